@@ -1,0 +1,192 @@
+#include "store/codec.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace qd::codec {
+namespace {
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// Length of the UTF-8 sequence that starts with b (1 for a stray byte).
+int utf8Len(unsigned char b) {
+    if (b < 0x80) return 1;
+    if ((b & 0xE0) == 0xC0) return 2;
+    if ((b & 0xF0) == 0xE0) return 3;
+    if ((b & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw CodecError(std::string("text conversion ") + from + " -> " + to + " is not available");
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts in; on an invalid or unconvertible sequence returns false with
+    // *badOffset set to its position in `in`.
+    bool convert(std::string_view in, std::string& out, std::size_t* badOffset) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.assign(in.size() * 2 + 8, '\0');
+        char* inp = const_cast<char*>(in.data());
+        std::size_t inLeft = in.size();
+        char* outp = out.data();
+        std::size_t outLeft = out.size();
+        while (inLeft > 0) {
+            std::size_t r = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
+            if (r != static_cast<std::size_t>(-1)) break;
+            if (errno == E2BIG) {
+                std::size_t used = static_cast<std::size_t>(outp - out.data());
+                out.resize(out.size() * 2);
+                outp = out.data() + used;
+                outLeft = out.size() - used;
+                continue;
+            }
+            *badOffset = in.size() - inLeft;
+            out.resize(static_cast<std::size_t>(outp - out.data()));
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(outp - out.data()));
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& encoder() {
+    thread_local Converter c("CP949", "UTF-8");
+    return c;
+}
+Converter& decoder() {
+    thread_local Converter c("UTF-8", "CP949");
+    return c;
+}
+
+}  // namespace
+
+std::optional<std::string> tryToCp949(std::string_view utf8) {
+    if (isAscii(utf8)) return std::string(utf8);
+    std::string out;
+    std::size_t bad = 0;
+    if (!encoder().convert(utf8, out, &bad)) return std::nullopt;
+    return out;
+}
+
+std::string firstUnencodable(std::string_view utf8) {
+    std::string out;
+    std::size_t bad = 0;
+    if (isAscii(utf8) || encoder().convert(utf8, out, &bad)) return {};
+    std::size_t len = static_cast<std::size_t>(utf8Len(static_cast<unsigned char>(utf8[bad])));
+    return std::string(utf8.substr(bad, len));
+}
+
+std::string toCp949(std::string_view utf8) {
+    if (auto r = tryToCp949(utf8)) return *r;
+    throw CodecError("The character \"" + firstUnencodable(utf8) +
+                     "\" cannot be stored (code page 949 has no such character).");
+}
+
+std::string fromCp949(std::string_view cp949) {
+    if (isAscii(cp949)) return std::string(cp949);
+    std::string result;
+    result.reserve(cp949.size() * 3 / 2 + 4);
+    std::string_view rest = cp949;
+    while (!rest.empty()) {
+        std::string out;
+        std::size_t bad = 0;
+        if (decoder().convert(rest, out, &bad)) {
+            result += out;
+            break;
+        }
+        result += out;
+        result += "\xEF\xBF\xBD";  // U+FFFD
+        // Skip the bad character: a lead byte with its trail, or one byte.
+        std::size_t skip = (isLeadByte(static_cast<unsigned char>(rest[bad])) && bad + 1 < rest.size()) ? 2 : 1;
+        rest.remove_prefix(bad + skip);
+    }
+    return result;
+}
+
+std::size_t safeCut(std::string_view cp949, std::size_t n) {
+    if (n >= cp949.size()) return cp949.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t step = isLeadByte(static_cast<unsigned char>(cp949[i])) ? 2 : 1;
+        if (i + step > n) break;
+        i += step;
+    }
+    return i;
+}
+
+int columns(std::string_view utf8) {
+    int cols = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        cols += b < 0x80 ? 1 : 2;
+        i += static_cast<std::size_t>(utf8Len(b));
+    }
+    return cols;
+}
+
+std::string cutColumns(std::string_view utf8, int cols) {
+    int used = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        int w = b < 0x80 ? 1 : 2;
+        if (used + w > cols) break;
+        used += w;
+        i += static_cast<std::size_t>(utf8Len(b));
+    }
+    if (i > utf8.size()) i = utf8.size();
+    return std::string(utf8.substr(0, i));
+}
+
+std::string padRight(std::string_view utf8, int cols) {
+    std::string s = cutColumns(utf8, cols);
+    s.append(static_cast<std::size_t>(cols - columns(s)), ' ');
+    return s;
+}
+
+std::string padLeft(std::string_view utf8, int cols) {
+    std::string s = cutColumns(utf8, cols);
+    return std::string(static_cast<std::size_t>(cols - columns(s)), ' ') + s;
+}
+
+std::string centre(std::string_view utf8, int cols) {
+    std::string s = cutColumns(utf8, cols);
+    int spare = cols - columns(s);
+    int left = spare / 2;
+    return std::string(static_cast<std::size_t>(left), ' ') + s +
+           std::string(static_cast<std::size_t>(spare - left), ' ');
+}
+
+std::string upperAscii(std::string_view utf8) {
+    std::string r(utf8);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string upperAsciiCp949(std::string_view cp949) {
+    std::string r(cp949);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (isLeadByte(static_cast<unsigned char>(r[i]))) {
+            ++i;  // skip the trail byte
+        } else if (r[i] >= 'a' && r[i] <= 'z') {
+            r[i] = static_cast<char>(r[i] - 'a' + 'A');
+        }
+    }
+    return r;
+}
+
+}  // namespace qd::codec

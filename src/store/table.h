@@ -1,0 +1,153 @@
+// The table engine: dBASE tables (.DBF) with a memo file (.DBT) and our own
+// compound index file (.NSX), shared by several processes on one folder.
+//
+// Semantics every caller relies on:
+//  - deleted records are hidden from navigation, seeks, filters and counts,
+//    but counted by recCount() (the physical count);
+//  - seek() is non-exact: it compares over the length of the value sought;
+//    a miss leaves the table at its end (eof());
+//  - text goes in and out as UTF-8; the files hold CP949;
+//  - in shared mode a record must be locked (or the table locked) before it
+//    is changed; lock() reads the record again, so a change always starts
+//    from what is on disk;
+//  - changes reach the file on commit(), unlock(), a move to another record
+//    or close(); each handle sees other handles' committed work on its next
+//    navigation, seek, filter or count.
+// Failures throw EngineError with a message for the operator.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qd::store {
+
+class EngineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Field {
+    std::string name;
+    char type = 'C';  // C, N or M (other dBASE types are read as text)
+    int width = 0;
+    int decimals = 0;
+};
+
+struct TagSpec {
+    std::string name;
+    std::string key;  // a field, or C fields joined with '+'
+    bool descending = false;
+    bool unique = false;
+};
+
+enum class Access { Shared, Exclusive };
+enum class CommitLevel { Full, Normal };
+enum class IndexState { Missing, Valid, Foreign };
+
+class Table {
+public:
+    Table();
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Creates an empty table (and its memo file when a field is M). Fails when
+    // the file exists: creation is atomic, so of two creators one wins.
+    static void create(const std::string& path, const std::vector<Field>& fields);
+    // What the index file beside a table holds.
+    static IndexState indexState(const std::string& dbfPath);
+    // How long a lock waits for another handle before failing (default 2000 ms).
+    static void setLockTimeoutMs(int ms);
+    static int lockTimeoutMs();
+
+    void open(const std::string& path, Access access = Access::Shared,
+              CommitLevel level = CommitLevel::Normal);
+    // folder + "/" + file; a folder ending in a separator works as well.
+    void open(const std::string& folder, const std::string& file, Access access,
+              CommitLevel level);
+    void close();
+    bool isOpen() const;
+    const std::string& path() const;
+    Access access() const;
+
+    // Structure.
+    const std::vector<Field>& fields() const;
+    int fieldIndex(std::string_view name) const;  // -1 when absent; any letter case
+    char fieldType(std::string_view name) const;
+    int fieldWidth(std::string_view name) const;
+    int codePage() const;  // 949 for our tables; 0 when the header names none
+
+    // Index tags (numbered from 1 in creation order; order 0 is physical).
+    void createTag(const TagSpec& tag);  // exclusive only
+    void createTags(const std::vector<TagSpec>& tags);  // exclusive only, one pass
+    void reindex();  // rebuilds every tag from its stored definition
+    std::vector<TagSpec> tags() const;
+    int tagArea(std::string_view name) const;  // 0 when there is no such tag
+    void setOrder(int order);                  // the current record stays current
+    void setOrder(std::string_view tagName);
+    int order() const;
+
+    // Seeks on the current order. seek() compares over the length of key;
+    // seekExact() compares the whole key (key padded with blanks).
+    bool seek(std::string_view key);
+    bool seekExact(std::string_view key);
+    bool found() const;
+
+    // Filter: an expression of the engine's subset. Every '?' outside a
+    // string literal is a bound value taken from params in order: the value is
+    // data and is never parsed. Returns the number of records in the new set.
+    int setFilter(std::string_view expr, const std::vector<std::string>& params = {});
+    void clearFilter();
+    int queryRecCount() const;  // count returned by the last setFilter
+    // Scope on the current order's key (compared over the length of each bound).
+    void setScope(std::string_view low, std::string_view high);
+    void clearScope();
+
+    int count();        // records in the current set
+    int recCount();     // physical records, deleted ones included
+    int orderRecNo();   // position of the current record in the current set
+
+    // Navigation.
+    int recNo() const;
+    void go(int recno);
+    void goTop();
+    void goBottom();
+    void skip(int n = 1);
+    bool eof() const;
+    bool bof() const;
+
+    // Reading the current record.
+    std::string getString(std::string_view field) const;   // C at full width, blank-padded
+    std::string getTrimmed(std::string_view field) const;  // trailing blanks removed
+    std::string getRaw(std::string_view field) const;      // the CP949 bytes as stored
+    long long getInteger(std::string_view field) const;
+    double getNumber(std::string_view field) const;
+    std::string getMemo(std::string_view field) const;
+    bool deleted() const;
+
+    // Writing.
+    void appendBlank();  // the new record is current and locked by this handle
+    void replace(std::string_view field, std::string_view utf8);  // C text, N text, or M text
+    void replaceInteger(std::string_view field, long long value);
+    void replaceNumber(std::string_view field, double value);
+    void deleteRecord();
+    void lock(int recno);
+    void unlock(int recno);
+    bool isLocked(int recno) const;
+    void lockTable();  // every record; for bulk loops
+    void unlockTable();
+    void commit();
+    void zap();  // exclusive only
+    // Copies the table (and its memo file) to a new file; fails when dest exists.
+    void copyFile(const std::string& destPath);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace qd::store
