@@ -4,6 +4,7 @@
 // writes are atomic (temporary file + rename).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ public:
     // The value with surrounding blanks removed, or def when the key is absent.
     std::string value(std::string_view section, std::string_view key,
                       std::string_view def = {}) const;
+    // Throws std::invalid_argument for a name or value that the file cannot
+    // hold: a line break anywhere, "=" in a key, "]" in a section, an empty
+    // section or key, or a character CP949 has not.
     void setValue(std::string_view section, std::string_view key, std::string_view value);
     void remove(std::string_view section, std::string_view key);
     std::vector<std::string> sections() const;
@@ -31,7 +35,10 @@ public:
     void save(const std::string& path) const;
 
 private:
-    struct Line;
+    // Index of the first line "[section]" (any letter case), or npos.
+    std::size_t findSection(std::string_view section) const;
+    // Index of the key line within the section that starts at line s, or npos.
+    std::size_t findKey(std::size_t s, std::string_view key) const;
     std::vector<std::string> lines_;  // UTF-8, without line ends
 };
 
@@ -42,5 +49,8 @@ std::string readValue(const std::string& path, std::string_view section,
 // so two processes writing different keys of one file lose neither.
 void writeValue(const std::string& path, std::string_view section, std::string_view key,
                 std::string_view value);
+// The same for any change: change() runs on the file as it is on disk, under
+// the file's lock, and the result is written atomically.
+void update(const std::string& path, const std::function<void(IniFile&)>& change);
 
 }  // namespace qd::ini
