@@ -1,0 +1,169 @@
+#include "store/folders.h"
+
+#include "store/ini.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qd {
+namespace {
+
+std::string_view trimBlanks(std::string_view s) {
+    auto b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool isBlank(const std::optional<std::string>& v) {
+    return !v || trimBlanks(*v).empty();
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name matches name without regard to case; the
+// smallest such name when several spellings exist, so every caller agrees.
+std::optional<std::string> matchEntry(const std::string& dir, std::string_view name) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (sameName(n, name) && (!best || n < *best)) best = std::string(n);
+    }
+    ::closedir(d);
+    return best;
+}
+
+std::mutex programFolderMutex;
+std::string programFolderValue;
+
+}  // namespace
+
+std::string withSlash(std::string_view folder) {
+    std::string f(folder);
+    std::replace(f.begin(), f.end(), '\\', '/');
+    if (f.empty() || f.back() != '/') f += '/';
+    return f;
+}
+
+std::string findPath(std::string_view folder, std::string_view relative) {
+    std::string path = folder.empty() ? std::string() : withSlash(folder);
+    bool searching = true;
+    std::size_t i = 0;
+    bool first = true;
+    while (i <= relative.size()) {
+        std::size_t j = relative.find_first_of("/\\", i);
+        if (j == std::string_view::npos) j = relative.size();
+        std::string_view part = relative.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
+        if (!first) path += '/';
+        first = false;
+        if (searching && !exists(path + std::string(part))) {
+            if (auto m = matchEntry(path, part)) {
+                path += *m;
+                continue;
+            }
+            searching = false;
+        }
+        path += part;
+    }
+    return path;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool folderExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ensureFolder(const std::string& folder, std::string_view name) {
+    std::string path = findPath(folder, name);
+    if (folderExists(path)) return path;
+    if (::mkdir(path.c_str(), 0777) != 0 && !(errno == EEXIST && folderExists(path)))
+        throw std::runtime_error("Cannot create folder " + path + ": " + std::strerror(errno));
+    return path;
+}
+
+bool isWritableFolder(const std::string& folder) {
+    return folderExists(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string resolveProgramFolder(const std::optional<std::string>& homeArgument,
+                                 const std::optional<std::string>& envHome,
+                                 const std::string& exeFolder,
+                                 const std::function<bool(const std::string&)>& isWritable,
+                                 const std::string& homeDir) {
+    if (!isBlank(homeArgument)) return withSlash(trimBlanks(*homeArgument));
+    if (!isBlank(envHome)) return withSlash(trimBlanks(*envHome));
+    if (isWritable(exeFolder) || trimBlanks(homeDir).empty()) return withSlash(exeFolder);
+    return withSlash(homeDir) + ".local/share/quickdesk/";
+}
+
+void setProgramFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> g(programFolderMutex);
+    programFolderValue = withSlash(folder);
+}
+
+std::string programFolder() {
+    std::lock_guard<std::mutex> g(programFolderMutex);
+    return programFolderValue;
+}
+
+std::string programLog(const std::string& programFolder) {
+    return withSlash(findPath(programFolder, "LOG"));
+}
+
+std::string dataFolderOf(const std::string& programFolder) {
+    const std::string home = withSlash(programFolder);
+    const std::string log = programLog(home);
+    if (!folderExists(log)) return home;
+    std::string v = ini::readValue(findPath(log, "SLUSER.INI"), "SERVER", "ServerName", home);
+    std::string_view t = trimBlanks(v);
+    // The empty date mask "    .  .  " reads as ".  ." once its blanks are cut.
+    if (t.empty() || t == ".  .") return home;
+    return withSlash(t);
+}
+
+std::string dataFolder() { return dataFolderOf(programFolder()); }
+
+std::string dataLog(const std::string& dataFolder) {
+    return withSlash(findPath(dataFolder, "LOG"));
+}
+
+bool fullCommitOf(const std::string& programFolder) {
+    const std::string log = programLog(programFolder);
+    if (!folderExists(log)) return true;
+    return ini::readValue(findPath(log, "SLUSER.INI"), "SERVER", "AutoSaveMode", "1") != "0";
+}
+
+bool fullCommit() {
+    std::string pf = programFolder();
+    return pf.empty() ? true : fullCommitOf(pf);
+}
+
+}  // namespace qd
