@@ -83,6 +83,32 @@ TEST_F(Form, TypingIntoADatePicture) {
     EXPECT_EQ(date->text(), "    .  .  ");
 }
 
+TEST_F(Form, MouseAndSelectionInAPicture) {
+    TxEdit* date = fields[0];
+    date->setText("2024.01.05");
+    focus(date);
+    // A click on the "." between year and month puts the caret on the month.
+    int x = 0;
+    while (x < date->width() && date->cursorPositionAt(QPoint(x, date->height() / 2)) < 4) ++x;
+    ASSERT_EQ(date->cursorPositionAt(QPoint(x, date->height() / 2)), 4);
+    QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(x, date->height() / 2));
+    EXPECT_EQ(date->selectionStart(), 5);
+    EXPECT_EQ(date->selectedText(), "0");
+
+    // Shift+Home selects back to the start; typing blanks the selection first.
+    QTest::keyClick(date, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(date->selectedText(), "2024.");
+    EXPECT_EQ(date->cursorPosition(), 0);
+    QTest::keyClicks(date, "1");
+    EXPECT_EQ(date->text(), "1   .01.05");
+
+    // Text committed by an input method is typed position by position.
+    QInputMethodEvent commit;
+    commit.setCommitString("999가");
+    QApplication::sendEvent(date, &commit);
+    EXPECT_EQ(date->text(), "1999.01.05");
+}
+
 TEST_F(Form, WritingAndReadingPictures) {
     TxEdit* date = fields[0];
     date->setText("20240105");
