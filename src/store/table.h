@@ -57,6 +57,8 @@ public:
     // Creates an empty table (and its memo file when a field is M). Fails when
     // the file exists: creation is atomic, so of two creators one wins.
     static void create(const std::string& path, const std::vector<Field>& fields);
+    // As create(), but false (and nothing touched) when the table exists.
+    static bool createIfMissing(const std::string& path, const std::vector<Field>& fields);
     // What the index file beside a table holds.
     static IndexState indexState(const std::string& dbfPath);
     // How long a lock waits for another handle before failing (default 2000 ms).
@@ -143,6 +145,12 @@ public:
     void zap();  // exclusive only
     // Copies the table (and its memo file) to a new file; fails when dest exists.
     void copyFile(const std::string& destPath);
+    // As copyFile(), but false (and nothing touched) when dest exists.
+    bool copyIfMissing(const std::string& destPath);
+
+    // Checks header, records, memo pointers and every tag against the
+    // records. Returns one line per problem; empty when the table is sound.
+    std::vector<std::string> verify();
 
     struct Impl;
 

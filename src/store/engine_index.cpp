@@ -1,0 +1,731 @@
+#include "store/engine_index.h"
+
+#include "store/codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace qd::store::engine {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'D', 'N', 'S', 'X', 0x1A, 0x01, 0x00};
+constexpr std::uint64_t kLockByte = 1ULL << 40;  // beyond any real index file
+constexpr int kPageHeader = 16;
+constexpr int kDirOffset = 32;
+constexpr int kDirEntry = 128;
+constexpr int kExprMax = 103;
+constexpr std::uint8_t kLeaf = 1, kInner = 2;
+
+std::uint32_t get32(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void put32(char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+std::uint16_t get16(const char* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+void put16(char* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+std::uint64_t get64(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+void put64(char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+std::string complement(std::string s) {
+    for (char& c : s) c = static_cast<char>(~static_cast<unsigned char>(c));
+    return s;
+}
+
+int leafCap(int e) { return (static_cast<int>(Index::kPageSize) - kPageHeader) / e; }
+int innerCap(int e) { return (static_cast<int>(Index::kPageSize) - kPageHeader - 4) / (e + 4); }
+
+// Inner page: child0 at 4, then pairs (separator, child) from 16.
+const char* innerSep(const std::string& pg, int e, int i) { return pg.data() + kPageHeader + i * (e + 4); }
+std::uint32_t innerChild(const std::string& pg, int e, int i) {
+    if (i == 0) return get32(pg.data() + 4);
+    return get32(pg.data() + kPageHeader + (i - 1) * (e + 4) + e);
+}
+
+}  // namespace
+
+std::uint32_t crc32(const void* data, std::size_t n) {
+    static std::uint32_t table[256];
+    static bool ready = [] {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        return true;
+    }();
+    (void)ready;
+    std::uint32_t c = 0xFFFFFFFFu;
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t Index::recnoAt(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
+}
+
+IndexState Index::probe(const std::string& path) {
+    File f;
+    if (!f.open(path)) return IndexState::Missing;
+    char head[kPageSize];
+    if (f.readAt(0, head, kPageSize) != kPageSize || std::memcmp(head, kMagic, 8) != 0 ||
+        get32(head + 8) != kPageSize || get32(head + 28) != crc32(head + kDirOffset, kPageSize - kDirOffset))
+        return IndexState::Foreign;
+    return IndexState::Valid;
+}
+
+bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields, RecordSource source) {
+    close();
+    if (!file_.open(path)) return false;
+    fields_ = fields;
+    source_ = std::move(source);
+    try {
+        std::string head(kPageSize, '\0');
+        if (file_.readAt(0, head.data(), kPageSize) != kPageSize) throw Damaged{};
+        parseHeader(head);
+    } catch (const Damaged&) {
+        std::string p = file_.path();
+        close();
+        throw EngineError("The index file " + p +
+                          " is damaged or was written by another program; it is rebuilt when the table is opened alone.");
+    } catch (const EngineError&) {
+        std::string p = file_.path();
+        close();
+        throw EngineError("The index file " + p + " does not match its table; it is rebuilt when the table is opened alone.");
+    }
+    cacheValid_ = false;
+    return true;
+}
+
+void Index::close() {
+    if (inTx_) abort();
+    file_.close();
+    tags_.clear();
+    cache_.clear();
+    dirty_.clear();
+    cacheValid_ = false;
+}
+
+void Index::parseHeader(const std::string& head) {
+    if (std::memcmp(head.data(), kMagic, 8) != 0 || get32(head.data() + 8) != kPageSize) throw Damaged{};
+    if (get32(head.data() + 28) != crc32(head.data() + kDirOffset, kPageSize - kDirOffset)) throw Damaged{};
+    std::uint32_t n = get32(head.data() + 12);
+    if (n > static_cast<std::uint32_t>(kMaxTags)) throw Damaged{};
+    pageCount_ = get32(head.data() + 24);
+    std::vector<TagInfo> tags;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char* d = head.data() + kDirOffset + i * kDirEntry;
+        TagInfo t;
+        t.spec.name = std::string(d, strnlen(d, 16));
+        t.spec.descending = (d[16] & 1) != 0;
+        t.spec.unique = (d[16] & 2) != 0;
+        t.root = get32(d + 20);
+        t.spec.key = std::string(d + 24, strnlen(d + 24, kExprMax));
+        t.key = KeyExpr::compile(t.spec.key, fields_);  // EngineError when the table changed
+        if (t.key.length != get16(d + 18) || t.root == 0 || t.root >= pageCount_) throw Damaged{};
+        tags.push_back(std::move(t));
+    }
+    tags_ = std::move(tags);
+}
+
+std::string Index::headerPage() const {
+    std::string h(kPageSize, '\0');
+    std::memcpy(h.data(), kMagic, 8);
+    put32(h.data() + 8, kPageSize);
+    put32(h.data() + 12, static_cast<std::uint32_t>(tags_.size()));
+    put64(h.data() + 16, cacheGen_);
+    put32(h.data() + 24, pageCount_);
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+        char* d = h.data() + kDirOffset + i * kDirEntry;
+        const auto& t = tags_[i];
+        std::memcpy(d, t.spec.name.data(), std::min<std::size_t>(t.spec.name.size(), 16));
+        d[16] = static_cast<char>((t.spec.descending ? 1 : 0) | (t.spec.unique ? 2 : 0));
+        put16(d + 18, static_cast<std::uint16_t>(t.key.length));
+        put32(d + 20, t.root);
+        std::memcpy(d + 24, t.spec.key.data(), std::min<std::size_t>(t.spec.key.size(), kExprMax));
+    }
+    put32(h.data() + 28, crc32(h.data() + kDirOffset, kPageSize - kDirOffset));
+    return h;
+}
+
+std::uint64_t Index::readGen() {
+    char b[8];
+    file_.readExact(16, b, 8);
+    return get64(b);
+}
+
+void Index::loadHeader() {
+    std::string head(kPageSize, '\0');
+    file_.readExact(0, head.data(), kPageSize);
+    parseHeader(head);
+    cacheGen_ = get64(head.data() + 16);
+}
+
+template <class F>
+auto Index::readOp(F&& f) {
+    for (int attempt = 0;; ++attempt) {
+        std::uint64_t g = readGen();
+        if (g & 1) {
+            handleOddGeneration();
+            continue;
+        }
+        try {
+            if (!cacheValid_ || g != cacheGen_) {
+                cache_.clear();
+                loadHeader();
+                if (cacheGen_ != g) continue;
+                cacheValid_ = true;
+            }
+            diskReads_ = 0;
+            auto r = f();
+            if (diskReads_ == 0 || readGen() == g) return r;
+        } catch (const Damaged&) {
+            if (readGen() == g) {
+                if (attempt > 2) throw EngineError("The index file " + file_.path() + " is damaged and could not be rebuilt.");
+                begin(Table::lockTimeoutMs());
+                rebuildLocked();
+                end();
+            }
+        }
+        cacheValid_ = false;
+    }
+}
+
+const std::vector<TagInfo>& Index::tags() {
+    if (!inTx_) readOp([] { return 0; });
+    return tags_;
+}
+
+int Index::tagCount() { return static_cast<int>(tags().size()); }
+
+std::string Index::storedKey(int tag, const std::string& ascendingKey) const {
+    return tags_[static_cast<std::size_t>(tag)].spec.descending ? complement(ascendingKey) : ascendingKey;
+}
+
+std::string Index::entryOf(int tag, const char* record, std::uint32_t recno) const {
+    const auto& t = tags_[static_cast<std::size_t>(tag)];
+    std::string e = storedKey(tag, t.key.build(record, fields_));
+    char r[4] = {static_cast<char>(recno >> 24), static_cast<char>(recno >> 16), static_cast<char>(recno >> 8),
+                 static_cast<char>(recno)};
+    e.append(r, 4);
+    return e;
+}
+
+const std::string& Index::page(std::uint32_t id) {
+    if (id == 0 || id >= pageCount_) throw Damaged{};
+    auto it = cache_.find(id);
+    if (it != cache_.end()) return it->second;
+    std::string pg(kPageSize, '\0');
+    if (file_.readAt(static_cast<std::uint64_t>(id) * kPageSize, pg.data(), kPageSize) != kPageSize) throw Damaged{};
+    ++diskReads_;
+    return cache_.emplace(id, std::move(pg)).first->second;
+}
+
+std::string& Index::writablePage(std::uint32_t id) {
+    page(id);
+    dirty_.insert(id);
+    return cache_[id];
+}
+
+std::uint32_t Index::allocPage() {
+    std::uint32_t id = pageCount_++;
+    cache_[id] = std::string(kPageSize, '\0');
+    dirty_.insert(id);
+    headerDirty_ = true;
+    return id;
+}
+
+void Index::handleOddGeneration() {
+    // A writer is at work, or died half-way. Its lock tells which.
+    int timeout = Table::lockTimeoutMs();
+    if (!file_.lock(kLockByte, 1, File::LockKind::Write, timeout))
+        throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
+    try {
+        if (readGen() & 1) {
+            cache_.clear();
+            loadHeader();
+            rebuildLocked();
+            cacheGen_ += 1;
+            file_.writeAt(0, headerPage().data(), kPageSize);
+            cacheValid_ = true;
+        }
+    } catch (...) {
+        file_.unlock(kLockByte, 1);
+        throw;
+    }
+    file_.unlock(kLockByte, 1);
+}
+
+std::uint32_t Index::descend(int tag, const std::string& probe, std::vector<std::pair<std::uint32_t, int>>* path) {
+    const auto& t = tags_[static_cast<std::size_t>(tag)];
+    const int e = t.entryLen();
+    std::uint32_t id = t.root;
+    for (int depth = 0; depth < 64; ++depth) {
+        const std::string& pg = page(id);
+        if (get32(pg.data() + 12) != static_cast<std::uint32_t>(tag)) throw Damaged{};
+        auto type = static_cast<std::uint8_t>(pg[0]);
+        int count = get16(pg.data() + 2);
+        if (type == kLeaf) {
+            if (count > leafCap(e)) throw Damaged{};
+            return id;
+        }
+        if (type != kInner || count > innerCap(e)) throw Damaged{};
+        // child i holds entries in [sep i, sep i+1): count separators <= probe
+        int lo = 0, hi = count;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (std::memcmp(innerSep(pg, e, mid), probe.data(), static_cast<std::size_t>(e)) <= 0) lo = mid + 1;
+            else hi = mid;
+        }
+        if (path) path->push_back({id, lo});
+        id = innerChild(pg, e, lo);
+    }
+    throw Damaged{};
+}
+
+namespace {
+// Position of the first entry >= probe in a leaf.
+int leafLowerBound(const std::string& pg, int e, int count, const std::string& probe) {
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (std::memcmp(pg.data() + kPageHeader + mid * e, probe.data(), static_cast<std::size_t>(e)) < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+}  // namespace
+
+bool Index::firstFrom(int tag, std::uint32_t leaf, int pos, std::string& out) {
+    const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+    for (int guard = 0; leaf != 0; ++guard) {
+        if (guard > 1000000) throw Damaged{};
+        const std::string& pg = page(leaf);
+        if (static_cast<std::uint8_t>(pg[0]) != kLeaf) throw Damaged{};
+        int count = get16(pg.data() + 2);
+        if (pos < count) {
+            out.assign(pg.data() + kPageHeader + pos * e, static_cast<std::size_t>(e));
+            return true;
+        }
+        leaf = get32(pg.data() + 4);
+        pos = 0;
+    }
+    return false;
+}
+
+bool Index::lastFrom(int tag, std::uint32_t leaf, int pos, std::string& out) {
+    // pos: index of the entry wanted in `leaf`, or -1 for "the leaf before".
+    const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+    for (int guard = 0; leaf != 0; ++guard) {
+        if (guard > 1000000) throw Damaged{};
+        const std::string& pg = page(leaf);
+        if (static_cast<std::uint8_t>(pg[0]) != kLeaf) throw Damaged{};
+        int count = get16(pg.data() + 2);
+        if (pos >= count) pos = count - 1;
+        if (pos >= 0) {
+            out.assign(pg.data() + kPageHeader + pos * e, static_cast<std::size_t>(e));
+            return true;
+        }
+        leaf = get32(pg.data() + 8);
+        pos = 1 << 30;
+    }
+    return false;
+}
+
+bool Index::lowerBound(int tag, const std::string& probe, std::string& out) {
+    return readOp([&] {
+        const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+        std::uint32_t leaf = descend(tag, probe, nullptr);
+        const std::string& pg = page(leaf);
+        return firstFrom(tag, leaf, leafLowerBound(pg, e, get16(pg.data() + 2), probe), out);
+    });
+}
+
+bool Index::next(int tag, const std::string& entry, std::string& out) {
+    return readOp([&] {
+        const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+        std::uint32_t leaf = descend(tag, entry, nullptr);
+        const std::string& pg = page(leaf);
+        int count = get16(pg.data() + 2);
+        int pos = leafLowerBound(pg, e, count, entry);
+        if (pos < count && std::memcmp(pg.data() + kPageHeader + pos * e, entry.data(), static_cast<std::size_t>(e)) == 0)
+            ++pos;
+        return firstFrom(tag, leaf, pos, out);
+    });
+}
+
+bool Index::prev(int tag, const std::string& entry, std::string& out) {
+    return readOp([&] {
+        const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+        std::uint32_t leaf = descend(tag, entry, nullptr);
+        const std::string& pg = page(leaf);
+        int pos = leafLowerBound(pg, e, get16(pg.data() + 2), entry) - 1;
+        return lastFrom(tag, leaf, pos, out);
+    });
+}
+
+bool Index::first(int tag, std::string& out) {
+    std::string probe(static_cast<std::size_t>(tags()[static_cast<std::size_t>(tag)].entryLen()), '\0');
+    return lowerBound(tag, probe, out);
+}
+
+bool Index::last(int tag, std::string& out) {
+    return readOp([&] {
+        std::string probe(static_cast<std::size_t>(tags_[static_cast<std::size_t>(tag)].entryLen()), '\xFF');
+        std::uint32_t leaf = descend(tag, probe, nullptr);
+        return lastFrom(tag, leaf, 1 << 30, out);
+    });
+}
+
+void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std::function<void()>& restart) {
+    // Leaves are read straight from the file in one sweep; the generation is
+    // checked before and after, and the sweep repeated (after restart()) when
+    // a writer came between.
+    bool started = false;
+    readOp([&] {
+        if (started && restart) restart();
+        started = true;
+        const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+        std::string probe(static_cast<std::size_t>(e), '\0');
+        std::uint32_t leaf = descend(tag, probe, nullptr);
+        std::string pg(kPageSize, '\0');
+        for (int guard = 0; leaf != 0; ++guard) {
+            if (guard > 4000000) throw Damaged{};
+            auto it = cache_.find(leaf);
+            const std::string* p;
+            if (it != cache_.end()) {
+                p = &it->second;
+            } else {
+                if (leaf >= pageCount_ ||
+                    file_.readAt(static_cast<std::uint64_t>(leaf) * kPageSize, pg.data(), kPageSize) != kPageSize)
+                    throw Damaged{};
+                ++diskReads_;
+                p = &pg;
+            }
+            if (static_cast<std::uint8_t>((*p)[0]) != kLeaf) throw Damaged{};
+            int count = get16(p->data() + 2);
+            if (count > leafCap(e)) throw Damaged{};
+            for (int i = 0; i < count; ++i)
+                if (!fn(p->data() + kPageHeader + i * e)) return 0;
+            leaf = get32(p->data() + 4);
+        }
+        return 0;
+    });
+}
+
+void Index::begin(int timeoutMs) {
+    if (inTx_) return;
+    if (!file_.lock(kLockByte, 1, File::LockKind::Write, timeoutMs))
+        throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
+    try {
+        std::uint64_t g = readGen();
+        if (!cacheValid_ || g != cacheGen_) {
+            cache_.clear();
+            loadHeader();
+        }
+        inTx_ = true;
+        dirty_.clear();
+        headerDirty_ = false;
+        if (g & 1) rebuildLocked();  // the last writer died half-way
+        cacheGen_ = (cacheGen_ | 1);
+        char b[8];
+        put64(b, cacheGen_);
+        file_.writeAt(16, b, 8);
+    } catch (...) {
+        inTx_ = false;
+        cacheValid_ = false;
+        file_.unlock(kLockByte, 1);
+        throw;
+    }
+}
+
+void Index::end() {
+    if (!inTx_) return;
+    try {
+        for (std::uint32_t id : dirty_)
+            file_.writeAt(static_cast<std::uint64_t>(id) * kPageSize, cache_[id].data(), kPageSize);
+        cacheGen_ += 1;
+        file_.writeAt(0, headerPage().data(), kPageSize);
+        cacheValid_ = true;
+    } catch (...) {
+        abort();
+        throw;
+    }
+    dirty_.clear();
+    inTx_ = false;
+    file_.unlock(kLockByte, 1);
+}
+
+void Index::abort() {
+    if (!inTx_) return;
+    inTx_ = false;
+    dirty_.clear();
+    cache_.clear();
+    cacheValid_ = false;
+    file_.unlock(kLockByte, 1);
+}
+
+void Index::insert(int tag, const std::string& entry) {
+    auto& t = tags_[static_cast<std::size_t>(tag)];
+    const int e = t.entryLen();
+    std::vector<std::pair<std::uint32_t, int>> path;
+    std::uint32_t leafId;
+    try {
+        leafId = descend(tag, entry, &path);
+    } catch (const Damaged&) {
+        rebuildLocked();
+        return;  // the rebuild read the record as it is now
+    }
+    std::string& leaf = writablePage(leafId);
+    int count = get16(leaf.data() + 2);
+    int pos = leafLowerBound(leaf, e, count, entry);
+    if (pos < count && std::memcmp(leaf.data() + kPageHeader + pos * e, entry.data(), static_cast<std::size_t>(e)) == 0)
+        return;
+    // Insert into the leaf (a buffer one entry larger for the moment).
+    std::string body(leaf.data() + kPageHeader, static_cast<std::size_t>(count * e));
+    body.insert(static_cast<std::size_t>(pos * e), entry);
+    ++count;
+    if (count <= leafCap(e)) {
+        std::memcpy(leaf.data() + kPageHeader, body.data(), body.size());
+        put16(leaf.data() + 2, static_cast<std::uint16_t>(count));
+        return;
+    }
+    // Split: the upper half goes to a new right sibling.
+    int leftCount = count / 2;
+    std::uint32_t rightId = allocPage();
+    std::string& right = cache_[rightId];
+    std::string& left = cache_[leafId];
+    std::uint32_t oldNext = get32(left.data() + 4);
+    right[0] = static_cast<char>(kLeaf);
+    put16(right.data() + 2, static_cast<std::uint16_t>(count - leftCount));
+    put32(right.data() + 4, oldNext);
+    put32(right.data() + 8, leafId);
+    put32(right.data() + 12, static_cast<std::uint32_t>(tag));
+    std::memcpy(right.data() + kPageHeader, body.data() + leftCount * e, static_cast<std::size_t>((count - leftCount) * e));
+    std::memset(left.data() + kPageHeader, 0, kPageSize - kPageHeader);
+    std::memcpy(left.data() + kPageHeader, body.data(), static_cast<std::size_t>(leftCount * e));
+    put16(left.data() + 2, static_cast<std::uint16_t>(leftCount));
+    put32(left.data() + 4, rightId);
+    if (oldNext != 0) put32(writablePage(oldNext).data() + 8, rightId);
+    std::string sep = body.substr(static_cast<std::size_t>(leftCount * e), static_cast<std::size_t>(e));
+    std::uint32_t newChild = rightId;
+    // Carry the separator up.
+    while (!path.empty()) {
+        auto [pid, childIdx] = path.back();
+        path.pop_back();
+        std::string& pg = writablePage(pid);
+        int n = get16(pg.data() + 2);
+        // Pairs after child0: pair i = (sep, child); insert at childIdx.
+        std::string pairs(pg.data() + kPageHeader, static_cast<std::size_t>(n * (e + 4)));
+        std::string pair = sep;
+        char c[4];
+        put32(c, newChild);
+        pair.append(c, 4);
+        pairs.insert(static_cast<std::size_t>(childIdx * (e + 4)), pair);
+        ++n;
+        if (n <= innerCap(e)) {
+            std::memcpy(pg.data() + kPageHeader, pairs.data(), pairs.size());
+            put16(pg.data() + 2, static_cast<std::uint16_t>(n));
+            return;
+        }
+        int leftN = n / 2;  // pairs kept on the left; pair leftN moves up
+        std::uint32_t rid = allocPage();
+        std::string& r = cache_[rid];
+        std::string& l = cache_[pid];
+        const char* up = pairs.data() + leftN * (e + 4);
+        r[0] = static_cast<char>(kInner);
+        put16(r.data() + 2, static_cast<std::uint16_t>(n - leftN - 1));
+        put32(r.data() + 4, get32(up + e));
+        put32(r.data() + 12, static_cast<std::uint32_t>(tag));
+        std::memcpy(r.data() + kPageHeader, up + e + 4, static_cast<std::size_t>((n - leftN - 1) * (e + 4)));
+        std::memset(l.data() + kPageHeader, 0, kPageSize - kPageHeader);
+        std::memcpy(l.data() + kPageHeader, pairs.data(), static_cast<std::size_t>(leftN * (e + 4)));
+        put16(l.data() + 2, static_cast<std::uint16_t>(leftN));
+        sep.assign(up, static_cast<std::size_t>(e));
+        newChild = rid;
+    }
+    // The root split: a new root above.
+    std::uint32_t rootId = allocPage();
+    std::string& root = cache_[rootId];
+    root[0] = static_cast<char>(kInner);
+    put16(root.data() + 2, 1);
+    put32(root.data() + 4, t.root);
+    put32(root.data() + 12, static_cast<std::uint32_t>(tag));
+    std::memcpy(root.data() + kPageHeader, sep.data(), static_cast<std::size_t>(e));
+    put32(root.data() + kPageHeader + e, newChild);
+    t.root = rootId;
+    headerDirty_ = true;
+}
+
+void Index::erase(int tag, const std::string& entry) {
+    const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+    std::uint32_t leafId;
+    try {
+        leafId = descend(tag, entry, nullptr);
+    } catch (const Damaged&) {
+        rebuildLocked();
+        return;
+    }
+    // Equal entries never span leaves (entries are unique), but an emptied
+    // leaf may sit before the one that holds it: walk right.
+    for (int guard = 0; leafId != 0 && guard < 1000000; ++guard) {
+        const std::string& pg = page(leafId);
+        int count = get16(pg.data() + 2);
+        int pos = leafLowerBound(pg, e, count, entry);
+        if (pos < count) {
+            if (std::memcmp(pg.data() + kPageHeader + pos * e, entry.data(), static_cast<std::size_t>(e)) != 0) return;
+            std::string& w = writablePage(leafId);
+            char* base = w.data() + kPageHeader;
+            std::memmove(base + pos * e, base + (pos + 1) * e, static_cast<std::size_t>((count - pos - 1) * e));
+            std::memset(base + (count - 1) * e, 0, static_cast<std::size_t>(e));
+            put16(w.data() + 2, static_cast<std::uint16_t>(count - 1));
+            return;
+        }
+        leafId = get32(pg.data() + 4);
+    }
+}
+
+std::uint32_t Index::buildTree(int tag, std::vector<std::string>& entries, std::string& out, std::uint32_t& nextPage) {
+    const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+    std::sort(entries.begin(), entries.end());
+    auto newPage = [&](std::uint8_t type) {
+        std::uint32_t id = nextPage++;
+        out.append(kPageSize, '\0');
+        char* p = out.data() + (static_cast<std::size_t>(id) - 1) * kPageSize;  // out starts at page 1
+        p[0] = static_cast<char>(type);
+        put32(p + 12, static_cast<std::uint32_t>(tag));
+        return id;
+    };
+    auto at = [&](std::uint32_t id) { return out.data() + (static_cast<std::size_t>(id) - 1) * kPageSize; };
+    // Leaves filled to about 80%, so later inserts do not split at once.
+    int per = std::max(1, leafCap(e) * 4 / 5);
+    std::vector<std::pair<std::string, std::uint32_t>> level;  // (first entry, page)
+    std::uint32_t prevLeaf = 0;
+    std::size_t i = 0;
+    do {
+        std::uint32_t id = newPage(kLeaf);
+        int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(per), entries.size() - i));
+        char* p = at(id);
+        put16(p + 2, static_cast<std::uint16_t>(n));
+        put32(p + 8, prevLeaf);
+        if (prevLeaf) put32(at(prevLeaf) + 4, id);
+        for (int k = 0; k < n; ++k) std::memcpy(p + kPageHeader + k * e, entries[i + static_cast<std::size_t>(k)].data(), static_cast<std::size_t>(e));
+        level.push_back({n > 0 ? entries[i] : std::string(static_cast<std::size_t>(e), '\0'), id});
+        i += static_cast<std::size_t>(n);
+        prevLeaf = id;
+    } while (i < entries.size());
+    int perInner = std::max(2, innerCap(e) * 4 / 5);
+    while (level.size() > 1) {
+        std::vector<std::pair<std::string, std::uint32_t>> up;
+        for (std::size_t j = 0; j < level.size();) {
+            std::uint32_t id = newPage(kInner);
+            std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(perInner) + 1, level.size() - j);
+            if (level.size() - j - n == 1) --n;  // never leave a lone child for the next page
+            char* p = at(id);
+            put32(p + 4, level[j].second);
+            for (std::size_t k = 1; k < n; ++k) {
+                std::memcpy(p + kPageHeader + (k - 1) * (e + 4), level[j + k].first.data(), static_cast<std::size_t>(e));
+                put32(p + kPageHeader + (k - 1) * (e + 4) + e, level[j + k].second);
+            }
+            put16(p + 2, static_cast<std::uint16_t>(n - 1));
+            up.push_back({level[j].first, id});
+            j += n;
+        }
+        level = std::move(up);
+    }
+    entries.clear();
+    entries.shrink_to_fit();
+    return level[0].second;
+}
+
+void Index::rebuildLocked() {
+    // Every tag from the records as they are now; pages written from 1 on.
+    std::vector<std::vector<std::string>> all(tags_.size());
+    source_([&](std::uint32_t recno, const char* rec) {
+        for (std::size_t t = 0; t < tags_.size(); ++t) all[t].push_back(entryOf(static_cast<int>(t), rec, recno));
+    });
+    std::string out;
+    std::uint32_t nextPage = 1;
+    for (std::size_t t = 0; t < tags_.size(); ++t)
+        tags_[t].root = buildTree(static_cast<int>(t), all[t], out, nextPage);
+    pageCount_ = nextPage;
+    file_.writeAt(kPageSize, out.data(), out.size());
+    file_.truncate(static_cast<std::uint64_t>(pageCount_) * kPageSize);
+    cache_.clear();
+    dirty_.clear();
+    headerDirty_ = true;
+}
+
+void Index::rebuild() {
+    begin(Table::lockTimeoutMs());
+    try {
+        rebuildLocked();
+    } catch (...) {
+        abort();
+        throw;
+    }
+    end();
+}
+
+void Index::create(const std::string& path, const std::vector<FieldLayout>& fields, const std::vector<TagSpec>& tags,
+                   RecordSource source) {
+    close();
+    if (tags.size() > static_cast<std::size_t>(kMaxTags))
+        throw EngineError("Too many index tags (at most " + std::to_string(kMaxTags) + ")");
+    std::vector<TagInfo> infos;
+    for (const auto& s : tags) {
+        TagInfo t;
+        t.spec = s;
+        t.spec.name = codec::upperAscii(s.name);
+        if (t.spec.name.empty() || t.spec.name.size() > 16) throw EngineError("Invalid tag name [" + s.name + "]");
+        if (s.key.size() > static_cast<std::size_t>(kExprMax)) throw EngineError("Invalid index expression [" + s.key + "]");
+        t.key = KeyExpr::compile(s.key, fields);
+        infos.push_back(std::move(t));
+    }
+    if (!file_.open(path, true)) throw EngineError("Unable to create index: " + path);
+    fields_ = fields;
+    source_ = std::move(source);
+    tags_ = std::move(infos);
+    cacheGen_ = 1;  // odd while the build runs
+    char zero[8] = {};
+    file_.writeAt(0, zero, 8);  // not a valid signature until the end
+    rebuildLocked();
+    cacheGen_ = 2;
+    file_.writeAt(0, headerPage().data(), kPageSize);
+    cacheValid_ = false;
+}
+
+std::string Index::verify() {
+    std::string problems;
+    try {
+        for (std::size_t t = 0; t < tags().size(); ++t) {
+            std::string prevE;
+            bool havePrev = false;
+            bool bad = false;
+            scan(static_cast<int>(t), [&](const char* p) {
+                std::string cur(p, static_cast<std::size_t>(tags_[t].entryLen()));
+                if (havePrev && !(prevE < cur)) bad = true;
+                prevE = cur;
+                havePrev = true;
+                return true;
+            }, [&] { havePrev = false; bad = false; });
+            if (bad) problems += "tag " + tags_[t].spec.name + ": entries out of order\n";
+        }
+    } catch (const EngineError& e) {
+        problems += e.what();
+    }
+    return problems;
+}
+
+}  // namespace qd::store::engine

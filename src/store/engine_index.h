@@ -1,0 +1,120 @@
+// The compound index file (.NSX): one B+tree per tag in one file of 4 KiB
+// pages, changed in place. Page 0 is the header: a signature, the tag
+// directory and a generation number. A writer holds the index lock, makes the
+// generation odd, writes its pages and writes the header back with an even
+// generation; a generation found odd with nobody holding the lock is a writer
+// that died half-way, and the index is rebuilt from the table. Readers keep
+// pages cached while the generation stays the same.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "store/engine_expr.h"
+#include "store/engine_file.h"
+#include "store/table.h"
+
+namespace qd::store::engine {
+
+struct TagInfo {
+    TagSpec spec;
+    KeyExpr key;
+    std::uint32_t root = 0;
+    int entryLen() const { return key.length + 4; }
+};
+
+// Every record of the table, for building: callback(recno, record bytes).
+using RecordSource = std::function<void(const std::function<void(std::uint32_t, const char*)>&)>;
+
+class Index {
+public:
+    static constexpr std::uint32_t kPageSize = 4096;
+    static constexpr int kMaxTags = 31;
+
+    static IndexState probe(const std::string& path);
+
+    // Opens an existing index; false when the file is missing. Throws
+    // EngineError when the file is not ours or its header is damaged.
+    bool open(const std::string& path, const std::vector<FieldLayout>& fields, RecordSource source);
+    void close();
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& path() const { return file_.path(); }
+
+    // Writes a new index with these tags, built from the table's records,
+    // replacing whatever the file held. Caller has the table to itself.
+    void create(const std::string& path, const std::vector<FieldLayout>& fields,
+                const std::vector<TagSpec>& tags, RecordSource source);
+    // Rebuilds every tag in place under the index lock.
+    void rebuild();
+
+    const std::vector<TagInfo>& tags();
+    int tagCount();
+
+    // Stored form of a key (descending tags hold complemented bytes).
+    std::string storedKey(int tag, const std::string& ascendingKey) const;
+    std::string entryOf(int tag, const char* record, std::uint32_t recno) const;
+
+    // Reads. Entries are stored key + record number (4 bytes, big-endian).
+    bool lowerBound(int tag, const std::string& probe, std::string& out);  // first >= probe
+    bool next(int tag, const std::string& entry, std::string& out);        // first > entry
+    bool prev(int tag, const std::string& entry, std::string& out);        // last < entry
+    bool first(int tag, std::string& out);
+    bool last(int tag, std::string& out);
+    // Every entry of a tag in order; fn returns false to stop. When another
+    // writer came between, restart() is called and the sweep begins again.
+    void scan(int tag, const std::function<bool(const char* entry)>& fn,
+              const std::function<void()>& restart = {});
+
+    // Writes, between begin() and end().
+    void begin(int timeoutMs);
+    void insert(int tag, const std::string& entry);
+    void erase(int tag, const std::string& entry);
+    void end();
+    void abort();  // releases the lock, leaving the generation odd (the index will be rebuilt)
+    bool inTransaction() const { return inTx_; }
+
+    // Structure check for the table tool: empty when sound.
+    std::string verify();
+
+    static std::uint32_t recnoOf(const std::string& entry) { return recnoAt(entry.data() + entry.size() - 4); }
+    static std::uint32_t recnoAt(const char* p);
+
+private:
+    struct Damaged {};
+    std::uint64_t readGen();
+    void loadHeader();
+    void parseHeader(const std::string& page);
+    std::string headerPage() const;
+    const std::string& page(std::uint32_t id);
+    std::string& writablePage(std::uint32_t id);
+    std::uint32_t allocPage();
+    void handleOddGeneration();
+    void rebuildLocked();
+    std::uint32_t buildTree(int tag, std::vector<std::string>& entries, std::string& out, std::uint32_t& nextPage);
+    template <class F>
+    auto readOp(F&& f);
+    bool firstFrom(int tag, std::uint32_t leaf, int pos, std::string& out);
+    bool lastFrom(int tag, std::uint32_t leaf, int pos, std::string& out);
+    std::uint32_t descend(int tag, const std::string& probe, std::vector<std::pair<std::uint32_t, int>>* path);
+
+    File file_;
+    std::vector<FieldLayout> fields_;
+    RecordSource source_;
+    std::vector<TagInfo> tags_;
+    std::uint32_t pageCount_ = 1;
+    std::uint64_t cacheGen_ = 0;
+    bool cacheValid_ = false;
+    int diskReads_ = 0;
+    std::unordered_map<std::uint32_t, std::string> cache_;
+    bool inTx_ = false;
+    bool headerDirty_ = false;
+    std::unordered_set<std::uint32_t> dirty_;
+};
+
+std::uint32_t crc32(const void* data, std::size_t n);
+
+}  // namespace qd::store::engine

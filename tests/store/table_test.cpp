@@ -1,0 +1,450 @@
+#include "store/table.h"
+
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace qd::store;
+using qdtest::TempDir;
+
+namespace {
+
+std::vector<Field> customerFields() {
+    return {{"CODE", 'C', 10, 0}, {"NAME", 'C', 20, 0}, {"PHONE", 'C', 30, 0}, {"AMOUNT", 'N', 12, 0},
+            {"RATE", 'N', 6, 2}, {"NOTE", 'M', 10, 0}};
+}
+
+// A table with tags on CODE, NAME+CODE, AMOUNT (descending) and PHONE.
+std::string makeTable(const TempDir& dir, const std::string& name = "CUST.DBF") {
+    std::string p = dir.file(name);
+    Table::create(p, customerFields());
+    Table t;
+    t.open(p, Access::Exclusive);
+    t.createTags({{"CODE", "CODE", false, false},
+                  {"NAME", "NAME+CODE", false, false},
+                  {"AMOUNT", "AMOUNT", true, false},
+                  {"PHONE", "PHONE", false, false}});
+    t.close();
+    return p;
+}
+
+void add(Table& t, const std::string& code, const std::string& name, long long amount, const std::string& phone = "") {
+    t.appendBlank();
+    t.replace("CODE", code);
+    t.replace("NAME", name);
+    t.replaceInteger("AMOUNT", amount);
+    t.replace("PHONE", phone);
+    t.commit();
+}
+
+std::vector<std::string> walk(Table& t, const char* field) {
+    std::vector<std::string> out;
+    for (t.goTop(); !t.eof(); t.skip()) out.push_back(t.getTrimmed(field));
+    return out;
+}
+
+std::vector<std::string> walkBack(Table& t, const char* field) {
+    std::vector<std::string> out;
+    for (t.goBottom(); !t.bof() && !t.eof(); t.skip(-1)) out.push_back(t.getTrimmed(field));
+    return out;
+}
+
+}  // namespace
+
+TEST(Table, KoreanTextNumbersAndMemoRoundTrip) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    {
+        Table t;
+        t.open(p, Access::Shared, CommitLevel::Full);
+        t.appendBlank();
+        t.replace("CODE", "1");
+        t.replace("NAME", "홍길동 똠방각하");
+        t.replaceNumber("RATE", -3.25);
+        t.replaceInteger("AMOUNT", 123456789);
+        t.replace("NOTE", "첫 줄\r\n둘째 줄");
+        t.commit();
+        t.unlock(t.recNo());
+    }
+    Table t;
+    t.open(p);
+    t.goTop();
+    EXPECT_EQ(t.getString("NAME"), "홍길동 똠방각하     ");  // 15 bytes + 5 blanks
+    EXPECT_EQ(t.getTrimmed("name"), "홍길동 똠방각하");
+    EXPECT_EQ(t.getRaw("NAME").size(), 20u);
+    EXPECT_EQ(t.getInteger("AMOUNT"), 123456789);
+    EXPECT_DOUBLE_EQ(t.getNumber("RATE"), -3.25);
+    EXPECT_EQ(t.getRaw("RATE"), " -3.25");
+    EXPECT_EQ(t.getMemo("NOTE"), "첫 줄\r\n둘째 줄");
+    EXPECT_EQ(t.codePage(), 949);
+    EXPECT_EQ(t.fieldType("AMOUNT"), 'N');
+    EXPECT_EQ(t.fieldWidth("PHONE"), 30);
+    EXPECT_TRUE(t.verify().empty());
+}
+
+TEST(Table, LongTextIsCutWithoutSplittingACharacter) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t;
+    t.open(p);
+    t.appendBlank();
+    t.replace("CODE", "가나다라마바");  // 12 bytes into 10: cut after 마
+    t.commit();
+    EXPECT_EQ(t.getString("CODE"), "가나다라마");
+    t.replace("CODE", "a가나다라마");  // 11 bytes: the last character does not fit
+    EXPECT_EQ(t.getString("CODE"), "a가나다라 ");
+}
+
+TEST(Table, ErrorTexts) {
+    TempDir dir;
+    struct Case {
+        std::vector<Field> fields;
+        const char* message;
+    } cases[] = {
+        {{{"1ABC", 'C', 5, 0}}, "Invalid field name. Field names must begin with a letter"},
+        {{{"ABC", 'C', 0, 0}}, "Invalid field length."},
+        {{{"ABC", 'C', 255, 0}}, "Invalid field length."},
+        {{{"ABC", 'N', 21, 0}}, "Invalid field length."},
+    };
+    for (const auto& c : cases) {
+        try {
+            Table::create(dir.file("BAD.DBF"), c.fields);
+            FAIL() << c.message;
+        } catch (const EngineError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    Table t;
+    try {
+        t.open(dir.file("NONE.DBF"));
+        FAIL();
+    } catch (const EngineError& e) {
+        EXPECT_EQ(std::string(e.what()), "Table, file or directory does not exist.\rFile: " + dir.file("NONE.DBF"));
+    }
+    std::string p = makeTable(dir);
+    t.open(p);
+    try {
+        t.zap();
+        FAIL();
+    } catch (const EngineError& e) {
+        EXPECT_STREQ(e.what(), "Table must be opened in Exclusive mode to perform this operation");
+    }
+    EXPECT_THROW(t.createTag({"X", "CODE", false, false}), EngineError);
+    t.close();
+    t.open(p, Access::Exclusive);
+    for (const char* key : {"NOPE", "CODE+", "CODE+AMOUNT", "NOTE", "substr(CODE,9,5)"}) {
+        try {
+            t.createTag({"BAD", key, false, false});
+            FAIL() << key;
+        } catch (const EngineError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Invalid index expression [") + key + "]");
+        }
+    }
+    EXPECT_EQ(t.tags().size(), 4u);  // a failed tag leaves the index as it was
+}
+
+TEST(Table, NumberTooWideIsAnErrorNotACut) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t;
+    t.open(p);
+    t.appendBlank();
+    EXPECT_THROW(t.replaceInteger("AMOUNT", 1234567890123LL), EngineError);  // 13 digits into N 12
+    EXPECT_THROW(t.replaceNumber("RATE", 1000.5), EngineError);              // "1000.50" into N 6,2
+    EXPECT_THROW(t.replace("AMOUNT", "12a"), EngineError);
+    t.replaceInteger("AMOUNT", -99999999999LL);  // 12 characters: fits
+    t.commit();
+    EXPECT_EQ(t.getInteger("AMOUNT"), -99999999999LL);
+}
+
+TEST(Table, SeeksAreNonExactAndAMissEndsAtTheEnd) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t;
+    t.open(p);
+    add(t, "0001", "김철수", 100);
+    add(t, "0002", "김철", 200);
+    add(t, "0003", "박영희", 300);
+    t.setOrder("NAME");
+    struct Case {
+        const char* key;
+        bool exact;
+        bool found;
+        const char* code;
+    } cases[] = {
+        {"김철", false, true, "0002"},  // "김철  ...0002" sorts before "김철수...0001"
+        {"김철수", false, true, "0001"},
+        {"김", false, true, "0002"},
+        {"김철", true, false, ""},  // whole key: NAME+CODE is never just "김철"
+        {"이", false, false, ""},
+        {"", false, true, "0002"},
+    };
+    for (const auto& c : cases) {
+        bool f = c.exact ? t.seekExact(c.key) : t.seek(c.key);
+        EXPECT_EQ(f, c.found) << c.key;
+        EXPECT_EQ(t.found(), c.found) << c.key;
+        if (c.found) EXPECT_EQ(t.getTrimmed("CODE"), c.code) << c.key;
+        else {
+            EXPECT_TRUE(t.eof()) << c.key;
+            EXPECT_EQ(t.recNo(), t.recCount() + 1);
+            EXPECT_EQ(t.getTrimmed("CODE"), "");
+        }
+    }
+    t.setOrder("CODE");
+    EXPECT_TRUE(t.seekExact("0002"));
+    EXPECT_FALSE(t.seekExact("000"));
+    EXPECT_TRUE(t.seek("000"));
+    EXPECT_EQ(t.getTrimmed("CODE"), "0001");
+}
+
+TEST(Table, OrdersDescendingNumericAndEqualKeysByRecordNumber) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t;
+    t.open(p);
+    add(t, "A", "x", 5);
+    add(t, "B", "x", -20);
+    add(t, "C", "x", 100);
+    add(t, "D", "x", 5);
+    add(t, "E", "x", 0);
+    add(t, "F", "x", -3);
+    t.setOrder("AMOUNT");  // descending, numeric
+    EXPECT_EQ(walk(t, "CODE"), (std::vector<std::string>{"C", "A", "D", "E", "F", "B"}));
+    EXPECT_EQ(walkBack(t, "CODE"), (std::vector<std::string>{"B", "F", "E", "D", "A", "C"}));
+    EXPECT_TRUE(t.seek("5"));
+    EXPECT_EQ(t.getTrimmed("CODE"), "A");
+    EXPECT_TRUE(t.seek("-20"));
+    EXPECT_EQ(t.getTrimmed("CODE"), "B");
+    t.setOrder("NAME");  // all names equal: record order
+    EXPECT_EQ(walk(t, "CODE"), (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
+    t.setOrder(0);
+    t.go(3);
+    t.setOrder("AMOUNT");  // the current record stays current
+    EXPECT_EQ(t.recNo(), 3);
+    t.skip();
+    EXPECT_EQ(t.getTrimmed("CODE"), "A");
+    EXPECT_EQ(t.orderRecNo(), 2);
+}
+
+TEST(Table, UniqueTagShowsEachKeyOnce) {
+    TempDir dir;
+    std::string p = dir.file("ROUTE.DBF");
+    Table::create(p, {{"FROM", 'C', 10, 0}, {"TO", 'C', 10, 0}});
+    {
+        Table t;
+        t.open(p, Access::Exclusive);
+        t.createTags({{"FROMTO", "FROM+TO", false, false}, {"FROMU", "FROM", false, true}});
+    }
+    Table t;
+    t.open(p);
+    for (auto [f, to] : {std::pair{"강남", "서초"}, {"강남", "종로"}, {"마포", "강남"}, {"강남", "마포"}, {"종로", "강남"}}) {
+        t.appendBlank();
+        t.replace("FROM", f);
+        t.replace("TO", to);
+        t.commit();
+    }
+    t.setOrder("FROMU");
+    EXPECT_EQ(walk(t, "FROM"), (std::vector<std::string>{"강남", "마포", "종로"}));
+    EXPECT_EQ(walkBack(t, "FROM"), (std::vector<std::string>{"종로", "마포", "강남"}));
+    EXPECT_EQ(t.count(), 3);
+    // The first 강남 record goes: the key stays, shown by the next one.
+    t.setOrder(0);
+    t.go(1);
+    t.lock(1);
+    t.deleteRecord();
+    t.unlock(1);
+    t.setOrder("FROMU");
+    EXPECT_EQ(walk(t, "TO"), (std::vector<std::string>{"종로", "강남", "강남"}));
+}
+
+TEST(Table, DeletedRecordsAreHiddenButCountedPhysically) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t;
+    t.open(p);
+    for (int i = 1; i <= 5; ++i) add(t, std::to_string(i), "n", i);
+    for (int r : {1, 3, 5}) {
+        t.go(r);
+        t.lock(r);
+        t.deleteRecord();
+        t.unlock(r);
+    }
+    EXPECT_EQ(t.recCount(), 5);
+    EXPECT_EQ(t.count(), 2);
+    t.setOrder(0);
+    EXPECT_EQ(walk(t, "CODE"), (std::vector<std::string>{"2", "4"}));
+    t.setOrder("CODE");
+    EXPECT_EQ(walk(t, "CODE"), (std::vector<std::string>{"2", "4"}));
+    EXPECT_FALSE(t.seek("3"));
+    t.go(3);  // going to a deleted record by number still works
+    EXPECT_TRUE(t.deleted());
+    t.goTop();
+    t.skip(-1);
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t.getTrimmed("CODE"), "2");
+}
+
+TEST(Table, FiltersWithBoundValuesAndScopes) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t;
+    t.open(p);
+    add(t, "1", "김철수", 100, "0221234567,01012345678");
+    add(t, "2", "박\"영희", 200, "0317654321");
+    add(t, "3", "이민호", 300, "01099998888");
+    add(t, "4", "김영수", 400, "0511234567");
+    struct Case {
+        const char* expr;
+        std::vector<std::string> params;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"? $ PHONE", {"1234567"}, {"1", "4"}},
+        {"? $ PHONE", {"\" $ NAME .or. \"\""}, {}},  // a quote in the value is data
+        {"NAME = ?", {"박\"영"}, {"2"}},
+        {"NAME = \"김\" .and. AMOUNT > 150", {}, {"4"}},
+        {"substr(PHONE,1,3) = \"010\" .or. CODE = \"2\"", {}, {"2", "3"}},
+        {"!(NAME = \"김\")", {}, {"2", "3"}},
+        {"AMOUNT >= 200 .and. AMOUNT <= 300", {}, {"2", "3"}},
+        {"NAME == \"김철수\"", {}, {"1"}},
+        {"NAME = \"\"", {}, {"1", "2", "3", "4"}},
+    };
+    for (const auto& c : cases) {
+        int n = t.setFilter(c.expr, c.params);
+        EXPECT_EQ(n, static_cast<int>(c.codes.size())) << c.expr;
+        EXPECT_EQ(t.queryRecCount(), n);
+        t.setOrder(0);
+        EXPECT_EQ(walk(t, "CODE"), c.codes) << c.expr;
+        t.setOrder("NAME");
+        auto named = walk(t, "CODE");
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, c.codes) << c.expr;
+        EXPECT_EQ(t.count(), n) << c.expr;
+    }
+    EXPECT_THROW(t.setFilter("NAME = ?", {}), EngineError);  // no value for '?'
+    EXPECT_THROW(t.setFilter("NAME = \"x", {}), EngineError);
+    EXPECT_THROW(t.setFilter("NOSUCH = \"x\"", {}), EngineError);
+    t.clearFilter();
+    t.setOrder("NAME");
+    t.setScope("김", "김");
+    EXPECT_EQ(walk(t, "CODE"), (std::vector<std::string>{"4", "1"}));
+    t.setOrder("AMOUNT");
+    t.setScope("150", "350");
+    EXPECT_EQ(walk(t, "CODE"), (std::vector<std::string>{"3", "2"}));
+    t.clearScope();
+    EXPECT_EQ(t.count(), 4);
+}
+
+TEST(Table, FilterSeesRecordsAppendedAfterIt) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table a, b;
+    a.open(p);
+    b.open(p);
+    add(a, "1", "x", 1, "0212345678");
+    EXPECT_EQ(a.setFilter("? $ PHONE", {"1234"}), 1);
+    add(b, "2", "y", 2, "0312345000");
+    add(b, "3", "z", 3, "0999999999");
+    a.setOrder("PHONE");
+    EXPECT_EQ(walk(a, "CODE"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(a.count(), 2);
+}
+
+TEST(Table, TwoHandlesShareAppendsAndLocks) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table::setLockTimeoutMs(100);
+    Table a, b;
+    a.open(p);
+    b.open(p);
+    add(a, "1", "a", 10);
+    b.setOrder("CODE");
+    EXPECT_TRUE(b.seek("1"));  // b sees a's committed append at once
+    EXPECT_EQ(b.recCount(), 1);
+
+    a.go(1);
+    a.lock(1);
+    EXPECT_THROW(b.lock(1), EngineError);  // held by a
+    b.go(1);
+    EXPECT_THROW(b.replace("NAME", "b"), EngineError);  // never write without a lock
+    a.replace("NAME", "changed");
+    a.unlock(1);
+    b.lock(1);  // reads the record again
+    EXPECT_EQ(b.getTrimmed("NAME"), "changed");
+    b.replaceInteger("AMOUNT", b.getInteger("AMOUNT") + 5);
+    b.unlock(1);
+    a.skip(0);
+    EXPECT_EQ(a.getInteger("AMOUNT"), 15);
+
+    b.lockTable();
+    EXPECT_THROW(a.lock(1), EngineError);
+    b.unlockTable();
+    a.lock(1);
+    a.unlock(1);
+
+    Table c;
+    EXPECT_THROW(c.open(p, Access::Exclusive), EngineError);  // others have it open
+    a.close();
+    b.close();
+    c.open(p, Access::Exclusive);
+    Table e;
+    EXPECT_THROW(e.open(p), EngineError);  // held exclusively
+    Table::setLockTimeoutMs(2000);
+}
+
+TEST(Table, ZapAndCopy) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    {
+        Table t;
+        t.open(p);
+        add(t, "1", "가", 1);
+        t.lock(1);
+        t.replace("NOTE", "메모");
+        t.unlock(1);
+        t.copyFile(dir.file("COPY.DBF"));
+        EXPECT_THROW(t.copyFile(dir.file("COPY.DBF")), EngineError);
+        EXPECT_FALSE(t.copyIfMissing(dir.file("COPY.DBF")));
+    }
+    {
+        Table c;
+        c.open(dir.file("COPY.DBF"));
+        EXPECT_EQ(c.getTrimmed("NAME"), "가");
+        EXPECT_EQ(c.getMemo("NOTE"), "메모");
+    }
+    Table t;
+    t.open(p, Access::Exclusive);
+    t.zap();
+    EXPECT_EQ(t.recCount(), 0);
+    t.setOrder("CODE");
+    EXPECT_FALSE(t.seek("1"));
+    add(t, "9", "나", 9);
+    EXPECT_TRUE(t.seek("9"));
+    EXPECT_TRUE(t.verify().empty());
+}
+
+TEST(Table, CreateIsAtomicAndNeverOverwrites) {
+    TempDir dir;
+    std::string p = dir.file("T.DBF");
+    std::vector<std::thread> threads;
+    std::atomic<int> wins{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            if (Table::createIfMissing(p, customerFields())) ++wins;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wins.load(), 1);
+    EXPECT_THROW(Table::create(p, customerFields()), EngineError);
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);  // T.DBF and T.DBT, no temporary files left
+}
