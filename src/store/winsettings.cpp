@@ -1,6 +1,7 @@
 #include "store/winsettings.h"
 
 #include "store/codec.h"
+#include "store/folders.h"
 #include "store/ini.h"
 
 #include <algorithm>
@@ -41,11 +42,6 @@ std::optional<int> toInt(std::string_view text) {
     return v;
 }
 
-bool folderExists(const std::string& folder) {
-    std::error_code ec;
-    return !folder.empty() && fs::is_directory(folder, ec);
-}
-
 void makeFolder(const std::string& folder) {
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
@@ -77,15 +73,7 @@ std::string layoutFile(const std::string& programLog, std::string_view layoutNam
 }  // namespace
 
 std::string settingsFile(const std::string& folder, std::string_view name) {
-    std::error_code ec;
-    fs::path dir(folder);
-    if (fs::is_directory(dir, ec)) {
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string entry = it->path().filename().string();
-            if (sameName(entry, name)) return (dir / entry).string();
-        }
-    }
-    return (dir / std::string(name)).string();
+    return findPath(folder, name);
 }
 
 // ---- option strings ---------------------------------------------------------------

@@ -1,0 +1,86 @@
+#include "store/ui/login.h"
+
+#include "store/rights.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace qd::ui {
+
+TFormSLLogin::TFormSLLogin(std::string programLog, std::string dataLog, QWidget* parent)
+    : QDialog(parent), programLog_(std::move(programLog)), dataLog_(std::move(dataLog)) {
+    setWindowTitle(QStringLiteral(" 사용자 확인"));
+    setModal(true);
+
+    editId = new QLineEdit(this);
+    editId->setObjectName("editId");
+    editId->setMaxLength(14);
+    editPassword = new QLineEdit(this);
+    editPassword->setObjectName("editPassword");
+    editPassword->setEchoMode(QLineEdit::Password);
+    labelMessage = new QLabel(this);
+    labelMessage->setObjectName("labelMessage");
+    labelMessage->setWordWrap(true);
+    labelMessage->setStyleSheet("color: #b00000");
+    bitBtnOK = new QPushButton(QStringLiteral("확인[F12]"), this);
+    bitBtnOK->setObjectName("bitBtnOK");
+    bitBtnCancel = new QPushButton(QStringLiteral("취소[Esc]"), this);
+    bitBtnCancel->setObjectName("bitBtnCancel");
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("아이디"), editId);
+    form->addRow(QStringLiteral("비밀번호"), editPassword);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bitBtnOK);
+    buttons->addWidget(bitBtnCancel);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(new QLabel(QStringLiteral("아이디와 비밀번호를 입력하십시오"), this));
+    main->addLayout(form);
+    main->addWidget(labelMessage);
+    main->addLayout(buttons);
+    setFixedSize(320, 170);
+
+    connect(editId, &QLineEdit::returnPressed, editPassword,
+            qOverload<>(&QWidget::setFocus));
+    connect(editPassword, &QLineEdit::returnPressed, this, &TFormSLLogin::tryIn);
+    connect(bitBtnOK, &QPushButton::clicked, this, &TFormSLLogin::tryIn);
+    connect(bitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    connect(f12, &QShortcut::activated, this, &TFormSLLogin::tryIn);
+}
+
+void TFormSLLogin::tryIn() {
+    const SignIn r = signIn(programLog_, dataLog_, editId->text().trimmed().toStdString(),
+                            editPassword->text().toStdString());
+    switch (r) {
+        case SignIn::Ok:
+            labelMessage->clear();
+            accept();
+            return;
+        case SignIn::Unknown:
+        case SignIn::WrongPassword:
+            labelMessage->setText(QStringLiteral("아이디 또는 비밀번호가 맞지 않습니다"));
+            break;
+        case SignIn::StoreUnreadable:
+            labelMessage->setText(
+                QStringLiteral("사용자 정보를 읽을 수 없습니다. 관리자에게 문의하십시오"));
+            break;
+    }
+    editPassword->clear();
+    editPassword->setFocus();
+}
+
+bool signInAtStart(const std::string& programLog, const std::string& dataLog, QWidget* parent) {
+    if (passwordsOff(dataLog)) return true;
+    TFormSLLogin w(programLog, dataLog, parent);
+    return w.exec() == QDialog::Accepted;
+}
+
+}  // namespace qd::ui

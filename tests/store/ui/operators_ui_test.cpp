@@ -1,0 +1,153 @@
+#include "store/ui/login.h"
+#include "store/ui/operators.h"
+
+#include "store/rights.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+using namespace qd;
+using namespace qd::ui;
+
+namespace {
+
+class OperatorsUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("qd_operators_ui_" + std::to_string(std::random_device{}()));
+        programLog = (root / "prog" / "LOG").string();
+        dataLog = (root / "data" / "LOG").string();
+        fs::create_directories(programLog);
+        fs::create_directories(dataLog);
+        signOut();
+    }
+    void TearDown() override {
+        signOut();
+        fs::remove_all(root);
+    }
+    fs::path root;
+    std::string programLog, dataLog;
+};
+
+}  // namespace
+
+TEST_F(OperatorsUi, SupervisorSetsUpOperatorsAndTurnsPasswordsOn) {
+    TFormSLUsers w(programLog, dataLog);
+    bool asked = false;
+    w.askSignIn = [&] {
+        asked = true;
+        EXPECT_EQ(signIn(programLog, dataLog, "boss", "사장님1"), SignIn::Ok);
+    };
+    w.confirm = [](const QString&) { return true; };
+    ASSERT_TRUE(w.bitBtnSave->isEnabled()) << "passwords off: everyone may";
+
+    // Turning passwords on with nobody to manage them is refused.
+    w.checkUsePass->click();
+    EXPECT_FALSE(w.checkUsePass->isChecked());
+    EXPECT_TRUE(passwordsOff(dataLog));
+
+    w.newOperator();
+    w.editId->setText("boss");
+    w.editName->setText("사장");
+    w.checkSup->setChecked(true);
+    w.editPassword->setText("사장님1");
+    w.editPassword2->setText("사장님2");
+    w.bitBtnSave->click();
+    EXPECT_EQ(w.labelMessage->text(), QStringLiteral("비밀번호와 비밀번호 확인이 서로 다릅니다"));
+    EXPECT_EQ(w.gridUsers->rowCount(), 0);
+    w.editPassword2->setText("사장님1");
+    w.bitBtnSave->click();
+    ASSERT_EQ(w.gridUsers->rowCount(), 1);
+    EXPECT_EQ(w.gridUsers->item(0, 7)->text(), QStringLiteral("설정"));
+
+    w.newOperator();
+    w.editId->setText("kim");
+    w.editName->setText("김철수");
+    w.checkDel->setChecked(false);
+    w.editPassword->setText("kim-pw");
+    w.editPassword2->setText("kim-pw");
+    w.bitBtnSave->click();
+    ASSERT_EQ(w.gridUsers->rowCount(), 2);
+
+    w.checkUsePass->click();
+    EXPECT_TRUE(w.checkUsePass->isChecked());
+    EXPECT_FALSE(passwordsOff(dataLog));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(w.bitBtnSave->isEnabled());
+
+    // The last supervisor cannot be removed while passwords are on.
+    w.gridUsers->setCurrentCell(0, 0);
+    EXPECT_EQ(w.editId->text(), "boss");
+    w.bitBtnDelete->click();
+    EXPECT_EQ(w.gridUsers->rowCount(), 2);
+    EXPECT_TRUE(w.labelMessage->text().contains(QStringLiteral("관리자")));
+
+    w.gridUsers->setCurrentCell(1, 0);
+    w.bitBtnDelete->click();
+    EXPECT_EQ(w.gridUsers->rowCount(), 1);
+    EXPECT_FALSE(findOperator(dataLog, "kim"));
+
+    w.show();
+    w.grab().save("/tmp/helpe_users.png");
+
+    // An operator without the supervisor right sees the window but cannot change it.
+    Operator clerk;
+    clerk.id = "clerk";
+    ASSERT_EQ(saveOperator(dataLog, clerk), OperatorChange::Ok);
+    ASSERT_EQ(setPassword(dataLog, "clerk", "c"), OperatorChange::Ok);
+    ASSERT_EQ(signIn(programLog, dataLog, "clerk", "c"), SignIn::Ok);
+    TFormSLUsers other(programLog, dataLog);
+    EXPECT_FALSE(other.bitBtnSave->isEnabled());
+    EXPECT_FALSE(other.checkUsePass->isEnabled());
+}
+
+TEST_F(OperatorsUi, LoginWindow) {
+    Operator boss;
+    boss.id = "boss";
+    boss.name = "사장";
+    boss.sup = true;
+    ASSERT_EQ(saveOperator(dataLog, boss), OperatorChange::Ok);
+    ASSERT_EQ(setPassword(dataLog, "boss", "비밀"), OperatorChange::Ok);
+    ASSERT_EQ(usePasswords(dataLog, true), OperatorChange::Ok);
+
+    TFormSLLogin w(programLog, dataLog);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral(" 사용자 확인"));
+    w.show();
+    QTest::keyClicks(w.editId, "boss");
+    QTest::keyClick(w.editId, Qt::Key_Return);
+    QTest::keyClicks(w.editPassword, "wrong");
+    QTest::keyClick(w.editPassword, Qt::Key_Return);
+    EXPECT_EQ(w.labelMessage->text(), QStringLiteral("아이디 또는 비밀번호가 맞지 않습니다"));
+    EXPECT_TRUE(w.editPassword->text().isEmpty());
+    EXPECT_FALSE(signedInId());
+    EXPECT_TRUE(w.isVisible());
+    w.grab().save("/tmp/helpe_login.png");
+
+    w.editPassword->setText("비밀");
+    w.bitBtnOK->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(signedInId(), "boss");
+    EXPECT_EQ(operatorName(programLog, dataLog), "사장");
+
+    // A store that cannot be read is said so, and nobody gets in.
+    signOut();
+    fs::remove(fs::path(dataLog) / kOperatorStoreFile);
+    fs::create_directories(fs::path(dataLog) / kOperatorStoreFile);
+    TFormSLLogin again(programLog, dataLog);
+    again.editId->setText("boss");
+    again.editPassword->setText("비밀");
+    again.tryIn();
+    EXPECT_TRUE(again.labelMessage->text().contains(QStringLiteral("읽을 수 없습니다")));
+    EXPECT_FALSE(signedInId());
+    EXPECT_FALSE(hasRight(Right::Add, programLog, dataLog));
+}
