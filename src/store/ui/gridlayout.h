@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 
 class QTableView;
 class QAction;
