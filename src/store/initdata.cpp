@@ -73,7 +73,7 @@ std::vector<std::string> initDataFolder(const std::string& dir) {
             t.open(path, store::Access::Exclusive, store::CommitLevel::Normal);
             t.createTags(def.tags);
             t.close();
-            line += ", " + std::to_string(def.tags.size()) + " tags";
+            line += ", " + std::to_string(def.tags.size()) + (def.tags.size() == 1 ? " tag" : " tags");
         }
         done.push_back(line + ")");
     }

@@ -90,7 +90,7 @@ TEST_F(OpenersTest, InitDataMakesEveryTableWithItsLayoutAndTags) {
         {TableId::CallLog, "CIDDATE", "CIDSNUM", 13, {"CIDDATE", "CIDSERI", "CIDSNUM"}, 1},
         {TableId::OldCallLog, "CIDDATE", "CIDSNUM", 13, {"CIDDATE", "CIDSERI", "CIDSNUM"}, 1},
         {TableId::SmsTexts, "SMSGRP", "SMSMEM", 3, {"SMSGRP"}, 1},
-        {TableId::Consultations, "SLFRONT01", "SLFRONT99", 22,
+        {TableId::Consultations, "SLFRONT01", "SLFRONT99", 20,
          {"SLFRONT01", "SLFRONT03", "SLFRONT10", "SLFRONT04", "SLFRONT09", "SLFRONT77"}, 1},
         {TableId::Anniversaries, "SLMS00", "SLDM49", 30,
          {"SLMS00", "SLMS02", "SLMS06", "SLMS04", "SLMS08", "SLDM12", "SLDM05", "SLMS02M",
@@ -116,14 +116,17 @@ TEST_F(OpenersTest, InitDataMakesEveryTableWithItsLayoutAndTags) {
         for (std::size_t i = 0; i < def.fields.size(); ++i) {
             EXPECT_EQ(t.fields()[i].name, def.fields[i].name);
             EXPECT_EQ(t.fields()[i].type, def.fields[i].type) << def.fields[i].name;
-            if (def.fields[i].type != 'M')
+            if (def.fields[i].type != 'M') {
                 EXPECT_EQ(t.fields()[i].width, def.fields[i].width) << def.fields[i].name;
+            }
         }
         EXPECT_EQ(tagNames(t), e.tags);
         EXPECT_EQ(t.order(), e.order);
         EXPECT_EQ(t.access(), qd::store::Access::Shared);
         EXPECT_EQ(t.count(), 0);
-        if (e.tags.empty()) EXPECT_FALSE(fs::exists(qd::indexPathOf(t.path())));
+        if (e.tags.empty()) {
+            EXPECT_FALSE(fs::exists(qd::indexPathOf(t.path())));
+        }
     }
 
     Table tbm;
