@@ -49,8 +49,15 @@ void editDay(const std::string& dataFolder, const std::string& date, bool create
     const int year = yearOf(date);
     store::Table t;
     openDayNotes(t, dataFolder, true, year);
-    const bool found = t.seek(date) && t.found();
+    bool found = t.seek(date) && t.found();
     if (!found && !create) return;
+    // A new day's record is added under the table lock, so that two PCs adding
+    // the first note of a day at once make one record, not two.
+    const bool tableLocked = !found;
+    if (tableLocked) {
+        t.lockTable();
+        found = t.seek(date) && t.found();
+    }
     int rec;
     if (found) {
         rec = t.recNo();
@@ -75,9 +82,11 @@ void editDay(const std::string& dataFolder, const std::string& date, bool create
         }
     } catch (...) {
         t.unlock(rec);
+        if (tableLocked) t.unlockTable();
         throw;
     }
     t.unlock(rec);
+    if (tableLocked) t.unlockTable();
     t.commit();
     t.close();
 }

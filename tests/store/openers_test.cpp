@@ -322,6 +322,35 @@ TEST_F(OpenersTest, DayNoteLinesAreAddedAndRemovedWhole) {
     EXPECT_EQ(t.count(), 0);
 }
 
+TEST_F(OpenersTest, TwoPcsAddingTheFirstNoteOfADayMakeOneRecord) {
+    initData();
+    auto lunar = [](const std::string&) { return std::string(); };
+    for (int round = 0; round < 5; ++round) {
+        const std::string day = "2016.01.1" + std::to_string(round);
+        std::latch start(2);
+        std::string errA, errB;
+        auto add = [&](const char* line, std::string& err) {
+            start.arrive_and_wait();
+            try {
+                qd::addDayNoteLine(data_, day, line, lunar);
+            } catch (const std::exception& e) {
+                err = e.what();
+            }
+        };
+        std::thread a(add, "(A)", std::ref(errA));
+        std::thread b(add, "(B)", std::ref(errB));
+        a.join();
+        b.join();
+        EXPECT_EQ(errA + errB, "");
+        Table t;
+        qd::openDayNotes(t, data_, false, 2016);
+        EXPECT_EQ(t.setFilter("DATE = ?", {day}), 1) << day;
+        t.goTop();
+        const std::string memo = t.getMemo("MEMO1");
+        EXPECT_TRUE(memo == "(A)\r\n(B)" || memo == "(B)\r\n(A)") << memo;
+    }
+}
+
 TEST_F(OpenersTest, ChangeLogAppend) {
     initData();
     Table log;
