@@ -199,6 +199,12 @@ std::optional<Date> lunarNewYear(int year) {
 
 std::string lunarText(const LunarDate& lunar) { return text(lunar.year, lunar.month, lunar.day); }
 
+std::string lunarLabel(const LunarDate& lunar) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d년 %d월 %d일 ", lunar.year + 2333, lunar.month, lunar.day);
+    return std::string(buf) + (lunar.leap ? "(윤달)" : "(평달)");
+}
+
 // ---- conversion of date texts -------------------------------------------------------
 
 std::string LunarResult::message() const {
@@ -307,5 +313,7 @@ std::string cycleHanja(int year) {
 std::string CycleName(int year) { return cycleKorean(year) + "(" + cycleHanja(year) + ")년"; }
 
 std::string ZodiacName(int year) { return kAnimals[cycleIndex(year) % 12]; }
+
+std::string cycleLabel(int year) { return CycleName(year) + " / " + ZodiacName(year); }
 
 }  // namespace qd

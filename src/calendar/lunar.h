@@ -54,6 +54,10 @@ std::optional<Date> lunarNewYear(int year);
 // "YYYY.MM.DD" of the lunar year, month and day (the leap mark is not part
 // of the text).
 std::string lunarText(const LunarDate& lunar);
+// The lunar day as the calendar shows it: the Korean era year (lunar year +
+// 2333), month and day, and the leap mark, e.g. "4357년 1월 1일 (평달)" or
+// "4347년 9월 1일 (윤달)".
+std::string lunarLabel(const LunarDate& lunar);
 
 // ---- conversion of date texts --------------------------------------------
 
@@ -92,5 +96,7 @@ std::string cycleHanja(int year);
 std::string CycleName(int year);
 // The zodiac animal, e.g. "쥐" for 1984.
 std::string ZodiacName(int year);
+// "갑자(甲子)년 / 쥐".
+std::string cycleLabel(int year);
 
 }  // namespace qd

@@ -267,6 +267,12 @@ TEST(LunarConvertText, FailuresSaySoInsteadOfGivingADate) {
 
 // ---- days and the cycle ---------------------------------------------------------
 
+TEST(LunarLabel, EraYearMonthDayAndLeapMark) {
+    EXPECT_EQ(lunarLabel({2024, 1, 1, false}), "4357년 1월 1일 (평달)");
+    EXPECT_EQ(lunarLabel({2014, 9, 1, true}), "4347년 9월 1일 (윤달)");
+    EXPECT_EQ(lunarLabel({1899, 12, 30, false}), "4232년 12월 30일 (평달)");
+}
+
 TEST(DayArithmetic, WeekdaysAndTheGregorianLeapRule) {
     EXPECT_EQ(weekdayOf(d(1970, 1, 1)), 5);   // Thursday
     EXPECT_EQ(weekdayOf(d(2024, 2, 10)), 7);  // Saturday
@@ -302,6 +308,7 @@ TEST(SixtyYearCycle, NamesAndAnimals) {
         EXPECT_EQ(CycleName(c.year), c.name) << c.year;
         EXPECT_EQ(ZodiacName(c.year), c.animal) << c.year;
     }
+    EXPECT_EQ(cycleLabel(1984), "갑자(甲子)년 / 쥐");
     EXPECT_EQ(cycleKorean(1984 + 60 * 3), "갑자");
     EXPECT_EQ(cycleHanja(3), "癸亥");  // before year 4 as well
 }
