@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -186,8 +187,13 @@ TEST_F(OpenersTest, TablesAreFoundWithoutRegardToLetterCase) {
     fs::rename(data_ + "TBM.DBF", data_ + "tbm.dbf");
     fs::rename(data_ + "TBM.NSX", data_ + "tbm.nsx");
     fs::rename(data_ + "DATA", data_ + "data");
+    // The data folder named in this PC's settings with Windows separators.
+    std::string stored = data_;
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    write(prog_ + "log/SLUser.ini", "[SERVER]\r\nServerName=" + stored + "\r\n");
+    ASSERT_EQ(qd::dataFolder(), data_);
     Table t;
-    ASSERT_NO_THROW(qd::openTable(t, TableId::Customers, data_, true));
+    ASSERT_NO_THROW(qd::openTable(t, TableId::Customers, qd::dataFolder(), true));
     EXPECT_EQ(t.path(), data_ + "tbm.dbf");
     EXPECT_EQ(t.tags().size(), 14u);
     Table d;
