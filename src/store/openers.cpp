@@ -105,8 +105,7 @@ void openDayOrders(Table& table, const std::string& dataFolder, bool fullCommitA
     if (table.isOpen()) table.close();
     const std::string path = findPath(dataFolder, "DATA/" + name + ".DBF");
     // Of two PCs creating the day at once one wins; the other opens its file.
-    // When the file cannot be made at all, the open below says so.
-    if (!fileExists(path)) createDayOrderFile(path);
+    if (!fileExists(path)) Table::createIfMissing(path, tableDef(TableId::DayOrders).fields);
     openAt(table, tableDef(TableId::DayOrders), path, fullCommitAsked);
 }
 
@@ -119,11 +118,7 @@ void openDriverTable(Table& table, const std::string& dataFolder, bool fullCommi
         Table tmpl;
         tmpl.open(tablePath(tableDef(TableId::DriverTemplate), dataFolder), Access::Shared,
                   store::CommitLevel::Normal);
-        try {
-            tmpl.copyFile(path);
-        } catch (const EngineError&) {
-            // Another PC made it first, or it cannot be made: the open below tells.
-        }
+        tmpl.copyIfMissing(path);  // false: another PC made it first
         tmpl.close();
     }
     openAt(table, tableDef(TableId::DriverTable), path, fullCommitAsked);
@@ -141,13 +136,7 @@ void openDayNotes(Table& table, const std::string& dataFolder, bool fullCommitAs
     char name[16];
     std::snprintf(name, sizeof name, "SL%04d.DBF", year);
     const std::string path = findPath(folder, name);
-    if (!fileExists(path)) {
-        try {
-            Table::create(path, tableDef(TableId::DayNotes).fields);
-        } catch (const EngineError&) {
-            // Lost the race to another PC, or the open below reports the failure.
-        }
-    }
+    if (!fileExists(path)) Table::createIfMissing(path, tableDef(TableId::DayNotes).fields);
     openAt(table, tableDef(TableId::DayNotes), path, fullCommitAsked);
 }
 

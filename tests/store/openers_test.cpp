@@ -210,6 +210,9 @@ TEST_F(OpenersTest, MissingSharedTableIsNotCreated) {
     // Without the template no driver table can be made.
     EXPECT_THROW(qd::openDriverTable(t, data_, true, "G202401"), EngineError);
     EXPECT_FALSE(fs::exists(data_ + "GOON/G202401.DBF"));
+    // A day that cannot be made (no DATA folder) fails; it is never taken as done.
+    EXPECT_THROW(qd::openDayOrders(t, data_, true, "T240101"), EngineError);
+    EXPECT_FALSE(t.isOpen());
 }
 
 TEST_F(OpenersTest, DayOrderNamesAreCleanedAndChecked) {
