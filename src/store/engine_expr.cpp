@@ -170,6 +170,7 @@ struct Unary : Expr {
     std::unique_ptr<Expr> a;
     char op;  // '!' or '-'
     Unary(std::unique_ptr<Expr> x, char o) : a(std::move(x)), op(o) {}
+    bool isNotDeleted() const override { return op == '!' && dynamic_cast<const DeletedFn*>(a.get()) != nullptr; }
     Value eval(const RecordView& r) const override {
         Value v = a->eval(r);
         if (op == '!') return !asBool(v);
@@ -225,6 +226,20 @@ struct Binary : Expr {
     void collectFields(std::vector<int>& out) const override {
         a->collectFields(out);
         b->collectFields(out);
+    }
+    bool isContains(std::string& needle, int& field) const override {
+        if (op == ".and.") {
+            if (b->isNotDeleted()) return a->isContains(needle, field);
+            if (a->isNotDeleted()) return b->isContains(needle, field);
+            return false;
+        }
+        if (op != "$") return false;
+        auto lit = dynamic_cast<const Literal*>(a.get());
+        auto ref = dynamic_cast<const FieldRef*>(b.get());
+        if (!lit || !ref || !std::holds_alternative<std::string>(lit->v)) return false;
+        needle = std::get<std::string>(lit->v);
+        field = ref->index;
+        return true;
     }
 };
 
@@ -409,6 +424,8 @@ std::unique_ptr<Expr> Expr::compile(std::string_view text, const std::vector<Fie
         throw EngineError("Invalid expression [" + std::string(text) + "]: " + e.what());
     }
 }
+
+bool Expr::isContains(std::string&, int&) const { return false; }
 
 bool Expr::test(const RecordView& r) const {
     Value v = eval(r);

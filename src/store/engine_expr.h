@@ -42,6 +42,10 @@ public:
     // Fields the expression reads (indexes into the layout).
     std::vector<int> fieldsUsed() const;
     virtual void collectFields(std::vector<int>& out) const = 0;
+    // True when the whole expression is `text $ FIELD` (optionally with
+    // `.and. !deleted()`): the form of every phone, address and place search.
+    virtual bool isContains(std::string& needle, int& field) const;
+    virtual bool isNotDeleted() const { return false; }
 };
 
 double parseNumber(std::string_view text);  // blanks -> 0

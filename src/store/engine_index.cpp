@@ -203,7 +203,8 @@ auto Index::readOp(F&& f) {
 }
 
 const std::vector<TagInfo>& Index::tags() {
-    if (!inTx_) readOp([] { return 0; });
+    // Tag definitions change only when the table is open alone, so what the
+    // open read holds for the life of this handle; roots are read afresh.
     return tags_;
 }
 
@@ -399,7 +400,11 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
         const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
         std::string probe(static_cast<std::size_t>(e), '\0');
         std::uint32_t leaf = descend(tag, probe, nullptr);
-        std::string pg(kPageSize, '\0');
+        // Leaves built together lie together: read them in runs.
+        constexpr std::uint32_t kRun = 64;
+        std::string run(static_cast<std::size_t>(kRun) * kPageSize, '\0');
+        std::uint32_t runFirst = 0, runCount = 0;
+        std::string pg;
         for (int guard = 0; leaf != 0; ++guard) {
             if (guard > 4000000) throw Damaged{};
             auto it = cache_.find(leaf);
@@ -407,10 +412,17 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
             if (it != cache_.end()) {
                 p = &it->second;
             } else {
-                if (leaf >= pageCount_ ||
-                    file_.readAt(static_cast<std::uint64_t>(leaf) * kPageSize, pg.data(), kPageSize) != kPageSize)
-                    throw Damaged{};
-                ++diskReads_;
+                if (leaf >= pageCount_) throw Damaged{};
+                if (!(leaf >= runFirst && leaf < runFirst + runCount)) {
+                    std::uint32_t want = std::min(kRun, pageCount_ - leaf);
+                    std::size_t got = file_.readAt(static_cast<std::uint64_t>(leaf) * kPageSize, run.data(),
+                                                   static_cast<std::size_t>(want) * kPageSize);
+                    runFirst = leaf;
+                    runCount = static_cast<std::uint32_t>(got / kPageSize);
+                    if (runCount == 0) throw Damaged{};
+                    ++diskReads_;
+                }
+                pg.assign(run.data() + static_cast<std::size_t>(leaf - runFirst) * kPageSize, kPageSize);
                 p = &pg;
             }
             if (static_cast<std::uint8_t>((*p)[0]) != kLeaf) throw Damaged{};

@@ -145,6 +145,7 @@ struct Table::Impl {
 
     // Writing.
     bool dirty = false;
+    bool unsynced = false;  // written since the last sync
     bool appendPending = false;
     std::map<int, std::string> memoPending;  // field -> CP949 text
     std::set<std::uint32_t> locks;
@@ -152,7 +153,7 @@ struct Table::Impl {
 
     // Records read ahead during one sequential sweep.
     std::string chunk;
-    std::uint32_t chunkFirst = 0, chunkCount = 0;
+    std::uint32_t chunkFirst = 0, chunkCount = 0, chunkRun = 1;
 
     // ---- basics ----
     void requireOpen() const {
@@ -177,7 +178,9 @@ struct Table::Impl {
         out.resize(recLen);
         if (sequential) {
             if (!(r >= chunkFirst && r < chunkFirst + chunkCount)) {
-                chunk.resize(static_cast<std::size_t>(recLen) * kChunkRecords);
+                // Read-ahead grows with the sweep: a walk that stops at once reads little.
+                chunkRun = std::min<std::uint32_t>(chunkRun * 2, kChunkRecords);
+                chunk.resize(static_cast<std::size_t>(recLen) * chunkRun);
                 std::size_t got = dbf.readAt(recOffset(r), chunk.data(), chunk.size());
                 chunkFirst = r;
                 chunkCount = static_cast<std::uint32_t>(got / recLen);
@@ -189,7 +192,10 @@ struct Table::Impl {
         dbf.readExact(recOffset(r), out.data(), recLen);
     }
 
-    void beginOp() { chunkCount = 0; }
+    void beginOp() {
+        chunkCount = 0;
+        chunkRun = 1;
+    }
 
     std::string blankRecord() const {
         std::string r(recLen, ' ');
@@ -483,12 +489,12 @@ struct Table::Impl {
     void forEachRecord(const std::function<void(std::uint32_t, const char*)>& fn) {
         std::uint32_t n = readCount();
         std::string buf;
-        chunkCount = 0;
+        beginOp();
         for (std::uint32_t r = 1; r <= n; ++r) {
             readRecord(r, buf, true);
             fn(r, buf.data());
         }
-        chunkCount = 0;
+        beginOp();
     }
     engine::RecordSource source() {
         return [this](const std::function<void(std::uint32_t, const char*)>& fn) { forEachRecord(fn); };
@@ -508,6 +514,7 @@ struct Table::Impl {
         memoPending.clear();
         locks.clear();
         tableLocked = false;
+        unsynced = false;
         chunkCount = 0;
     }
 };
@@ -661,6 +668,7 @@ void Table::Impl::flush() {
     }
     orig = rec;
     dirty = false;
+    unsynced = true;
 }
 
 // ---------------------------------------------------------------- Table
@@ -858,7 +866,7 @@ void Table::close() {
     std::exception_ptr err;
     try {
         x.flush();
-        if (x.level == CommitLevel::Full) x.dbf.sync();
+        if (x.level == CommitLevel::Full && x.unsynced) x.dbf.sync();
     } catch (...) {
         err = std::current_exception();
     }
@@ -1039,8 +1047,8 @@ int Table::setFilter(std::string_view expr, const std::vector<std::string>& para
     // that tag's keys, without reading the records.
     int bestTag = -1;
     int bestLen = 0;
-    if (x.index.isOpen() && std::string(expr).find("deleted") == std::string::npos &&
-        std::string(expr).find("DELETED") == std::string::npos) {
+    // deleted() reads as false there; deleted records are left out afterwards.
+    if (x.index.isOpen()) {
         const auto& tags = x.index.tags();
         for (std::size_t t = 0; t < tags.size(); ++t) {
             const auto& k = tags[t].key;
@@ -1059,7 +1067,25 @@ int Table::setFilter(std::string_view expr, const std::vector<std::string>& para
         std::string fake = x.blankRecord();
         bool desc = t.spec.descending;
         std::vector<std::uint32_t> candidates;
-        x.index.scan(bestTag, [&](const char* e) {
+        std::string needle;
+        int needleField = -1;
+        int needleAt = -1;
+        if (!desc && compiled->isContains(needle, needleField)) {
+            int at = 0;
+            for (const auto& p : t.key.parts) {
+                if (p.field == needleField) needleAt = at;
+                at += p.len;
+            }
+        }
+        if (needleAt >= 0) {
+            // Substring search straight on the key bytes.
+            auto w = static_cast<std::size_t>(x.layout[static_cast<std::size_t>(needleField)].width);
+            x.index.scan(bestTag, [&](const char* e) {
+                if (needle.empty() || memmem(e + needleAt, w, needle.data(), needle.size()))
+                    candidates.push_back(Index::recnoAt(e + t.key.length));
+                return true;
+            }, [&] { candidates.clear(); });
+        } else x.index.scan(bestTag, [&](const char* e) {
             int at = 0;
             for (const auto& p : t.key.parts) {
                 const auto& f = x.layout[static_cast<std::size_t>(p.field)];
@@ -1464,9 +1490,10 @@ void Table::commit() {
     auto& x = *d;
     x.requireOpen();
     x.flush();
-    if (x.level == CommitLevel::Full) {
+    if (x.level == CommitLevel::Full && x.unsynced) {
         x.dbf.sync();
         if (x.memo.isOpen()) x.memo.sync();
+        x.unsynced = false;
     }
 }
 

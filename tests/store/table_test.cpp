@@ -306,6 +306,8 @@ TEST(Table, FiltersWithBoundValuesAndScopes) {
         std::vector<std::string> codes;
     } cases[] = {
         {"? $ PHONE", {"1234567"}, {"1", "4"}},
+        {"? $ PHONE .and. !deleted()", {"1234567"}, {"1", "4"}},
+        {"? $ PHONE .and. deleted()", {"1234567"}, {}},
         {"? $ PHONE", {"\" $ NAME .or. \"\""}, {}},  // a quote in the value is data
         {"NAME = ?", {"박\"영"}, {"2"}},
         {"NAME = \"김\" .and. AMOUNT > 150", {}, {"4"}},
