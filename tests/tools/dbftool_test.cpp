@@ -1,0 +1,372 @@
+#include "dbftool.h"
+
+#include "store/codec.h"
+#include "store/table.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace qd::dbftool;
+using qd::store::Field;
+using qd::store::Table;
+using qdtest::TempDir;
+
+extern char** environ;
+
+namespace {
+
+std::string readAll(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writeAll(const std::string& p, const std::string& bytes) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+// The built tool: QD_TEST_BIN, or bin/ of the build tree this test runs from.
+std::string toolPath() {
+    if (const char* b = std::getenv("QD_TEST_BIN"); b && *b) return std::string(b) + "/quickdesk-dbf";
+    auto self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path() / "bin" / "quickdesk-dbf").string();
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> lines() const {
+        std::vector<std::string> v;
+        std::istringstream s(out);
+        for (std::string l; std::getline(s, l);) v.push_back(l);
+        return v;
+    }
+};
+
+Outcome tool(const std::vector<std::string>& args) {
+    TempDir io;
+    std::string outPath = io.file("out"), errPath = io.file("err");
+    std::string exe = toolPath();
+    std::vector<char*> argv{exe.data()};
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    Outcome r;
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+        r.err = "cannot start " + exe + ": " + std::strerror(rc);
+        return r;
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    r.out = readAll(outPath);
+    r.err = readAll(errPath);
+    return r;
+}
+
+int physicalCount(const std::string& path) {
+    Table t;
+    t.open(path);
+    return t.recCount();
+}
+
+bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// A dBASE III table as another program writes it: no code-page byte, no
+// memo, one record marked deleted, and the end-of-file mark.
+std::string handMadeDbf() {
+    struct F {
+        const char* name;
+        char type;
+        int width;
+    };
+    const F fields[] = {{"NAME", 'C', 10}, {"QTY", 'N', 5}};
+    auto rec = [](char flag, const std::string& name, const std::string& qty) {
+        return std::string(1, flag) + name + std::string(10 - name.size(), ' ') + std::string(5 - qty.size(), ' ') + qty;
+    };
+    std::vector<std::string> recs = {rec(' ', "Alpha", "12"), rec('*', "Beta", "3"),
+                                     rec(' ', qd::codec::toCp949("김철수"), "-7"), rec(' ', "a\"b\\\t", "")};
+    std::string h(32, '\0');
+    h[0] = 0x03;
+    h[1] = 99;
+    h[2] = 12;
+    h[3] = 31;
+    std::uint32_t n = static_cast<std::uint32_t>(recs.size());
+    std::memcpy(h.data() + 4, &n, 4);
+    std::uint16_t headerLen = 32 + 32 * 2 + 1, recLen = 16;
+    std::memcpy(h.data() + 8, &headerLen, 2);
+    std::memcpy(h.data() + 10, &recLen, 2);
+    for (const auto& f : fields) {
+        std::string d(32, '\0');
+        std::memcpy(d.data(), f.name, std::strlen(f.name));
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.width);
+        h += d;
+    }
+    h += '\x0D';
+    for (const auto& r : recs) h += r;
+    h += '\x1A';
+    return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pure parts
+
+TEST(DbfToolArgs, CommandLinesAreReadOrRefused) {
+    Invocation a = parseArgs({"dump", "T.DBF", "--order", "byname"});
+    EXPECT_EQ(a.command, "dump");
+    EXPECT_EQ(a.table, "T.DBF");
+    EXPECT_EQ(a.order, "byname");
+    EXPECT_EQ(parseArgs({"dump", "--deleted", "T.DBF"}).deleted, true);
+    EXPECT_EQ(parseArgs({"dump", "T.DBF", "--order=K"}).order, "K");
+    Invocation i = parseArgs({"index", "T.DBF", "BYNAME", "NAME+CODE", "--descending", "--unique"});
+    EXPECT_EQ(i.args, (std::vector<std::string>{"BYNAME", "NAME+CODE"}));
+    EXPECT_TRUE(i.descending && i.unique);
+    // After "--" nothing is an option: a key may begin with dashes.
+    EXPECT_EQ(parseArgs({"seek", "T.DBF", "K", "--", "--x"}).args[1], "--x");
+    EXPECT_EQ(parseArgs({"append", "T.DBF", "AMOUNT=-5", "NOTE=a=b"}).args.size(), 2u);
+    EXPECT_TRUE(parseArgs({"--help"}).command.empty());
+    EXPECT_TRUE(parseArgs({"info", "T.DBF", "-h"}).command.empty());
+    EXPECT_TRUE(parseArgs({"help"}).command.empty());
+
+    const std::vector<std::vector<std::string>> refused = {
+        {},
+        {"frob", "T.DBF"},
+        {"info"},
+        {"info", "T.DBF", "extra"},
+        {"dump", "T.DBF", "--order"},
+        {"dump", "T.DBF", "--order", "K", "--deleted"},
+        {"info", "T.DBF", "--unique"},
+        {"index", "T.DBF", "K", "K", "--deleted"},
+        {"dump", "T.DBF", "--deleted=yes"},
+        {"dump", "T.DBF", "--bogus"},
+        {"create", "T.DBF"},
+        {"append", "T.DBF"},
+        {"append", "T.DBF", "NAME"},
+        {"append", "T.DBF", "=x"},
+        {"seek", "T.DBF", "K"},
+        {"index", "T.DBF", "K"},
+    };
+    for (const auto& args : refused) {
+        std::string line;
+        for (const auto& s : args) line += s + " ";
+        EXPECT_THROW(parseArgs(args), UsageError) << line;
+    }
+}
+
+TEST(DbfToolArgs, FieldSpecs) {
+    struct Good {
+        const char* spec;
+        Field want;
+    };
+    const Good good[] = {{"name:c:10", {"NAME", 'C', 10, 0}},
+                         {"AMT:N:12:2", {"AMT", 'N', 12, 2}},
+                         {"QTY:n:5", {"QTY", 'N', 5, 0}},
+                         {"NOTE:M", {"NOTE", 'M', 10, 0}},
+                         {"A_1:C:254", {"A_1", 'C', 254, 0}}};
+    for (const auto& g : good) {
+        Field f = parseFieldSpec(g.spec);
+        EXPECT_EQ(f.name, g.want.name) << g.spec;
+        EXPECT_EQ(f.type, g.want.type) << g.spec;
+        EXPECT_EQ(f.width, g.want.width) << g.spec;
+        EXPECT_EQ(f.decimals, g.want.decimals) << g.spec;
+    }
+    for (const char* bad : {"X", "X:C", "X:C:0", "X:C:255", "X:C:10:2", "X:N:21", "X:N:5:4", "X:N:12:0:1", "X:D:8",
+                            "1X:C:5", "X-Y:C:5", "ELEVENCHARS:C:5", "X:M:10", "X:C:1a", "X:CC:5", ":C:5"})
+        EXPECT_THROW(parseFieldSpec(bad), UsageError) << bad;
+}
+
+TEST(DbfToolValues, WhatFitsAField) {
+    const Field n{"AMT", 'N', 8, 2}, c{"NAME", 'C', 4, 0}, m{"NOTE", 'M', 10, 0};
+    struct Case {
+        const Field* f;
+        const char* value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {&n, "12.5", true},       {&n, " -3 ", true},     {&n, "", true},          {&n, "99999.99", true},
+        {&n, "-0.001", true},     {&n, ".5", true},       {&n, "1e3", false},      {&n, "0x10", false},
+        {&n, "abc", false},       {&n, "12,5", false},    {&n, "-", false},        {&n, "100000.00", false},
+        {&n, "inf", false},       {&c, "abcd", true},     {&c, "김치", true},      {&c, "abcde", false},
+        {&c, "김치a", false},     {&c, "\xF0\x9F\x98\x80", false},                 {&m, "긴 메모 텍스트 ...", true},
+        {&m, "\xF0\x9F\x98\x80", false},
+    };
+    for (const auto& k : cases) EXPECT_EQ(valueProblem(*k.f, k.value).empty(), k.ok) << k.f->name << " " << k.value;
+    EXPECT_EQ(parseAssignment("NOTE=a=b"), (std::pair<std::string, std::string>{"NOTE", "a=b"}));
+}
+
+TEST(DbfToolJson, Escaping) {
+    EXPECT_EQ(jsonEscape("plain 한글"), "plain 한글");
+    EXPECT_EQ(jsonEscape("a\"b\\c"), "a\\\"b\\\\c");
+    EXPECT_EQ(jsonEscape(std::string("\n\t\x01\x1f\x7f", 5)), "\\u000A\\u0009\\u0001\\u001F\\u007F");
+    EXPECT_EQ(jsonEscape(std::string("a\0b", 3)), "a\\u0000b");
+}
+
+// ---------------------------------------------------------------- the tool
+
+TEST(DbfTool, CreateIndexAppendSeekDumpCheckAndRecoverTheIndex) {
+    TempDir dir;
+    std::string p = dir.file("ORDERS.DBF");
+    Outcome r = tool({"create", p, "NAME:C:20", "CODE:C:6", "AMOUNT:N:10:2", "NOTE:M"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(tool({"index", p, "BYNAME", "NAME"}).status, 0);
+    r = tool({"index", p, "bycode", "CODE", "--unique", "--descending"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "tags now: BYNAME, BYCODE")) << r.out;
+
+    r = tool({"append", p, "NAME=홍길동", "CODE=A1", "AMOUNT=1250.5", "NOTE=첫 줄\n\"둘째\" 줄"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"_recno\":1,\"_deleted\":false,\"NAME\":\"홍길동\",\"CODE\":\"A1\",\"AMOUNT\":\"1250.50\","
+              "\"NOTE\":\"첫 줄\\u000A\\\"둘째\\\" 줄\"}\n");
+    ASSERT_EQ(tool({"append", p, "NAME=김영희", "CODE=B2"}).status, 0);
+    ASSERT_EQ(tool({"append", p, "name=Lee", "code=C3", "amount=-7"}).status, 0);
+
+    r = tool({"seek", p, "BYNAME", "김"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"_recno\":2,\"_deleted\":false,\"NAME\":\"김영희\",\"CODE\":\"B2\",\"AMOUNT\":\"\",\"NOTE\":\"\"}\n");
+    r = tool({"seek", p, "BYNAME", "박"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tool({"seek", p, "NOSUCHTAG", "x"}).status, 1);
+
+    r = tool({"dump", p, "--order", "BYNAME"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines().size(), 3u);
+    EXPECT_TRUE(contains(r.lines()[0], "\"NAME\":\"Lee\"")) << r.out;
+    EXPECT_TRUE(contains(r.lines()[1], "\"NAME\":\"김영희\"")) << r.out;
+    r = tool({"dump", p, "--order", "BYCODE"});
+    ASSERT_EQ(r.lines().size(), 3u);
+    EXPECT_TRUE(contains(r.lines()[0], "\"CODE\":\"C3\"")) << r.out;
+    r = tool({"dump", p});
+    ASSERT_EQ(r.lines().size(), 3u);
+    EXPECT_TRUE(contains(r.lines()[2], "{\"_recno\":3,\"_deleted\":false,\"NAME\":\"Lee\",\"CODE\":\"C3\",\"AMOUNT\":\"-7.00\""));
+
+    r = tool({"info", p});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* want : {"codepage  949\n", "records   3 (0 deleted)\n", "fields    4\n", "  NAME       C  20  0\n",
+                             "  AMOUNT     N  10  2\n", "  NOTE       M  10  0\n", "tags      2\n",
+                             "  BYNAME           NAME\n", "  BYCODE           CODE  descending  unique\n"})
+        EXPECT_TRUE(contains(r.out, want)) << want << "\n" << r.out;
+
+    r = tool({"check", p});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+
+    // Another program wrote over the index file.
+    std::string nsx = readAll(dir.file("ORDERS.NSX"));
+    ASSERT_GT(nsx.size(), 64u);
+    writeAll(dir.file("ORDERS.NSX"), std::string(64, 'x') + nsx.substr(64));
+    r = tool({"check", p});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, "ORDERS.NSX is damaged or was written by another program")) << r.out;
+    EXPECT_TRUE(contains(r.out, "quickdesk-dbf reindex")) << r.out;
+    // The records are still readable, and the reader is told why the tags are unknown.
+    EXPECT_EQ(tool({"dump", p}).lines().size(), 3u);
+    r = tool({"info", p});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.out, "tags      unknown:")) << r.out;
+    // Writing needs a usable index: refused, nothing added.
+    r = tool({"append", p, "NAME=X"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "reindex")) << r.err;
+
+    r = tool({"reindex", p});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "tag definitions are lost")) << r.err;
+    r = tool({"check", p});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(physicalCount(p), 3);
+
+    ASSERT_EQ(tool({"index", p, "BYNAME", "NAME"}).status, 0);
+    r = tool({"reindex", p});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "rebuilt 1 tags: BYNAME\n");
+    EXPECT_EQ(tool({"seek", p, "byname", "홍길"}).status, 0);
+    EXPECT_EQ(tool({"check", p}).out, "ok\n");
+}
+
+TEST(DbfTool, ReadsATableWrittenByAnotherProgram) {
+    TempDir dir;
+    std::string p = dir.file("OLD.DBF");
+    writeAll(p, handMadeDbf());
+    Outcome r = tool({"info", p});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* want : {"codepage  none stated", "records   4 (1 deleted)\n", "  NAME       C  10  0\n",
+                             "  QTY        N   5  0\n", "tags      0 (no index file)\n"})
+        EXPECT_TRUE(contains(r.out, want)) << want << "\n" << r.out;
+
+    r = tool({"dump", p});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"_recno\":1,\"_deleted\":false,\"NAME\":\"Alpha\",\"QTY\":\"12\"}\n"
+              "{\"_recno\":3,\"_deleted\":false,\"NAME\":\"김철수\",\"QTY\":\"-7\"}\n"
+              "{\"_recno\":4,\"_deleted\":false,\"NAME\":\"a\\\"b\\\\\\u0009\",\"QTY\":\"\"}\n");
+    r = tool({"dump", p, "--deleted"});
+    ASSERT_EQ(r.lines().size(), 4u);
+    EXPECT_EQ(r.lines()[1], "{\"_recno\":2,\"_deleted\":true,\"NAME\":\"Beta\",\"QTY\":\"3\"}");
+    EXPECT_EQ(tool({"check", p}).out, "ok\n");
+}
+
+TEST(DbfTool, BadCommandLinesAndBadValuesChangeNothing) {
+    TempDir dir;
+    std::string p = dir.file("T.DBF");
+    // Wrong command lines: status 2 and the usage text.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"frob", p}, {"info"}, {"dump", p, "--order"}, {"create", p, "NAME:X:5"}, {"create", p, "A:C:5", "a:N:3"}}) {
+        Outcome r = tool(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(contains(r.err, "Usage: quickdesk-dbf")) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(p));
+    Outcome help = tool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.out, "Usage: quickdesk-dbf"));
+
+    ASSERT_EQ(tool({"create", p, "NAME:C:6", "QTY:N:4", "NOTE:M"}).status, 0);
+    ASSERT_EQ(tool({"index", p, "NAME", "NAME"}).status, 0);
+    ASSERT_EQ(tool({"append", p, "NAME=one", "QTY=1"}).status, 0);
+    std::string before = readAll(p);
+    Outcome again = tool({"create", p, "NAME:C:6"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(contains(again.err, "already exists")) << again.err;
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"NAME=two", "NOSUCH=x"},     // unknown field
+        {"NAME=two", "QTY=12345"},    // too wide for N 4
+        {"NAME=two", "QTY=3개"},      // not a number
+        {"NAME=일곱글자"},            // 8 columns into 6
+        {"NAME=two", "name=three"},  // the same field twice
+        {"NOTE=\xF0\x9F\x98\x80"},    // a character the table cannot hold
+    };
+    for (const auto& values : refused) {
+        std::vector<std::string> args{"append", p};
+        args.insert(args.end(), values.begin(), values.end());
+        Outcome r = tool(args);
+        EXPECT_EQ(r.status, 1) << values[0];
+        EXPECT_TRUE(contains(r.err, "nothing was added")) << r.err;
+    }
+    EXPECT_EQ(readAll(p), before);
+    EXPECT_EQ(physicalCount(p), 1);
+    EXPECT_EQ(tool({"check", p}).out, "ok\n");
+    EXPECT_EQ(tool({"info", dir.file("MISSING.DBF")}).status, 1);
+}

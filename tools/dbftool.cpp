@@ -1,0 +1,549 @@
+#include "dbftool.h"
+
+#include "store/codec.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <ostream>
+#include <set>
+#include <unistd.h>
+
+namespace qd::dbftool {
+
+using store::Access;
+using store::EngineError;
+using store::Field;
+using store::IndexState;
+using store::Table;
+
+namespace {
+
+std::string trimBlanks(std::string_view s) {
+    std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+bool allDigits(std::string_view s) {
+    if (s.empty() || s.size() > 3) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool validFieldName(std::string_view n) {
+    auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (n.empty() || n.size() > 10 || !alpha(n[0])) return false;
+    for (char c : n)
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    return true;
+}
+
+// [+-]digits[.digits] or [+-].digits
+bool plainDecimal(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    int before = 0, after = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++before;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++after;
+    }
+    return i == s.size() && before + after > 0;
+}
+
+// Engine messages may hold a carriage return between their lines.
+std::string messageText(std::string m) {
+    for (char& c : m)
+        if (c == '\r') c = '\n';
+    return m;
+}
+
+// The table under a temporary name with no index file beside it: the records
+// can be read and checked while the index file is unusable. Symbolic links,
+// so nothing is copied and the file locks are the real file's.
+class IndexlessView {
+public:
+    IndexlessView() = default;
+    IndexlessView(const IndexlessView&) = delete;
+    IndexlessView& operator=(const IndexlessView&) = delete;
+    ~IndexlessView() {
+        for (const auto& l : links_) ::unlink(l.c_str());
+        if (!dir_.empty()) ::rmdir(dir_.c_str());
+    }
+
+    std::string make(const std::string& dbfPath) {
+        namespace fs = std::filesystem;
+        fs::path src = fs::absolute(dbfPath);
+        std::string tmpl = (fs::temp_directory_path() / "quickdesk-dbf-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw EngineError("Cannot make a temporary folder to read " + dbfPath);
+        dir_ = tmpl;
+        std::string alias = link(src);
+        for (const char* ext : {"DBT", "dbt", "FPT", "fpt"}) {
+            fs::path memo = src;
+            memo.replace_extension(ext);
+            std::error_code ec;
+            if (fs::exists(memo, ec)) link(memo);
+        }
+        return alias;
+    }
+
+private:
+    std::string link(const std::filesystem::path& target) {
+        std::string l = dir_ + "/" + target.filename().string();
+        if (::symlink(target.c_str(), l.c_str()) != 0) throw EngineError("Cannot read " + target.string());
+        links_.push_back(l);
+        return l;
+    }
+
+    std::string dir_;
+    std::vector<std::string> links_;
+};
+
+// Opens for reading. When the table opens but its index file does not, the
+// table is opened without the index and the reason is returned.
+std::string openForReading(Table& t, const std::string& path, IndexlessView& view) {
+    try {
+        t.open(path, Access::Shared);
+        return {};
+    } catch (const EngineError& e) {
+        if (Table::indexState(path) == IndexState::Missing) throw;
+        std::string why = messageText(e.what());
+        try {
+            t.open(view.make(path), Access::Shared);
+        } catch (const EngineError&) {
+            throw e;
+        }
+        return why;
+    }
+}
+
+std::string reindexHint(const std::string& path) { return "Rebuild it with: quickdesk-dbf reindex " + path; }
+
+std::string joinNames(const std::vector<store::TagSpec>& tags) {
+    std::string s;
+    for (const auto& t : tags) s += (s.empty() ? "" : ", ") + t.name;
+    return s;
+}
+
+// ---------------------------------------------------------------- commands
+
+int cmdInfo(const Invocation& inv, std::ostream& out) {
+    Table t;
+    IndexlessView view;
+    std::string indexProblem = openForReading(t, inv.table, view);
+    int n = t.recCount();
+    int deleted = 0;
+    for (int r = 1; r <= n; ++r) {
+        t.go(r);
+        if (t.eof()) break;
+        if (t.deleted()) ++deleted;
+    }
+    out << "table     " << inv.table << "\n";
+    out << "codepage  " << (t.codePage() ? std::to_string(t.codePage()) : std::string("none stated (read as 949)")) << "\n";
+    out << "records   " << n << " (" << deleted << " deleted)\n";
+    out << "fields    " << t.fields().size() << "\n";
+    for (const auto& f : t.fields())
+        out << "  " << codec::padRight(codec::fromCp949(f.name), 10) << " " << f.type << " " << std::setw(3) << f.width
+            << " " << std::setw(2) << f.decimals << "\n";
+    if (!indexProblem.empty()) {
+        out << "tags      unknown: " << indexProblem << "\n" << "          " << reindexHint(inv.table) << "\n";
+    } else if (Table::indexState(inv.table) == IndexState::Missing) {
+        out << "tags      0 (no index file)\n";
+    } else {
+        auto tags = t.tags();
+        out << "tags      " << tags.size() << "\n";
+        for (const auto& tag : tags)
+            out << "  " << codec::padRight(tag.name, 16) << " " << tag.key << (tag.descending ? "  descending" : "")
+                << (tag.unique ? "  unique" : "") << "\n";
+    }
+    return 0;
+}
+
+int cmdDump(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    Table t;
+    IndexlessView view;
+    std::string indexProblem = openForReading(t, inv.table, view);
+    if (!inv.order.empty()) {
+        if (!indexProblem.empty()) throw EngineError(indexProblem + "\n" + reindexHint(inv.table));
+        t.setOrder(inv.order);
+        for (t.goTop(); !t.eof(); t.skip()) out << recordJson(t) << "\n";
+        return 0;
+    }
+    if (!indexProblem.empty()) err << "quickdesk-dbf: note: the index is not used: " << indexProblem << "\n";
+    int n = t.recCount();
+    for (int r = 1; r <= n; ++r) {
+        t.go(r);
+        if (t.eof()) break;
+        if (t.deleted() && !inv.deleted) continue;
+        out << recordJson(t) << "\n";
+    }
+    return 0;
+}
+
+int cmdCreate(const Invocation& inv, std::ostream& out) {
+    std::vector<Field> fields;
+    std::set<std::string> names;
+    for (const auto& a : inv.args) {
+        Field f = parseFieldSpec(a);
+        if (!names.insert(codec::upperAscii(f.name)).second) throw UsageError("field " + f.name + " is named twice");
+        fields.push_back(f);
+    }
+    Table::create(inv.table, fields);
+    out << "created " << inv.table << " with " << fields.size() << " fields\n";
+    return 0;
+}
+
+int cmdIndex(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    IndexState before = Table::indexState(inv.table);
+    Table t;
+    t.open(inv.table, Access::Exclusive);
+    if (before == IndexState::Foreign)
+        err << "quickdesk-dbf: the index file was damaged or written by another program and has been removed; "
+               "any other tags it held must be created again\n";
+    store::TagSpec spec{inv.args[0], inv.args[1], inv.descending, inv.unique};
+    bool existed = t.tagArea(spec.name) != 0;
+    t.createTag(spec);
+    out << "tag " << codec::upperAscii(spec.name) << (existed ? " replaced" : " added") << "; tags now: " << joinNames(t.tags())
+        << "\n";
+    return 0;
+}
+
+int cmdAppend(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    Table t;
+    t.open(inv.table, Access::Shared);
+    // Everything is checked before the record is added: a bad argument adds nothing.
+    std::vector<std::pair<std::string, std::string>> values;
+    std::set<int> seen;
+    std::vector<std::string> problems;
+    for (const auto& a : inv.args) {
+        auto [name, value] = parseAssignment(a);
+        int i = t.fieldIndex(name);
+        if (i < 0) {
+            problems.push_back("no field " + name + " in " + inv.table);
+            continue;
+        }
+        if (!seen.insert(i).second) {
+            problems.push_back("field " + name + " is given twice");
+            continue;
+        }
+        std::string why = valueProblem(t.fields()[static_cast<std::size_t>(i)], value);
+        if (!why.empty()) problems.push_back(why);
+        values.emplace_back(name, value);
+    }
+    if (!problems.empty()) {
+        for (const auto& p : problems) err << "quickdesk-dbf: " << p << "\n";
+        err << "quickdesk-dbf: nothing was added\n";
+        return 1;
+    }
+    t.appendBlank();
+    try {
+        for (const auto& [name, value] : values) t.replace(name, value);
+        t.commit();
+    } catch (const std::exception& e) {
+        // The new record lives only in this process until it is written;
+        // leaving without closing the table keeps a half-filled record off the disk.
+        err << "quickdesk-dbf: " << messageText(e.what()) << "\nquickdesk-dbf: nothing was added\n";
+        err.flush();
+        out.flush();
+        std::_Exit(1);
+    }
+    t.unlock(t.recNo());
+    out << recordJson(t) << "\n";
+    return 0;
+}
+
+int cmdSeek(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    Table t;
+    t.open(inv.table, Access::Shared);
+    t.setOrder(inv.args[0]);
+    if (!t.seek(inv.args[1])) {
+        err << "quickdesk-dbf: not found: " << inv.args[1] << " (tag " << codec::upperAscii(inv.args[0]) << ")\n";
+        return 1;
+    }
+    out << recordJson(t) << "\n";
+    return 0;
+}
+
+int cmdCheck(const Invocation& inv, std::ostream& out) {
+    Table t;
+    IndexlessView view;
+    std::vector<std::string> problems;
+    std::string indexProblem = openForReading(t, inv.table, view);
+    if (!indexProblem.empty()) problems.push_back("index: " + indexProblem + "\n" + reindexHint(inv.table));
+    for (auto& p : t.verify()) problems.push_back(messageText(p));
+    if (problems.empty()) {
+        out << "ok\n";
+        return 0;
+    }
+    for (const auto& p : problems) out << inv.table << ": " << p << "\n";
+    return 1;
+}
+
+int cmdReindex(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    IndexState state = Table::indexState(inv.table);
+    Table t;
+    t.open(inv.table, Access::Exclusive);
+    if (state == IndexState::Missing) {
+        out << "no index file beside " << inv.table << "; nothing to rebuild\n";
+        return 0;
+    }
+    if (state == IndexState::Foreign) {
+        err << "quickdesk-dbf: the index file of " << inv.table
+            << " was damaged or written by another program and has been removed.\n"
+               "Its tag definitions are lost: create the tags again with\n"
+               "  quickdesk-dbf index "
+            << inv.table << " TAG \"KEY EXPRESSION\"\n";
+        return 1;
+    }
+    t.reindex();
+    auto tags = t.tags();
+    out << "rebuilt " << tags.size() << " tags" << (tags.empty() ? "" : ": " + joinNames(tags)) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pure parts
+
+Invocation parseArgs(const std::vector<std::string>& args) {
+    Invocation inv;
+    std::vector<std::string> pos;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && (a == "--help" || a == "-h")) return Invocation{};
+        if (!optionsEnded && a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            std::size_t eq = a.find('=');
+            std::string name = a.substr(0, eq);
+            if (name == "--order") {
+                if (eq != std::string::npos) inv.order = a.substr(eq + 1);
+                else if (i + 1 < args.size()) inv.order = args[++i];
+                if (inv.order.empty()) throw UsageError("--order needs a tag name");
+                continue;
+            }
+            if (eq != std::string::npos && (name == "--deleted" || name == "--descending" || name == "--unique"))
+                throw UsageError(name + " takes no value");
+            if (name == "--deleted") inv.deleted = true;
+            else if (name == "--descending") inv.descending = true;
+            else if (name == "--unique") inv.unique = true;
+            else throw UsageError("unknown option " + a);
+            continue;
+        }
+        pos.push_back(a);
+    }
+    if (pos.empty()) throw UsageError("no command given");
+    if (pos[0] == "help") return Invocation{};
+    const std::string& c = pos[0];
+    struct Shape {
+        const char* name;
+        std::size_t minArgs, maxArgs;
+    };
+    static const Shape shapes[] = {{"info", 0, 0},   {"dump", 0, 0},   {"create", 1, 9999}, {"index", 2, 2},
+                                   {"append", 1, 9999}, {"seek", 2, 2}, {"check", 0, 0},     {"reindex", 0, 0}};
+    const Shape* shape = nullptr;
+    for (const auto& s : shapes)
+        if (c == s.name) shape = &s;
+    if (!shape) throw UsageError("unknown command " + c);
+    if (pos.size() < 2 || pos[1].empty()) throw UsageError(c + ": no table given");
+    inv.command = c;
+    inv.table = pos[1];
+    inv.args.assign(pos.begin() + 2, pos.end());
+    if (inv.args.size() < shape->minArgs || inv.args.size() > shape->maxArgs) {
+        if (c == "create") throw UsageError("create: give at least one field, e.g. NAME:C:20");
+        if (c == "append") throw UsageError("append: give at least one FIELD=VALUE");
+        if (c == "index") throw UsageError("index: give a tag name and a key expression");
+        if (c == "seek") throw UsageError("seek: give a tag name and a key");
+        throw UsageError(c + ": unexpected argument " + inv.args[shape->maxArgs]);
+    }
+    if ((!inv.order.empty() || inv.deleted) && c != "dump")
+        throw UsageError(std::string(inv.deleted ? "--deleted" : "--order") + " applies to dump only");
+    if ((inv.descending || inv.unique) && c != "index")
+        throw UsageError(std::string(inv.descending ? "--descending" : "--unique") + " applies to index only");
+    if (!inv.order.empty() && inv.deleted)
+        throw UsageError("--deleted lists records in record order; it cannot be used with --order");
+    if (c == "append")
+        for (const auto& a : inv.args) parseAssignment(a);
+    return inv;
+}
+
+Field parseFieldSpec(std::string_view spec) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t colon = spec.find(':', start);
+        parts.emplace_back(spec.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    auto bad = [&](const std::string& why) { return UsageError("field " + std::string(spec) + ": " + why); };
+    if (parts.size() < 2) throw bad("write NAME:C:WIDTH, NAME:N:WIDTH[:DECIMALS] or NAME:M");
+    Field f;
+    f.name = codec::upperAscii(parts[0]);
+    if (!validFieldName(f.name))
+        throw bad("a field name has 1 to 10 letters, digits or '_' and begins with a letter");
+    if (parts[1].size() != 1) throw bad("the type is C, N or M");
+    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(parts[1][0])));
+    if (f.type == 'M') {
+        if (parts.size() != 2) throw bad("a memo field takes no width");
+        f.width = 10;
+        return f;
+    }
+    if (f.type != 'C' && f.type != 'N') throw bad("the type is C, N or M");
+    std::size_t most = f.type == 'N' ? 4 : 3;
+    if (parts.size() < 3 || parts.size() > most)
+        throw bad(f.type == 'C' ? "write NAME:C:WIDTH" : "write NAME:N:WIDTH or NAME:N:WIDTH:DECIMALS");
+    if (!allDigits(parts[2])) throw bad("the width is a number");
+    f.width = std::atoi(parts[2].c_str());
+    if (parts.size() == 4) {
+        if (!allDigits(parts[3])) throw bad("the decimals are a number");
+        f.decimals = std::atoi(parts[3].c_str());
+    }
+    if (f.type == 'C' && (f.width < 1 || f.width > 254)) throw bad("a C field is 1 to 254 wide");
+    if (f.type == 'N') {
+        if (f.width < 1 || f.width > 20) throw bad("an N field is 1 to 20 wide");
+        if (f.decimals > 0 && f.decimals > f.width - 2) throw bad("an N field needs room for its decimals, the point and a digit");
+    }
+    return f;
+}
+
+std::pair<std::string, std::string> parseAssignment(std::string_view arg) {
+    std::size_t eq = arg.find('=');
+    if (eq == std::string_view::npos || eq == 0)
+        throw UsageError("append: " + std::string(arg) + " is not FIELD=VALUE");
+    return {std::string(arg.substr(0, eq)), std::string(arg.substr(eq + 1))};
+}
+
+std::string valueProblem(const Field& field, std::string_view utf8) {
+    std::string name = codec::fromCp949(field.name);
+    auto bytes = codec::tryToCp949(utf8);
+    if (!bytes) {
+        std::string c = codec::firstUnencodable(utf8);
+        return "field " + name + ": the table cannot store the character '" + (c.empty() ? "?" : c) + "'";
+    }
+    if (field.type == 'M') return {};
+    if (field.type == 'N' || field.type == 'F') {
+        std::string t = trimBlanks(*bytes);
+        if (t.empty()) return {};
+        if (!plainDecimal(t)) return "field " + name + ": " + std::string(utf8) + " is not a number";
+        // Written as the table writes numbers: rounded to the field's decimals.
+        char buf[400];
+        double v = std::strtod(t.c_str(), nullptr);
+        if (!std::isfinite(v)) return "field " + name + ": " + t + " is too large";
+        std::snprintf(buf, sizeof buf, "%.*f", field.decimals, v);
+        std::string s = buf;
+        if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+        if (s.size() > static_cast<std::size_t>(field.width))
+            return "field " + name + ": " + t + " does not fit (N " + std::to_string(field.width) + "," +
+                   std::to_string(field.decimals) + ")";
+        return {};
+    }
+    if (bytes->size() > static_cast<std::size_t>(field.width))
+        return "field " + name + ": the text is " + std::to_string(bytes->size()) + " columns wide; the field holds " +
+               std::to_string(field.width);
+    return {};
+}
+
+std::string jsonEscape(std::string_view utf8) {
+    std::string s;
+    s.reserve(utf8.size());
+    for (char ch : utf8) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == '"') s += "\\\"";
+        else if (c == '\\') s += "\\\\";
+        else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", c);
+            s += buf;
+        } else {
+            s += ch;
+        }
+    }
+    return s;
+}
+
+std::string recordJson(const Table& t) {
+    std::string s = "{\"_recno\":" + std::to_string(t.recNo()) + ",\"_deleted\":" + (t.deleted() ? "true" : "false");
+    for (const auto& f : t.fields()) {
+        std::string v;
+        if (f.type == 'M') v = t.getMemo(f.name);
+        else if (f.type == 'N' || f.type == 'F') v = trimBlanks(t.getTrimmed(f.name));
+        else v = t.getTrimmed(f.name);
+        s += ",\"" + jsonEscape(codec::fromCp949(f.name)) + "\":\"" + jsonEscape(v) + "\"";
+    }
+    s += "}";
+    return s;
+}
+
+const char* usageText() {
+    return R"(Usage: quickdesk-dbf COMMAND TABLE.DBF [ARGUMENTS]
+
+  info    TABLE.DBF                          fields, record counts, code page, index tags
+  dump    TABLE.DBF [--order TAG] [--deleted]
+                                             every record as one JSON object per line
+  create  TABLE.DBF NAME:C:10 NAME:N:12:2 NAME:M ...
+                                             a new, empty table (fails when it exists)
+  index   TABLE.DBF TAG "KEY" [--descending] [--unique]
+                                             adds the tag, or replaces the tag of that name
+                                             (needs the table to itself)
+  append  TABLE.DBF FIELD=VALUE ...          adds one record; nothing is added when a
+                                             field is unknown or a value does not fit
+  seek    TABLE.DBF TAG KEY                  the first record whose key starts with KEY
+  check   TABLE.DBF                          header, records, memo file and index
+  reindex TABLE.DBF                          rebuilds the index file from the table
+                                             (needs the table to itself)
+
+Fields: C text 1-254 columns wide (a Hangul syllable takes 2), N numbers up to
+20 wide with decimals, M memo text. A KEY is a field, or C fields joined with
+'+' (NAME+CODE); UPPER(FIELD) and SUBSTR(FIELD,FROM,LENGTH) may be used.
+
+Text is UTF-8 on the command line and in the output; the files hold CP949.
+
+dump prints "_recno", "_deleted", then every field in table order, all as
+JSON strings: text without trailing blanks, numbers as the digits stored
+(e.g. "1250.50", "" when blank), memo fields as their whole text. Deleted
+records are left out unless --deleted is given (record order only).
+
+Exit status: 0 done; 1 failed, not found, or damaged (check, and reindex when
+the index file was unreadable and its tags are lost); 2 wrong command line.
+)";
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Invocation inv;
+    try {
+        inv = parseArgs(args);
+        if (inv.command.empty()) {
+            out << usageText();
+            return 0;
+        }
+        const std::string& c = inv.command;
+        if (c == "info") return cmdInfo(inv, out);
+        if (c == "dump") return cmdDump(inv, out, err);
+        if (c == "create") return cmdCreate(inv, out);
+        if (c == "index") return cmdIndex(inv, out, err);
+        if (c == "append") return cmdAppend(inv, out, err);
+        if (c == "seek") return cmdSeek(inv, out, err);
+        if (c == "check") return cmdCheck(inv, out);
+        return cmdReindex(inv, out, err);
+    } catch (const UsageError& e) {
+        err << "quickdesk-dbf: " << e.what() << "\n\n" << usageText();
+        return 2;
+    } catch (const std::exception& e) {
+        err << "quickdesk-dbf: " << messageText(e.what()) << "\n";
+        if (!inv.table.empty() && Table::indexState(inv.table) == IndexState::Foreign && inv.command != "reindex" &&
+            inv.command != "index")
+            err << "quickdesk-dbf: " << reindexHint(inv.table) << "\n";
+        return 1;
+    }
+}
+
+}  // namespace qd::dbftool
