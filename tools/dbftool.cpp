@@ -202,7 +202,7 @@ int cmdIndex(const Invocation& inv, std::ostream& out, std::ostream& err) {
     IndexState before = Table::indexState(inv.table);
     Table t;
     t.open(inv.table, Access::Exclusive);
-    if (before == IndexState::Foreign)
+    if (before != IndexState::Missing && Table::indexState(inv.table) == IndexState::Missing)
         err << "quickdesk-dbf: the index file was damaged or written by another program and has been removed; "
                "any other tags it held must be created again\n";
     store::TagSpec spec{inv.args[0], inv.args[1], inv.descending, inv.unique};
@@ -292,9 +292,12 @@ int cmdReindex(const Invocation& inv, std::ostream& out, std::ostream& err) {
         out << "no index file beside " << inv.table << "; nothing to rebuild\n";
         return 0;
     }
-    if (state == IndexState::Foreign) {
+    // The engine drops an index file it cannot use when it gets the table to
+    // itself; whatever the reason, the tags that file held are gone.
+    if (Table::indexState(inv.table) == IndexState::Missing) {
         err << "quickdesk-dbf: the index file of " << inv.table
-            << " was damaged or written by another program and has been removed.\n"
+            << " could not be used (damaged, written by another program, or not matching the table)"
+               " and has been removed.\n"
                "Its tag definitions are lost: create the tags again with\n"
                "  quickdesk-dbf index "
             << inv.table << " TAG \"KEY EXPRESSION\"\n";
