@@ -85,6 +85,18 @@ IndexState Index::probe(const std::string& path) {
     return IndexState::Valid;
 }
 
+bool Index::fitsLayout(const std::string& path, const std::vector<FieldLayout>& fields) {
+    if (probe(path) != IndexState::Valid) return true;
+    Index probeIndex;
+    try {
+        bool opened = probeIndex.open(path, fields, {});
+        probeIndex.close();
+        return opened || true;
+    } catch (const EngineError&) {
+        return false;
+    }
+}
+
 bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields, RecordSource source) {
     close();
     if (!file_.open(path)) return false;

@@ -36,6 +36,9 @@ public:
     static constexpr int kMaxTags = 31;
 
     static IndexState probe(const std::string& path);
+    // True when every tag of a readable index file compiles against these
+    // fields with the key length it was built with (or the file is missing).
+    static bool fitsLayout(const std::string& path, const std::vector<FieldLayout>& fields);
 
     // Opens an existing index; false when the file is missing. Throws
     // EngineError when the file is not ours or its header is damaged.

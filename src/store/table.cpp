@@ -99,6 +99,30 @@ void checkFieldName(const std::string& n) {
 
 std::string fieldNameUpper(std::string_view s) { return codec::upperAscii(s); }
 
+// Field descriptors of a table file; returns the record length they add up to.
+std::uint32_t readLayout(const File& dbf, std::uint8_t version, std::uint32_t headerLen, std::vector<Field>& fields,
+                         std::vector<FieldLayout>& layout) {
+    std::string desc(headerLen > 32 ? headerLen - 32 : 0, '\0');
+    desc.resize(dbf.readAt(32, desc.data(), desc.size()));
+    fields.clear();
+    layout.clear();
+    std::uint32_t off = 1;
+    for (std::size_t i = 0; i + 32 <= desc.size() && desc[i] != '\x0D'; i += 32) {
+        const char* f = desc.data() + i;
+        Field fl;
+        fl.name = fieldNameUpper(std::string(f, strnlen(f, 11)));
+        fl.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f[11])));
+        fl.width = static_cast<unsigned char>(f[16]);
+        fl.decimals = static_cast<unsigned char>(f[17]);
+        if (fl.type == 'C' && version != 0x30 && version != 0x31 && version != 0x32)
+            fl.width += static_cast<unsigned char>(f[17]) * 256, fl.decimals = 0;  // long character fields
+        fields.push_back(fl);
+        layout.push_back(FieldLayout{fl.name, fl.type, fl.width, fl.decimals, static_cast<int>(off)});
+        off += static_cast<std::uint32_t>(fl.width);
+    }
+    return off;
+}
+
 }  // namespace
 
 enum class MemoKind { None, Dbt3, Dbt4, Fpt };
@@ -685,16 +709,31 @@ Table::~Table() {
 void Table::setLockTimeoutMs(int ms) { gLockTimeoutMs = ms; }
 int Table::lockTimeoutMs() { return gLockTimeoutMs; }
 
-IndexState Table::indexState(const std::string& dbfPath) { return Index::probe(replaceExt(dbfPath, "NSX")); }
+IndexState Table::indexState(const std::string& dbfPath) {
+    std::string nsx = replaceExt(dbfPath, "NSX");
+    IndexState st = Index::probe(nsx);
+    if (st != IndexState::Valid) return st;
+    // Intact, but does it still fit its table (fields changed by another program)?
+    File dbf;
+    if (!dbf.open(dbfPath)) return st;
+    char h[32];
+    if (dbf.readAt(0, h, 32) != 32) return st;
+    std::vector<Field> fields;
+    std::vector<FieldLayout> layout;
+    readLayout(dbf, static_cast<std::uint8_t>(h[0]), get16(h + 8), fields, layout);
+    return Index::fitsLayout(nsx, layout) ? IndexState::Valid : IndexState::Foreign;
+}
 
 bool Table::createIfMissing(const std::string& path, const std::vector<Field>& fieldsIn) {
     if (fieldsIn.empty()) throw EngineError("Invalid field length.");
     std::string desc;
     std::uint32_t recLen = 1;
     bool hasMemo = false;
+    std::set<std::string> names;
     for (const auto& f : fieldsIn) {
         std::string name = fieldNameUpper(f.name);
         checkFieldName(name);
+        if (!names.insert(name).second) throw EngineError("Duplicate field name: " + name);
         char type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
         int width = f.width, dec = f.decimals;
         if (type == 'M') {
@@ -788,26 +827,8 @@ void Table::open(const std::string& pathIn, Access access, CommitLevel level) {
     const std::uint8_t known[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
     if (std::find(std::begin(known), std::end(known), x.version) == std::end(known)) throw fail("not a dBASE table");
     if (x.headerLen < 33 || x.recLen < 1) throw fail("damaged header");
-    std::string desc(x.headerLen - 32, '\0');
-    desc.resize(x.dbf.readAt(32, desc.data(), desc.size()));
-    x.fields.clear();
-    x.layout.clear();
-    std::uint32_t off = 1;
-    bool hasMemoField = false;
-    for (std::size_t i = 0; i + 32 <= desc.size() && desc[i] != '\x0D'; i += 32) {
-        const char* f = desc.data() + i;
-        Field fl;
-        fl.name = fieldNameUpper(std::string(f, strnlen(f, 11)));
-        fl.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f[11])));
-        fl.width = static_cast<unsigned char>(f[16]);
-        fl.decimals = static_cast<unsigned char>(f[17]);
-        if (fl.type == 'C' && x.version != 0x30 && x.version != 0x31 && x.version != 0x32)
-            fl.width += static_cast<unsigned char>(f[17]) * 256, fl.decimals = 0;  // long character fields
-        if (fl.type == 'M') hasMemoField = true;
-        x.fields.push_back(fl);
-        x.layout.push_back(FieldLayout{fl.name, fl.type, fl.width, fl.decimals, static_cast<int>(off)});
-        off += static_cast<std::uint32_t>(fl.width);
-    }
+    std::uint32_t off = readLayout(x.dbf, x.version, x.headerLen, x.fields, x.layout);
+    bool hasMemoField = std::any_of(x.fields.begin(), x.fields.end(), [](const Field& f) { return f.type == 'M'; });
     if (x.fields.empty() || off > x.recLen) throw fail("damaged header");
 
     // Memo file.
@@ -844,8 +865,9 @@ void Table::open(const std::string& pathIn, Access access, CommitLevel level) {
     // Index.
     x.nsxPath = replaceExt(path, "NSX");
     try {
-        if (access == Access::Exclusive && Index::probe(x.nsxPath) == IndexState::Foreign) {
-            // Not ours or beyond reading: the caller builds the tags anew.
+        if (access == Access::Exclusive &&
+            (Index::probe(x.nsxPath) == IndexState::Foreign || !Index::fitsLayout(x.nsxPath, x.layout))) {
+            // Not ours, beyond reading, or made for other fields: the caller builds the tags anew.
             ::unlink(x.nsxPath.c_str());
         }
         x.index.open(x.nsxPath, x.layout, x.source());

@@ -1,5 +1,4 @@
-// Faults of the table engine found while building the table tool. Each test
-// states the sound behaviour; they fail until the engine is mended.
+// Tables other programs changed under us, and layouts no reader could use.
 #include "store/table.h"
 #include "support/tempdir.h"
 
@@ -27,7 +26,7 @@ TEST(EngineFault, IndexThatNoLongerFitsItsTableIsDroppedWhenOpenedAlone) {
     }
     Table::create(dir.file("B.DBF"), {{"NAME", 'C', 12, 0}});
     ASSERT_EQ(std::rename(dir.file("B.DBF").c_str(), p.c_str()), 0);
-    ASSERT_EQ(Table::indexState(p), IndexState::Valid);
+    EXPECT_EQ(Table::indexState(p), IndexState::Foreign);  // openers rebuild it
 
     Table t;
     ASSERT_NO_THROW(t.open(p, Access::Exclusive));
