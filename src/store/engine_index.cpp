@@ -148,7 +148,16 @@ void Index::parseHeader(const std::string& head) {
         if (t.key.length != get16(d + 18) || t.root == 0 || t.root >= pageCount_) throw Damaged{};
         tags.push_back(std::move(t));
     }
-    tags_ = std::move(tags);
+    // Callers hold references into tags_: when only the roots moved, keep the objects.
+    bool same = tags.size() == tags_.size();
+    for (std::size_t i = 0; same && i < tags.size(); ++i)
+        same = tags[i].spec.name == tags_[i].spec.name && tags[i].spec.key == tags_[i].spec.key &&
+               tags[i].spec.descending == tags_[i].spec.descending && tags[i].spec.unique == tags_[i].spec.unique;
+    if (same) {
+        for (std::size_t i = 0; i < tags.size(); ++i) tags_[i].root = tags[i].root;
+    } else {
+        tags_ = std::move(tags);
+    }
 }
 
 std::string Index::headerPage() const {
