@@ -1,0 +1,30 @@
+// Ends the event loop cleanly when the process is asked to stop (SIGTERM,
+// SIGINT, SIGHUP): the signal handler only writes a byte into a pipe; the
+// event loop reads it and quits, so the code after exec() closes the tables.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace qd::platform {
+
+class TerminationWatcher : public QObject {
+    Q_OBJECT
+public:
+    // Installs the handlers; one watcher per process.
+    explicit TerminationWatcher(QObject* parent = nullptr);
+    ~TerminationWatcher() override;
+
+    bool installed() const { return notifier_ != nullptr; }
+
+signals:
+    // Emitted on the event loop; QCoreApplication::quit() follows.
+    void terminationRequested(int signalNumber);
+
+private:
+    void onReadable();
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace qd::platform

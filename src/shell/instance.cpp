@@ -1,0 +1,98 @@
+#include "shell/instance.h"
+
+#include "store/folders.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace qd::shell {
+
+std::string encodeRequest(const InstanceRequest& request) {
+    std::string out = request.command;
+    out.push_back('\0');
+    for (const std::string& a : request.args) {
+        out += a;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+std::optional<InstanceRequest> decodeRequest(std::string_view bytes) {
+    if (bytes.empty() || bytes.back() != '\0') return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\0', start);
+        parts.emplace_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    InstanceRequest r;
+    r.command = std::move(parts.front());
+    if (r.command.empty()) return std::nullopt;
+    for (char c : r.command)
+        if (c < 'a' || c > 'z') return std::nullopt;
+    r.args.assign(std::make_move_iterator(parts.begin() + 1), std::make_move_iterator(parts.end()));
+    return r;
+}
+
+InstanceRequest requestFromArguments(const std::vector<std::string>&) {
+    return InstanceRequest{kShowCommand, {}};
+}
+
+std::string instanceSocketName(const std::string& programFolder) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(programFolder, ec);
+    std::string canon = ec ? programFolder : p.string();
+    while (canon.size() > 1 && canon.back() == '/') canon.pop_back();
+    // FNV-1a, 64 bits.
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : canon) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "quickdesk-%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+InstanceLock::~InstanceLock() { release(); }
+
+void InstanceLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the lock
+    fd_ = -1;
+}
+
+InstanceLock::State InstanceLock::acquire(const std::string& logFolder) {
+    release();
+    error_.clear();
+    const std::string path = findPath(logFolder, kLockFileName);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error_ = path + ": " + std::strerror(errno);
+        return State::Failed;
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    int rc = ::fcntl(fd, F_OFD_SETLK, &fl);
+    if (rc != 0 && errno == EINVAL) rc = ::flock(fd, LOCK_EX | LOCK_NB);  // no OFD locks here
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EAGAIN || err == EACCES || err == EWOULDBLOCK) return State::Taken;
+        error_ = path + ": " + std::strerror(err);
+        return State::Failed;
+    }
+    fd_ = fd;
+    return State::Mine;
+}
+
+}  // namespace qd::shell

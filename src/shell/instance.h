@@ -1,0 +1,70 @@
+// One running program per program folder.
+//
+// The first start holds a lock on a file in the program folder's LOG for the
+// life of the process and answers requests of later starts on a local socket
+// whose name comes from the program folder. A later start sends its request
+// ("show", later "call NUMBER [LINE]") and ends. A process that was killed
+// leaves the lock file behind, but its lock is gone with it, so the next
+// start takes over.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qd::shell {
+
+// A request of a later start to the running one: a command word and its
+// arguments, UTF-8.
+struct InstanceRequest {
+    std::string command;
+    std::vector<std::string> args;
+    bool operator==(const InstanceRequest&) const = default;
+};
+
+inline constexpr const char* kShowCommand = "show";
+
+// The request bytes: the command and each argument, each followed by a NUL
+// byte (a command-line argument can never hold one).
+std::string encodeRequest(const InstanceRequest& request);
+// Reads request bytes; std::nullopt for an empty or malformed request (no
+// terminating NUL, empty command, command other than lower-case ASCII letters).
+std::optional<InstanceRequest> decodeRequest(std::string_view bytes);
+
+// What a later start asks of the running program, from its own arguments.
+// For now every later start asks the running one to come forward.
+InstanceRequest requestFromArguments(const std::vector<std::string>& args);
+
+// Name of the local socket for a program folder: "quickdesk-" and 16 hex
+// digits of a hash of the folder's canonical path, so two spellings of one
+// folder (trailing slash, "..", a symbolic link) give one name.
+std::string instanceSocketName(const std::string& programFolder);
+
+inline constexpr const char* kLockFileName = "QUICKDESK.LCK";
+
+// The lock of the running program on LOG/QUICKDESK.LCK.
+class InstanceLock {
+public:
+    enum class State { Mine, Taken, Failed };
+
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // Creates the lock file in logFolder when missing and tries to lock it
+    // without waiting. Mine: this process holds it until release() or its end.
+    // Taken: another process holds it. Failed: no file could be made or
+    // locked (error() says why).
+    State acquire(const std::string& logFolder);
+    void release();
+    bool held() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::string error_;
+};
+
+}  // namespace qd::shell

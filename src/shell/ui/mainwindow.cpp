@@ -1,0 +1,148 @@
+#include "shell/ui/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qd::shell::ui {
+
+namespace {
+// The balloon's texts break lines with CR.
+QString crToLf(QString s) {
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+}  // namespace
+
+TFormMainDODorede::TFormMainDODorede(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint) {
+    setObjectName("TFormMainDODorede");
+    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+
+    SpeedButtonCaller = new QToolButton(this);
+    SpeedButtonCaller->setObjectName("SpeedButtonCaller");
+    SpeedButtonCaller->setText(QString::fromUtf8(kCallerButtonCaption));
+    SpeedButtonCaller->setMinimumSize(200, 56);
+    SpeedButtonCaller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    QFont f = SpeedButtonCaller->font();
+    f.setPointSize(14);
+    f.setBold(true);
+    SpeedButtonCaller->setFont(f);
+    connect(SpeedButtonCaller, &QToolButton::clicked, this, &TFormMainDODorede::onButtonClicked);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(SpeedButtonCaller);
+    setFixedSize(sizeHint());
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    PopUpShowWindow = PopupMenu1->addAction(QString::fromUtf8("화면 보이기"));
+    PopUpShowWindow->setObjectName("PopUpShowWindow");
+    QFont bold = PopUpShowWindow->font();
+    bold.setBold(true);  // the default item
+    PopUpShowWindow->setFont(bold);
+    PopUpHideWindow = PopupMenu1->addAction(QString::fromUtf8("화면 감추기"));
+    PopUpHideWindow->setObjectName("PopUpHideWindow");
+    PopUpExit = PopupMenu1->addAction(QString::fromUtf8("종료"));
+    PopUpExit->setObjectName("PopUpExit");
+    connect(PopUpShowWindow, &QAction::triggered, this, &TFormMainDODorede::bringForward);
+    connect(PopUpHideWindow, &QAction::triggered, this, &TFormMainDODorede::hideToTray);
+    connect(PopUpExit, &QAction::triggered, this, &QWidget::close);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        CoolTrayIcon1 = new QSystemTrayIcon(this);
+        CoolTrayIcon1->setObjectName("CoolTrayIcon1");
+        CoolTrayIcon1->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+        CoolTrayIcon1->setToolTip("CID");
+        CoolTrayIcon1->setContextMenu(PopupMenu1);
+        connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                        bringForward();
+                });
+        CoolTrayIcon1->show();
+    } else {
+        PopUpHideWindow->setEnabled(false);
+    }
+    placeOnScreen();
+}
+
+TFormMainDODorede::~TFormMainDODorede() = default;
+
+QString TFormMainDODorede::balloonTitle() { return QString::fromUtf8("도움말"); }
+
+QString TFormMainDODorede::balloonText() {
+    return QString::fromUtf8(
+        "창을 닫거나 최소화시켜도 이곳에서 실행되고있으므로\r완전히 종료하려면 이곳에서 "
+        "종료해야합니다.\r");
+}
+
+void TFormMainDODorede::placeOnScreen() {
+    // 30 pixels below the top of the screen, flush with its right edge.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const int frameWidth = frameGeometry().width() > width() ? frameGeometry().width() : width();
+    move(area.x() + area.width() - frameWidth, area.y() + 30);
+}
+
+void TFormMainDODorede::setLatestCaller(const QString& caption) {
+    SpeedButtonCaller->setText(caption.trimmed().isEmpty() ? QString::fromUtf8(kCallerButtonCaption)
+                                                           : caption);
+}
+
+void TFormMainDODorede::setCallerEnabled(bool on) { SpeedButtonCaller->setEnabled(on); }
+
+void TFormMainDODorede::onButtonClicked() {
+    if (SpeedButtonCaller->text().trimmed() == QString::fromUtf8(kCallerButtonCaption))
+        emit callerWindowRequested();
+    else
+        emit latestCallOrderRequested();
+}
+
+void TFormMainDODorede::bringForward() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormMainDODorede::hideToTray() {
+    if (!CoolTrayIcon1) return;
+    showMinimized();
+    hide();
+}
+
+void TFormMainDODorede::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Minimising hides the window into the notification area.
+    if (event->type() == QEvent::WindowStateChange && CoolTrayIcon1 && isMinimized() && isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) hide();
+        });
+}
+
+void TFormMainDODorede::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (CoolTrayIcon1 && CoolTrayIcon1->isVisible() && !event->spontaneous() && !isVisible())
+        CoolTrayIcon1->showMessage(balloonTitle(), crToLf(balloonText()),
+                                   QSystemTrayIcon::Information, 10000);
+}
+
+void TFormMainDODorede::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (CoolTrayIcon1) CoolTrayIcon1->hide();
+    emit closed();
+}
+
+}  // namespace qd::shell::ui

@@ -1,0 +1,67 @@
+// The small main window: one large button that stays on top, and the
+// notification-area icon the program lives in while its windows are hidden.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QToolButton;
+
+namespace qd::shell::ui {
+
+inline constexpr const char* kApplicationTitle = "발신자표시(CID)";
+inline constexpr const char* kCallerButtonCaption = "발신자표시";
+
+class TFormMainDODorede : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormMainDODorede(QWidget* parent = nullptr);
+    ~TFormMainDODorede() override;
+
+    QToolButton* SpeedButtonCaller = nullptr;
+    // Null when this desktop has no notification area; the window then stays
+    // visible and is never hidden into the icon.
+    QSystemTrayIcon* CoolTrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* PopUpShowWindow = nullptr;
+    QAction* PopUpHideWindow = nullptr;
+    QAction* PopUpExit = nullptr;
+
+    // The caller button shows the latest caller (an empty text puts back
+    // "발신자표시").
+    void setLatestCaller(const QString& caption);
+    // The button works only while caller ID works.
+    void setCallerEnabled(bool on);
+
+    // Un-minimises, shows and raises the window (the icon menu's "화면 보이기",
+    // and what a later start of the program asks for).
+    void bringForward();
+    // Minimises into the notification area (only when there is one).
+    void hideToTray();
+
+    // Text and title of the balloon shown whenever the window is hidden.
+    static QString balloonTitle();
+    static QString balloonText();
+
+signals:
+    // The caller-ID window is to be shown: the button with its plain caption.
+    void callerWindowRequested();
+    // The order window for the latest call: the button showing a caller.
+    void latestCallOrderRequested();
+    // The window was closed: the program ends.
+    void closed();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void onButtonClicked();
+    void placeOnScreen();
+};
+
+}  // namespace qd::shell::ui
