@@ -27,6 +27,19 @@ StartResult MainTables::open(const std::string& dataFolder, bool fullCommitAsked
         return r;
     }
     try {
+        // The layout is checked before the opener builds index tags, which an
+        // older layout may not have the fields for.
+        const std::string callLogPath = tablePath(tableDef(TableId::CallLog), dataFolder);
+        if (fileExists(callLogPath)) {
+            store::Table probe;
+            probe.open(callLogPath);
+            const bool current = callLogLayoutOk(probe);
+            probe.close();
+            if (!current) {
+                r.outcome = StartOutcome::OldCallLog;
+                return r;
+            }
+        }
         openTable(callLog, TableId::CallLog, dataFolder, fullCommitAsked);
         if (!callLogLayoutOk(callLog)) {
             callLog.close();

@@ -1,0 +1,112 @@
+// The real program started twice on one program folder.
+#include "support/tempdir.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+QString programPath() {
+    const QByteArray bin = qgetenv("QD_TEST_BIN");
+    return bin.isEmpty() ? QString() : QString::fromLocal8Bit(bin) + "/quickdesk";
+}
+
+class SecondStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = programPath();
+        if (program.isEmpty() || !QFileInfo::exists(program)) GTEST_SKIP() << "QD_TEST_BIN not set";
+        std::filesystem::create_directories(home + "/LOG");
+        QProcess init;
+        init.start(program, {"--init-data", QString::fromStdString(data)});
+        ASSERT_TRUE(init.waitForFinished(60000));
+        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+        std::ofstream(home + "/LOG/SLUSER.INI") << "[SERVER]\r\nServerName=" << data << "\r\n";
+    }
+    void TearDown() override {
+        for (auto& p : started)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+    }
+
+    QProcess* start(const QString& homeSpelling) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(program, {"--home", homeSpelling});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        started.push_back(std::move(p));
+        return started.back().get();
+    }
+    // The first start is ready once it holds its lock and answers; a second
+    // start that ends with 0 proves both.
+    void expectForwarded(const QString& homeSpelling) {
+        QProcess* second = start(homeSpelling);
+        ASSERT_TRUE(second->waitForFinished(15000)) << "second start kept running";
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0);
+    }
+    static void stillRunning(QProcess* p) {
+        EXPECT_FALSE(p->waitForFinished(300));
+        EXPECT_EQ(p->state(), QProcess::Running);
+    }
+
+    qdtest::TempDir dir;
+    std::string home = dir.file("home");
+    std::string data = dir.file("data");
+    QString program;
+    std::vector<std::unique_ptr<QProcess>> started;
+};
+
+}  // namespace
+
+TEST_F(SecondStart, HandsOverAndEndsWhileTheFirstRuns) {
+    QProcess* first = start(QString::fromStdString(home));
+    QThread::msleep(300);  // lets the first take its lock before the second looks
+    expectForwarded(QString::fromStdString(home));
+    // Another spelling of the same folder is the same program.
+    expectForwarded(QString::fromStdString(home + "/LOG/../"));
+    stillRunning(first);
+
+    // SIGTERM ends it cleanly.
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(15000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST_F(SecondStart, KilledProgramDoesNotBlockTheNextStart) {
+    QProcess* first = start(QString::fromStdString(home));
+    QThread::msleep(300);
+    expectForwarded(QString::fromStdString(home));
+    first->kill();  // SIGKILL: lock file and socket file stay behind
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_TRUE(std::filesystem::exists(home + "/LOG/QUICKDESK.LCK"));
+
+    QProcess* next = start(QString::fromStdString(home));
+    stillRunning(next);
+    stillRunning(next);
+    expectForwarded(QString::fromStdString(home));  // and it answers
+    stillRunning(next);
+}
+
+TEST_F(SecondStart, OtherProgramFoldersRunSideBySide) {
+    std::filesystem::create_directories(dir.file("home2/LOG"));
+    std::ofstream(dir.file("home2/LOG/SLUSER.INI")) << "[SERVER]\r\nServerName=" << data << "\r\n";
+    QProcess* first = start(QString::fromStdString(home));
+    QProcess* other = start(QString::fromStdString(dir.file("home2")));
+    stillRunning(first);
+    stillRunning(other);
+}
