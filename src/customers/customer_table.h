@@ -47,7 +47,8 @@ std::string addCustomer(store::Table& tbm, const Customer& c, NewNumber how,
                         store::Table* log, std::string_view action,
                         bool orderWindowSearchText = false);
 
-// Writes the edited master data of the customer numbered numberBefore (the
+// Writes the edited master data of the customer numbered numberBefore; c.SLM05
+// is the number after the edit (the
 // record is locked and read again first; the road-name switch works from the
 // stored address). A change of number is refused when another record holds
 // the new number. Throws CustomerError when the customer is not there.
