@@ -42,29 +42,40 @@ std::string rawKey(std::string_view raw) {
     return s;
 }
 
-struct Numbers {
-    std::string highest;         // CP949, right-aligned; empty when no record has a number
-    std::set<std::string> all;   // CP949, right-aligned
-};
-
-// Every customer number the file holds, deleted records included: a deleted
-// record is hidden from the tags' navigation, so the records are read one by
-// one in physical order.
-Numbers scanNumbers(store::Table& t) {
-    Numbers n;
-    KeepPlace keep(t);
-    t.setOrder(0);
-    const int count = t.recCount();
-    for (int r = 1; r <= count; ++r) {
-        t.go(r);
-        if (t.eof()) break;
-        std::string key = rawKey(t.getRaw("SLM05"));
-        if (key.empty()) continue;
-        if (key > n.highest) n.highest = key;
-        n.all.insert(std::move(key));
+// Every customer number the file holds, deleted records included (a deleted
+// customer's number is never given again), whatever filter the table has:
+// the number tag with deleted records shown and the filter set aside.
+class Numbers {
+public:
+    explicit Numbers(store::Table& t)
+        : t_(t), keep_(t), deleted_(t.showDeleted()), suspended_(t.filterSuspended()) {
+        t.setShowDeleted(true);
+        t.suspendFilter(true);
+        t.setOrder("SLM05");
     }
-    return n;
-}
+    ~Numbers() {
+        t_.setShowDeleted(deleted_);
+        t_.suspendFilter(suspended_);
+    }
+    Numbers(const Numbers&) = delete;
+    Numbers& operator=(const Numbers&) = delete;
+
+    // The highest number (CP949, right-aligned); empty when no record has one.
+    std::string highest() {
+        for (t_.goBottom(); !t_.eof(); t_.skip(-1)) {
+            std::string key = rawKey(t_.getRaw("SLM05"));
+            if (!key.empty()) return key;
+            if (t_.bof()) break;
+        }
+        return {};
+    }
+    bool taken(const std::string& key) { return t_.seekExact(key); }
+
+private:
+    store::Table& t_;
+    KeepPlace keep_;
+    bool deleted_, suspended_;
+};
 
 void checkEncodable(const Customer& c) {
     for (const std::string* s :
@@ -86,12 +97,11 @@ std::string checkedKey(std::string_view number) {
     return customerKey(n);
 }
 
-bool taken(const Numbers& n, const std::string& key) {
-    return n.all.count(codec::toCp949(key)) > 0;
-}
+bool taken(Numbers& n, const std::string& key) { return n.taken(key); }
 
-std::string nextFrom(const Numbers& n) {
-    std::string last = n.highest.empty() ? std::string("         0") : codec::fromCp949(n.highest);
+std::string nextFrom(Numbers& n) {
+    std::string top = n.highest();
+    std::string last = top.empty() ? std::string("         0") : codec::fromCp949(top);
     for (;;) {
         std::string next = nextCode(last);
         if (codec::columns(next) > kCustomerNumberWidth)
@@ -145,11 +155,15 @@ int findByLocation(store::Table& t, std::string_view text) {
     return filterOn(t, "SLM67", locationSearchText(text));
 }
 
-std::string nextCustomerNumber(store::Table& t) { return nextFrom(scanNumbers(t)); }
+std::string nextCustomerNumber(store::Table& t) {
+    Numbers numbers(t);
+    return nextFrom(numbers);
+}
 
 bool customerNumberTaken(store::Table& t, std::string_view number) {
     if (isBlank(number)) return false;
-    return taken(scanNumbers(t), customerKey(number));
+    Numbers numbers(t);
+    return taken(numbers, customerKey(number));
 }
 
 std::string addCustomer(store::Table& t, const Customer& c, NewNumber how, store::Table* log,
@@ -158,13 +172,15 @@ std::string addCustomer(store::Table& t, const Customer& c, NewNumber how, store
     Customer rec = c;
     t.lockTable();
     try {
-        const Numbers numbers = scanNumbers(t);
-        if (how == NewNumber::Take) {
-            rec.SLM05 = nextFrom(numbers);
-        } else {
-            rec.SLM05 = checkedKey(c.SLM05);
-            if (taken(numbers, rec.SLM05))
-                throw CustomerError("이미 사용중인 고객번호입니다: " + trim(rec.SLM05));
+        {
+            Numbers numbers(t);
+            if (how == NewNumber::Take) {
+                rec.SLM05 = nextFrom(numbers);
+            } else {
+                rec.SLM05 = checkedKey(c.SLM05);
+                if (taken(numbers, rec.SLM05))
+                    throw CustomerError("이미 사용중인 고객번호입니다: " + trim(rec.SLM05));
+            }
         }
         t.appendBlank();
         const int r = t.recNo();
@@ -193,7 +209,8 @@ void updateCustomer(store::Table& t, std::string_view numberBefore, const Custom
     if (renumber) t.lockTable();
     try {
         if (renumber) {
-            if (taken(scanNumbers(t), rec.SLM05))
+            Numbers numbers(t);
+            if (taken(numbers, rec.SLM05))
                 throw CustomerError("이미 사용중인 고객번호입니다: " + trim(rec.SLM05));
             t.go(r);
         }

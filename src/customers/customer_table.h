@@ -28,7 +28,7 @@ int findByLocation(store::Table& tbm, std::string_view text);
 // number any record holds, deleted records included (a deleted customer's
 // number is never given again), and never a number a record holds. "         1"
 // for an empty table. Throws CustomerError when the next number does not fit
-// in 10 characters. Reads every record; call it under the table lock when the
+// in 10 characters. Uses the number tag with deleted records shown; call it under the table lock when the
 // number is to be used (addCustomer does).
 std::string nextCustomerNumber(store::Table& tbm);
 

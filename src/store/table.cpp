@@ -163,6 +163,9 @@ struct Table::Impl {
     int listOrder = -1;                  // order the entry list below was made for
     std::vector<std::string> listEntries;
 
+    bool showDeleted = false;
+    bool filterSuspended = false;
+
     // Scope, in stored key form.
     bool scoped = false;
     std::string scopeLo, scopeHi;
@@ -255,25 +258,25 @@ struct Table::Impl {
     }
 
     bool passesFilter(std::uint32_t r, const std::string& record) {
-        if (!filter) return true;
+        if (!filterOn()) return true;
         if (r <= snapshot && !std::binary_search(matches.begin(), matches.end(), r)) return false;
         return filter->test(engine::RecordView{record.data()});
     }
 
     bool visible(std::uint32_t r, const std::string& record) {
-        if (record[0] == '*') return false;
+        if (record[0] == '*' && !showDeleted) return false;
         return passesFilter(r, record);
     }
 
     // Records appended since the filter looked are tested and taken in.
     void catchUpFilter() {
-        if (!filter) return;
+        if (!filterOn()) return;
         std::uint32_t n = readCount();
         if (n <= snapshot) return;
         std::string buf;
         for (std::uint32_t r = snapshot + 1; r <= n; ++r) {
             readRecord(r, buf, true);
-            if (buf[0] != '*' && filter->test(engine::RecordView{buf.data()})) {
+            if ((buf[0] != '*' || showDeleted) && filter->test(engine::RecordView{buf.data()})) {
                 matches.push_back(r);
                 if (listOrder == order && order > 0) {
                     std::string e = entryFor(tagIdx(), buf, r);
@@ -296,7 +299,8 @@ struct Table::Impl {
         std::sort(listEntries.begin(), listEntries.end());
         listOrder = order;
     }
-    bool useList() const { return filter && order > 0; }
+    bool useList() const { return filterOn() && order > 0; }
+    bool filterOn() const { return filter && !filterSuspended; }
 
     // ---- index stepping (raw entries, before visibility) ----
     bool idxLowerBound(const std::string& probe, std::string& out) {
@@ -371,7 +375,7 @@ struct Table::Impl {
     // ---- visible positions ----
     bool physFirstFrom(std::uint32_t r, Pos& p, std::string& buf) {
         std::uint32_t n = readCount();
-        if (filter) {
+        if (filterOn()) {
             auto it = std::lower_bound(matches.begin(), matches.end(), r);
             for (; it != matches.end(); ++it) {
                 readRecord(*it, buf, true);
@@ -394,7 +398,7 @@ struct Table::Impl {
     bool physLastFrom(std::uint32_t r, Pos& p, std::string& buf) {
         std::uint32_t n = readCount();
         if (r > n) r = n;
-        if (filter) {
+        if (filterOn()) {
             auto it = std::upper_bound(matches.begin(), matches.end(), r);
             while (it != matches.begin()) {
                 --it;
@@ -538,6 +542,8 @@ struct Table::Impl {
         memoPending.clear();
         locks.clear();
         tableLocked = false;
+        showDeleted = false;
+        filterSuspended = false;
         unsynced = false;
         chunkCount = 0;
     }
@@ -1125,14 +1131,14 @@ int Table::setFilter(std::string_view expr, const std::vector<std::string>& para
         for (std::uint32_t r : candidates) {
             if (r > n) continue;
             x.dbf.readExact(x.recOffset(r), &flag, 1);
-            if (flag != '*') matches.push_back(r);
+            if (flag != '*' || x.showDeleted) matches.push_back(r);
         }
         // Records appended after the index was read are looked at directly.
     } else {
         std::string buf;
         for (std::uint32_t r = 1; r <= n; ++r) {
             x.readRecord(r, buf, true);
-            if (buf[0] != '*' && compiled->test(engine::RecordView{buf.data()})) matches.push_back(r);
+            if ((buf[0] != '*' || x.showDeleted) && compiled->test(engine::RecordView{buf.data()})) matches.push_back(r);
         }
     }
     x.filter = std::move(compiled);
@@ -1174,6 +1180,11 @@ void Table::setScope(std::string_view low, std::string_view high) {
 }
 
 void Table::clearScope() { d->scoped = false; }
+
+void Table::setShowDeleted(bool on) { d->showDeleted = on; }
+void Table::suspendFilter(bool on) { d->filterSuspended = on; }
+bool Table::filterSuspended() const { return d->filterSuspended; }
+bool Table::showDeleted() const { return d->showDeleted; }
 
 // ---------------------------------------------------------------- counts
 

@@ -108,6 +108,16 @@ public:
     void setScope(std::string_view low, std::string_view high);
     void clearScope();
 
+    // Deleted records count as present for navigation, seeks and counts while
+    // this is on (off by default): for questions about every record ever
+    // written, such as which numbers are taken.
+    void setShowDeleted(bool on);
+    bool showDeleted() const;
+    // While on, the filter is kept but not applied (a question about the
+    // whole table in the middle of a filtered list).
+    void suspendFilter(bool on);
+    bool filterSuspended() const;
+
     int count();        // records in the current set
     int recCount();     // physical records, deleted ones included
     int orderRecNo();   // position of the current record in the current set

@@ -285,6 +285,14 @@ TEST(Table, DeletedRecordsAreHiddenButCountedPhysically) {
     EXPECT_FALSE(t.seek("3"));
     t.go(3);  // going to a deleted record by number still works
     EXPECT_TRUE(t.deleted());
+    t.setShowDeleted(true);  // every record ever written, e.g. for numbers taken
+    EXPECT_TRUE(t.seekExact("3"));
+    EXPECT_EQ(t.count(), 5);
+    t.goBottom();
+    EXPECT_EQ(t.getTrimmed("CODE"), "5");
+    EXPECT_EQ(t.setFilter("AMOUNT > 3", {}), 2);
+    t.clearFilter();
+    t.setShowDeleted(false);
     t.goTop();
     t.skip(-1);
     EXPECT_TRUE(t.bof());
