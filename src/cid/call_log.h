@@ -1,0 +1,166 @@
+// The call log SLCIDT.DBF as the caller-ID window uses it: recording calls
+// and SMS, the rows of the call list, and the poll that finds the calls other
+// PCs wrote into the shared log.
+//
+// The log is only ever appended to, so the calls another PC wrote since we
+// last looked are exactly the physical records past the count we knew. The
+// poll walks those records by number, whatever their dates (a PC whose clock
+// is behind, a missed call reported later). The records this handle appended
+// itself are remembered by record number and skipped, so a call is never
+// shown twice on the PC that took it, even when another PC appended in
+// between. The known count is taken when the log is attached, so the first
+// poll never replays the history as new calls.
+#pragma once
+
+#include "cid/call_host.h"
+#include "cid/call_settings.h"
+#include "cid/call_show.h"
+#include "store/table.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qd::cid {
+
+// One record of the call log, as the list shows it.
+struct CallRow {
+    int recno = 0;         // physical record number
+    std::string dateTime;  // CIDDATE + " " + CIDTIME
+    std::string tele;      // CIDTELE
+    std::string line;      // CIDLINE
+    std::string custNo;    // CIDSERI
+    std::string name;      // CIDNAME
+    std::string address;   // CIDADDR
+    std::string serial;    // CIDSNUM
+    std::string data;      // CIDDATA, the number as received
+    std::string mode;      // CIDMODE
+    std::string buff;      // CIDBUFF, "B" when not a live call
+    std::string stat;      // CIDSTAT, "T" or "S"
+    std::string memo;      // CIDMEMO
+};
+
+// The current record of an open call log (text fields trimmed).
+CallRow readCallRow(const store::Table& log);
+
+// The list: 14 columns.
+inline constexpr int kCallListColumns = 14;
+// The most rows the list loads.
+inline constexpr int kCallListRows = 9000;
+const std::array<std::string, kCallListColumns>& callListHeaders();
+// The text of a column; rowNumber is the row's number in the list (from 1).
+std::string callListCell(const CallRow& row, int column, int rowNumber);
+enum class CellColour { None, Yellow, Lime };
+// Column 1 is yellow for a call that was not live, column 3 lime for an SMS.
+CellColour callListColour(const CallRow& row, int column);
+
+// ShowCall for a stored record: redisplay of a list row ('D') or a call
+// another PC wrote ('C'). The number is the stored display number, so a
+// withheld call still counts as withheld.
+ShowRequest showRequestOf(const CallRow& row, char shift);
+
+// A call from a caller-ID unit, a telephone service, or the command line.
+struct IncomingCall {
+    int port = 0;          // 1..5 serial ports; 0 telephone services and others
+    int line = 0;          // line on the unit; 0: lineName is given
+    std::string lineName;  // with line 0
+    std::string serial;    // the service's serial ("q" + sequence); empty: a new one is made
+    bool buffered = false; // kept in a unit's memory or reported afterwards
+    std::string number;    // as received
+    std::string dateTime;  // "YYYY.MM.DD HH:MM"; empty: now
+};
+
+// An SMS from a telephone service.
+struct IncomingSms {
+    std::string lineName;
+    std::string dateTime;  // empty: now
+    std::string number;
+    std::string message;
+    std::string serial;  // empty: a new one is made
+};
+
+struct CallOutcome {
+    enum class Result {
+        Discarded,  // the settings drop this number: nothing stored, listed or shown
+        Stored,     // a new record: add row to the list, make it current, then show
+        Updated,    // a call already stored: only its CIDBUFF changed (row.recno,
+                    // row.buff); the list row with that record number takes the flag
+    };
+    Result result = Result::Discarded;
+    CallRow row;
+    // The lookup failed (the call is stored as from an unknown caller); the
+    // window tells the operator.
+    std::string lookupError;
+    std::optional<ShowOutcome> show;
+};
+
+// Finds the calls other handles appended to the call log.
+class CallPoller {
+public:
+    // The log's present physical count becomes the known count.
+    void start(store::Table& log);
+    void start(int knownCount);
+    // A record this handle appended; the poll passes over it.
+    void noteOwn(int recno);
+    // The records appended since the last look, by other handles only, in
+    // record order; deleted ones are passed over.
+    std::vector<CallRow> poll(store::Table& log);
+    int known() const { return known_; }
+
+private:
+    int known_ = 0;
+    std::set<int> own_;
+};
+
+// A call another PC wrote: always a list row; shown (and reacted to) only
+// when the settings share calls.
+struct SharedCall {
+    CallRow row;
+    std::optional<ShowOutcome> show;
+};
+
+// The plain side of the caller-ID window.
+class CallReception {
+public:
+    CallerHost host;
+    CallerSettings settings;
+
+    // The call log the host lends (open, current layout); the poll starts
+    // from its present count. detach(): the log was closed.
+    void attach(store::Table& log);
+    void detach();
+    bool attached() const { return log_ != nullptr; }
+
+    // Random numbers for local call serials (default: a seeded generator).
+    void setRandom(std::function<int()> random);
+
+    // The rows of the list: the newest kCallListRows calls in date order, the
+    // newest last. The known count becomes the log's count.
+    std::vector<CallRow> loadCallList(int maxRows = kCallListRows);
+
+    CallOutcome recordCall(const IncomingCall& call);
+    CallOutcome recordSms(const IncomingSms& sms);
+
+    // One tick of the network poll: the new calls of other PCs.
+    std::vector<SharedCall> poll();
+    // A record read again (to refresh the current list row); empty when the
+    // record is gone or the log is not attached.
+    std::optional<CallRow> readRecord(int recno);
+
+    const CallPoller& poller() const { return poller_; }
+
+private:
+    store::Table& log();
+    std::string newSerial();
+    int append(const CallRow& r);
+
+    store::Table* log_ = nullptr;
+    CallPoller poller_;
+    std::function<int()> random_;
+};
+
+}  // namespace qd::cid

@@ -1,0 +1,55 @@
+#include "cid/call_show.h"
+
+#include "cid/call_rules.h"
+#include "store/phone.h"
+
+namespace qd::cid {
+
+ShowOutcome showCall(const ShowRequest& r, const CallerSettings& s) {
+    ShowOutcome o;
+    o.shift = r.shift;
+    if (s.CLPON) o.clipboard = r.number;
+    o.text = paneText(r.kind, r.number, r.dateTime, r.summary);
+    o.live = r.kind == kTelephone && r.shift == 'C' && !r.buffered;
+    if (!o.live) return o;
+
+    o.bringUp = s.SCRON;
+    o.switchColour = s.COLON;
+    if (!r.summary.empty() && s.AUTGO)
+        o.autoClose = AutoCloseCall{o.text, r.custNo, r.mode, r.line, r.serial};
+    if (s.BIGON) {
+        PopUpCall p;
+        p.memoOnNewLine = s.MEMGO;
+        p.display = r.display;
+        p.address = r.address;
+        p.custNo = r.custNo;
+        p.mode = r.mode;
+        p.line = r.line;
+        p.serial = r.serial;
+        p.preferNewB = s.COPON;
+        p.number = shownAsWithheld(r.number) ? std::string(kWithheld) : formatPhone(r.number);
+        p.summary = r.summary;
+        o.popUp = p;
+    }
+    if (s.OKCALL) {
+        AwayNotice a;
+        a.Phone = s.MYCALL;
+        a.Message = r.summary.empty() ? "등록 안된 곳에서 전화가 걸려왔습니다 [알림이]" : r.name;
+        a.Sender = r.display;
+        o.away = a;
+    }
+    if (s.TOPON) {
+        o.latest = LatestCall{r.display, r.custNo, r.mode, r.line, r.serial};
+        o.buttonCaption = r.display + "\r\n" + r.name;
+    }
+    return o;
+}
+
+void CallPanes::apply(const ShowOutcome& o) {
+    if (o.shift == 'C') previous = current;
+    if (o.shift == 'D') colour = PaneColour::Black;
+    current = o.text;
+    if (o.live && o.switchColour) colour = colour == PaneColour::Blue ? PaneColour::Red : PaneColour::Blue;
+}
+
+}  // namespace qd::cid
