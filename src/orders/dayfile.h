@@ -1,0 +1,27 @@
+// The orders of one day live in one file, DATA/T<YYMMDD>.DBF of the data
+// folder, made the first time any PC opens that day.
+#pragma once
+
+#include "store/dates.h"
+#include "store/table.h"
+
+#include <string>
+
+namespace qd {
+
+// The filter every list, count and sum of live orders uses: a cancelled
+// order stays in its day file with TSD47 = "D".
+inline constexpr const char* kLiveOrders = "TSD47 <> \"D\"";
+
+// "YYMMDD" of a date (two-digit year), as the day file name and the order
+// numbers carry it.
+std::string dayDigits(const Date& day);
+// The day file's base name: "T" + dayDigits, without extension.
+std::string dayFileName(const Date& day);
+
+// Opens (and creates when missing) the day file of a date, shared, ordered
+// by tag TSD00. Failures throw store::EngineError.
+void openDay(store::Table& table, const std::string& dataFolder, bool fullCommitAsked,
+             const Date& day);
+
+}  // namespace qd
