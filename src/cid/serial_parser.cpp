@@ -30,6 +30,19 @@ bool allDigits(std::string_view text) {
     return true;
 }
 
+// Milliseconds since 1970-01-01 of a local date and time (days counted in
+// the proleptic Gregorian calendar).
+long long msOf(const DateTime& t) {
+    const int y = t.month <= 2 ? t.year - 1 : t.year;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int mp = (t.month + 9) % 12;
+    const int doy = (153 * mp + 2) / 5 + t.day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = (long long)era * 146097 + doe - 719468;
+    return ((days * 24 + t.hour) * 60 + t.minute) * 60000LL + t.second * 1000LL + t.millisecond;
+}
+
 int twoDigits(std::string_view text, std::size_t at) {
     return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
@@ -61,6 +74,15 @@ SerialUnitParser::SerialUnitParser(UnitType type, bool pcClock)
 std::string SerialUnitParser::startCheck() {
     if (type_ == UnitType::CallKeeper) keeperCheck_ = true;
     return unitCheckBytes(type_);
+}
+
+std::size_t SerialUnitParser::bufferedBytes() const {
+    std::size_t n = 0;
+    for (const PortState& p : ports_) {
+        for (const TextState& s : p.lines) n += s.buffer.size();
+        if (p.keeper.state == 4) n += std::size_t(p.keeper.count);
+    }
+    return n;
 }
 
 std::vector<SerialEvent> SerialUnitParser::feed(int port, std::string_view bytes,
@@ -119,20 +141,25 @@ void SerialUnitParser::feedZev(int port, std::string_view bytes, const DateTime&
 void SerialUnitParser::feedCallKeeper(int port, std::string_view bytes, const DateTime& now,
                                       std::vector<SerialEvent>& out) {
     KeeperState& k = ports_[port].keeper;
+    const long long t = msOf(now);
+    if (k.state != 1 && (t - k.lastByteMs > kCallKeeperFrameMs || t < k.lastByteMs)) k.state = 1;
+    if (!bytes.empty()) k.lastByteMs = t;
     for (char ch : bytes) {
         const int b = std::uint8_t(ch);
         switch (k.state) {
             case 1:
                 if (b == 0x80) k.state = 2;
                 break;
-            case 2: k.state = b == 0x81 ? 3 : 1; break;
+            case 2:  // a repeated 0x80 may still start the header
+                k.state = b == 0x81 ? 3 : b == 0x80 ? 2 : 1;
+                break;
             case 3:
                 if (b >= 1 && b <= int(k.payload.size())) {
                     k.length = b;
                     k.count = 0;
                     k.state = 4;
                 } else {
-                    k.state = 1;
+                    k.state = b == 0x80 ? 2 : 1;
                 }
                 break;
             default:

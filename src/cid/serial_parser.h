@@ -56,6 +56,10 @@ inline constexpr std::array<std::uint8_t, 5> kCallKeeperKey = {0x4B, 0x43, 0x50,
 
 // Longest text frame kept; a longer one is dropped.
 inline constexpr std::size_t kMaxUnitFrame = 128;
+// A Call Keeper frame is sent in well under a second; one left unfinished
+// for longer than this (bytes lost on the line) is given up, so it cannot
+// swallow the next call's frame.
+inline constexpr long long kCallKeeperFrameMs = 2000;
 
 class SerialUnitParser {
 public:
@@ -64,6 +68,7 @@ public:
     explicit SerialUnitParser(UnitType type, bool pcClock = false);
 
     UnitType type() const { return type_; }
+    void setPcClock(bool on) { pcClock_ = on; }
 
     // The bytes of one receive event on a port (kFirstUnitPort..kLastUnitPort;
     // other ports give nothing). now is the PC's date and time.
@@ -73,6 +78,9 @@ public:
     // and open (empty when nothing is sent). For the Call Keeper the next
     // complete frame that ends in a blank counts as the answer.
     std::string startCheck();
+
+    // Bytes held for unfinished frames over all ports and lines.
+    std::size_t bufferedBytes() const;
 
 private:
     struct TextState {
@@ -84,6 +92,7 @@ private:
         int length = 0;
         int count = 0;
         std::array<std::uint8_t, 67> payload{};
+        long long lastByteMs = 0;  // when the frame's last byte came
     };
     struct PortState {
         std::array<TextState, 4> lines;  // the framed units use line 1 only
