@@ -53,6 +53,7 @@ void TerminationWatcher::onReadable() {
     int last = 0;
     while (::read(pipeFds[0], &b, 1) == 1) last = b;
     if (last == 0) return;
+    requested_ = true;
     emit terminationRequested(last);
     QCoreApplication::quit();
 }

@@ -17,6 +17,9 @@ public:
     ~TerminationWatcher() override;
 
     bool installed() const { return notifier_ != nullptr; }
+    // A stop was asked for (quit() does nothing before the event loop runs,
+    // so code before it checks this).
+    bool requested() const { return requested_; }
 
 signals:
     // Emitted on the event loop; QCoreApplication::quit() follows.
@@ -25,6 +28,7 @@ signals:
 private:
     void onReadable();
     QSocketNotifier* notifier_ = nullptr;
+    bool requested_ = false;
 };
 
 }  // namespace qd::platform

@@ -2,7 +2,9 @@
 // its tables.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/single_instance.h"
 #include "platform/termination.h"
@@ -106,7 +108,19 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    // Asked to stop: open message and sign-in windows are answered with
+    // cancel, then the event loop ends and the tables are closed below.
     qd::platform::TerminationWatcher termination;
+    QObject::connect(&termination, &qd::platform::TerminationWatcher::terminationRequested, [] {
+        for (int i = 0; i < 16; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) break;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
     qd::platform::InstanceServer server;
     if (!server.listen(socketName))
         std::fprintf(stderr, "%s\n", server.errorString().toLocal8Bit().constData());
@@ -125,14 +139,23 @@ int main(int argc, char* argv[]) {
                      });
 
     if (!qd::ui::signInAtStart(programLog, qd::dataLog(qd::dataFolderOf(folder)))) return 0;
+    if (termination.requested()) return 0;
 
-    qd::shell::ui::ShellApp app_shell(folder);
-    shell = &app_shell;
-    app_shell.start();
-    for (const auto& r : pending) app_shell.handleRequest(r);
-    pending.clear();
+    qd::shell::ui::ShellApp shellApp(folder);
+    shell = &shellApp;
+    // The start-up runs inside the event loop, so that a stop request also
+    // ends the message windows it may show.
+    QTimer::singleShot(0, &shellApp, [&] {
+        if (termination.requested()) {
+            QApplication::quit();
+            return;
+        }
+        shellApp.start();
+        for (const auto& r : pending) shellApp.handleRequest(r);
+        pending.clear();
+    });
     const int rc = QApplication::exec();
     shell = nullptr;
-    app_shell.shutdown();
+    shellApp.shutdown();
     return rc;
 }

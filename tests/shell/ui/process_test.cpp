@@ -39,6 +39,13 @@ protected:
             }
     }
 
+    void expectCleanStop(QProcess* p) {
+        ::kill(pid_t(p->processId()), SIGTERM);
+        ASSERT_TRUE(p->waitForFinished(15000)) << "SIGTERM did not end the program";
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
     QProcess* start(const QString& homeSpelling) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -80,11 +87,19 @@ TEST_F(SecondStart, HandsOverAndEndsWhileTheFirstRuns) {
     expectForwarded(QString::fromStdString(home + "/LOG/../"));
     stillRunning(first);
 
-    // SIGTERM ends it cleanly.
-    ::kill(pid_t(first->processId()), SIGTERM);
-    ASSERT_TRUE(first->waitForFinished(15000));
-    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first->exitCode(), 0);
+    expectCleanStop(first);
+}
+
+TEST_F(SecondStart, StopsCleanlyWhileTellingOfAnEmptyDataFolder) {
+    const std::string empty = dir.file("empty");
+    std::filesystem::create_directories(empty);
+    std::ofstream(home + "/LOG/SLUSER.INI") << "[SERVER]\r\nServerName=" << empty << "\r\n";
+    QProcess* first = start(QString::fromStdString(home));
+    QThread::msleep(300);
+    expectForwarded(QString::fromStdString(home));  // answers while the message is up
+    stillRunning(first);
+    expectCleanStop(first);
+    EXPECT_TRUE(std::filesystem::is_empty(empty));
 }
 
 TEST_F(SecondStart, KilledProgramDoesNotBlockTheNextStart) {
