@@ -4,6 +4,8 @@
 #include "store/text.h"
 #include "store/winsettings.h"
 
+#include <stdexcept>
+
 namespace qd {
 
 namespace {
@@ -28,6 +30,18 @@ void saveExtraLineNames(const std::string& programLog, const ExtraLineNames& nam
         for (int line = kFirstExtraLine; line <= kLastExtraLine; ++line)
             file.setValue("SET", extraLineKey(line), names[std::size_t(line - kFirstExtraLine)]);
     });
+}
+
+int unstorableExtraLine(const ExtraLineNames& names) {
+    for (int line = kFirstExtraLine; line <= kLastExtraLine; ++line) {
+        try {
+            ini::IniFile probe;
+            probe.setValue("SET", extraLineKey(line), names[std::size_t(line - kFirstExtraLine)]);
+        } catch (const std::invalid_argument&) {
+            return line;
+        }
+    }
+    return 0;
 }
 
 }  // namespace qd

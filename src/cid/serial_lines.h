@@ -21,5 +21,7 @@ ExtraLineNames readExtraLineNames(const std::string& programLog);
 // break or a character CP949 has not; std::runtime_error when the file
 // cannot be written.
 void saveExtraLineNames(const std::string& programLog, const ExtraLineNames& names);
+// The first line (6 ... 20) whose name the file cannot hold, or 0.
+int unstorableExtraLine(const ExtraLineNames& names);
 
 }  // namespace qd
