@@ -10,6 +10,9 @@
 //  - bytes to send to every port in use and open (the call-memory unit's
 //    acknowledgement).
 //
+// The 2- and 4-line unit answers the check with a text whose second byte is
+// "V"; that answer is recognised within one receive event.
+//
 // Frames that are too long, too short, on an unknown line, or whose number
 // holds anything but digits are dropped; the parser then waits for the next
 // start marker. No buffer grows beyond a small fixed size.
