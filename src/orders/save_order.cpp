@@ -195,6 +195,7 @@ public:
     // Runs the steps not done yet; throws on a failure (step_ names it) and
     // Stop on a refusal.
     void run() {
+        markNotNeeded();
         if (!p_.started()) checkBeforeWriting();
         step(SaveStep::NewCustomer, [&] { return addNewCustomer(); });
         step(SaveStep::ChangeLog, [&] { return logNewCustomer(); });
@@ -236,6 +237,20 @@ private:
         p_.set(s, fn() ? StepState::Done : StepState::NotNeeded);
     }
 
+    // The steps this save has nothing to write for, known from the plan.
+    void markNotNeeded() {
+        const auto skip = [&](SaveStep s, bool notNeeded) {
+            if (notNeeded && p_.state(s) == StepState::Pending) p_.set(s, StepState::NotNeeded);
+        };
+        skip(SaveStep::NewCustomer, !plan_.newCustomer);
+        skip(SaveStep::ChangeLog, !plan_.newCustomer);
+        skip(SaveStep::RouteFare, !set_.routeLookupOn());
+        skip(SaveStep::PreviousDriver, plan_.newOrder);
+        skip(SaveStep::Driver, trim(plan_.order.TSD05).empty());
+        skip(SaveStep::CallLog, trim(plan_.order.TSD78).empty());
+        if (!plan_.newCustomer && p_.customerNumber.empty()) p_.customerNumber = plan_.customerNumber;
+    }
+
     // Refusals that need no lock, before anything is written.
     void checkBeforeWriting() {
         if (!plan_.newCustomer && !findCustomer(tbm_.get(), plan_.customerNumber))
@@ -257,11 +272,6 @@ private:
     }
 
     bool addNewCustomer() {
-        if (!plan_.newCustomer) {
-            p_.customerNumber = plan_.customerNumber;
-            p_.set(SaveStep::ChangeLog, StepState::NotNeeded);
-            return false;
-        }
         Table& t = tbm_.get();
         if (plan_.customerCandidates.empty()) {
             p_.customerNumber = addCustomer(t, plan_.customer, NewNumber::Take, nullptr, "");
