@@ -1,0 +1,609 @@
+#include "cid/ui/callermain.h"
+
+#include "cid/ui/callerbig.h"
+#include "cid/ui/calleryn.h"
+#include "store/dates.h"
+#include "store/folders.h"
+#include "store/text.h"
+#include "store/ui/messages.h"
+#include "store/ui/windowplace.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QColor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTextDocument>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qd::cid::ui {
+namespace {
+
+QString shown(const std::string& text) {
+    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QColor paneColourOf(PaneColour c) {
+    switch (c) {
+        case PaneColour::Blue: return QColor(Qt::blue);
+        case PaneColour::Red: return QColor(Qt::red);
+        case PaneColour::Black: break;
+    }
+    return QColor(Qt::black);
+}
+
+void setTextColour(QPlainTextEdit* pane, const QColor& c) {
+    QPalette p = pane->palette();
+    p.setColor(QPalette::Text, c);
+    pane->setPalette(p);
+}
+
+// The wait cursor and the busy flag for the life of the object.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy), was_(busy) {
+        busy_ = true;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyScope() {
+        QGuiApplication::restoreOverrideCursor();
+        busy_ = was_;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+    bool was_;
+};
+
+constexpr int kMemoColumn = 12;
+constexpr int kRecnoColumn = 13;
+
+}  // namespace
+
+// ---------------------------------------------------------------- list model
+
+int CallListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : size();
+}
+
+int CallListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kCallListColumns;
+}
+
+QString CallListModel::cellText(int row, int column) const {
+    return QString::fromStdString(callListCell(rows_.at(static_cast<std::size_t>(row)), column,
+                                               row + 1));
+}
+
+QVariant CallListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= size()) return {};
+    const CallRow& r = rows_[static_cast<std::size_t>(index.row())];
+    const int col = index.column();
+    switch (role) {
+        case Qt::DisplayRole: {
+            QString t = cellText(index.row(), col);
+            // A summary has several lines; the cell shows them on one.
+            if (col == kMemoColumn)
+                t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            return t;
+        }
+        case Qt::ToolTipRole:
+            if (col == kMemoColumn && !r.memo.empty()) return shown(r.memo);
+            return {};
+        case Qt::TextAlignmentRole:
+            if (col == 0 || col == kRecnoColumn)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            switch (callListColour(r, col)) {
+                case CellColour::Yellow: return QColor(Qt::yellow);
+                case CellColour::Lime: return QColor(0, 255, 0);
+                case CellColour::None: break;
+            }
+            if (col == 0) return QColor(0xE4, 0xE4, 0xE4);  // the fixed column
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kCallListColumns) return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(callListHeaders()[static_cast<std::size_t>(section)]);
+    return {};
+}
+
+void CallListModel::setRows(std::vector<CallRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int CallListModel::appendRow(const CallRow& row) {
+    const int i = size();
+    beginInsertRows({}, i, i);
+    rows_.push_back(row);
+    endInsertRows();
+    return i;
+}
+
+int CallListModel::findRecord(int recno, int last) const {
+    for (int i = size() - 1, n = 0; i >= 0 && n < last; --i, ++n)
+        if (rows_[static_cast<std::size_t>(i)].recno == recno) return i;
+    return -1;
+}
+
+void CallListModel::setBuffered(int i, const std::string& flag) {
+    rows_.at(static_cast<std::size_t>(i)).buff = flag;
+    emit dataChanged(index(i, 0), index(i, kCallListColumns - 1));
+}
+
+void CallListModel::refreshRow(int i, const CallRow& from) {
+    CallRow& r = rows_.at(static_cast<std::size_t>(i));
+    r.name = from.name;
+    r.address = from.address;
+    r.custNo = from.custNo;
+    r.mode = from.mode;
+    r.memo = from.memo;
+    r.buff = from.buff;
+    emit dataChanged(index(i, 0), index(i, kCallListColumns - 1));
+}
+
+// ---------------------------------------------------------------- window
+
+TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string dataFolder,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+      programFolder_(std::move(programFolder)),
+      programLog_(qd::programLog(programFolder_)),
+      dataFolder_(std::move(dataFolder)) {
+    setObjectName(QStringLiteral("FormSLCallerMain"));
+    setWindowTitle(QString::fromUtf8(kCallerCaption));
+    // Closing only hides the window; it never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    PanelMenu1 = new QWidget(this);
+    PanelMenu1->setObjectName(QStringLiteral("PanelMenu1"));
+    PanelMenu2 = new QWidget(this);
+    PanelMenu2->setObjectName(QStringLiteral("PanelMenu2"));
+
+    QFont paneFont = font();
+    paneFont.setPointSize(11);
+    PanelMemo = new QWidget(this);
+    PanelMemo->setObjectName(QStringLiteral("PanelMemo"));
+    PageControlMemo = new QStackedWidget(PanelMemo);
+    PageControlMemo->setObjectName(QStringLiteral("PageControlMemo"));
+    MemoCID_L = new QPlainTextEdit;
+    MemoCID_L->setObjectName(QStringLiteral("MemoCID_L"));
+    MemoCID_R = new QPlainTextEdit(PanelMemo);
+    MemoCID_R->setObjectName(QStringLiteral("MemoCID_R"));
+    for (QPlainTextEdit* pane : {MemoCID_L, MemoCID_R}) {
+        pane->setReadOnly(true);
+        pane->setFont(paneFont);
+        pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+    auto* memoPage = new QWidget;
+    LabelMemoName = new QLabel(memoPage);
+    LabelMemoName->setObjectName(QStringLiteral("LabelMemoName"));
+    MemoEdit = new QPlainTextEdit(memoPage);
+    MemoEdit->setObjectName(QStringLiteral("MemoEdit"));
+    MemoEdit->setFont(paneFont);
+    SpeedButtonMemoSave = new QPushButton(QStringLiteral("저장"), memoPage);
+    SpeedButtonMemoSave->setObjectName(QStringLiteral("SpeedButtonMemoSave"));
+    SpeedButtonMemoExit = new QPushButton(QStringLiteral("취소"), memoPage);
+    SpeedButtonMemoExit->setObjectName(QStringLiteral("SpeedButtonMemoExit"));
+    auto* memoTop = new QHBoxLayout;
+    memoTop->addWidget(LabelMemoName, 1);
+    memoTop->addWidget(SpeedButtonMemoSave);
+    memoTop->addWidget(SpeedButtonMemoExit);
+    auto* memoBox = new QVBoxLayout(memoPage);
+    memoBox->setContentsMargins(0, 0, 0, 0);
+    memoBox->addLayout(memoTop);
+    memoBox->addWidget(MemoEdit, 1);
+    PageControlMemo->addWidget(MemoCID_L);
+    PageControlMemo->addWidget(memoPage);
+    auto* panes = new QHBoxLayout(PanelMemo);
+    panes->setContentsMargins(2, 2, 2, 2);
+    panes->setSpacing(4);
+    PageControlMemo->setFixedWidth(455);
+    panes->addWidget(PageControlMemo);
+    panes->addWidget(MemoCID_R, 1);
+
+    PanelGrid = new QWidget(this);
+    PanelGrid->setObjectName(QStringLiteral("PanelGrid"));
+    GridCID = new QTableView(PanelGrid);
+    GridCID->setObjectName(QStringLiteral("GridCID"));
+    model_ = new CallListModel(this);
+    GridCID->setModel(model_);
+    GridCID->setAlternatingRowColors(true);
+    GridCID->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridCID->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridCID->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridCID->setWordWrap(false);
+    GridCID->verticalHeader()->hide();
+    GridCID->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GridCID->verticalHeader()->setDefaultSectionSize(GridCID->fontMetrics().height() + 6);
+    GridCID->horizontalHeader()->setHighlightSections(false);
+    GridCID->horizontalHeader()->setStretchLastSection(false);
+    fitColumns();
+    auto* gridBox = new QVBoxLayout(PanelGrid);
+    gridBox->setContentsMargins(2, 0, 2, 2);
+    gridBox->addWidget(GridCID);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(PanelMenu1);
+    root->addWidget(PanelMenu2);
+    root->addWidget(PanelMemo);
+    root->addWidget(PanelGrid, 1);
+
+    big_ = std::make_unique<TFormSLCallerBig>(dataFolder_, programLog_);
+    big_->setAttribute(Qt::WA_QuitOnClose, false);
+    yn_ = std::make_unique<TFormSLCallerYN>();
+    yn_->setAttribute(Qt::WA_QuitOnClose, false);
+    connect(big_.get(), &TFormSLCallerBig::memoSaved, this,
+            &TFormSLCallerMain::memoSavedElsewhere);
+
+    timerNetwork_ = new QTimer(this);
+    timerNetwork_->setInterval(kNetworkPollMs);
+    connect(timerNetwork_, &QTimer::timeout, this, &TFormSLCallerMain::networkTick);
+
+    // Creation: the saved place, empty panes, the display page, the settings.
+    if (folderExists(programLog_))
+        qd::ui::restoreWindowPosition(this, programLog_, kCallerPositionName, 170, 130, false);
+    else
+        move(130, 170);
+    MemoCID_L->clear();
+    MemoCID_R->clear();
+    PageControlMemo->setCurrentIndex(0);
+    LoadCallerSettings();
+    QPalette mp = MemoEdit->palette();
+    mp.setColor(QPalette::Base, qd::ui::windowColourOf(programLog_));
+    MemoEdit->setPalette(mp);
+}
+
+TFormSLCallerMain::~TFormSLCallerMain() = default;
+
+void TFormSLCallerMain::setCallTable(store::Table* log) {
+    if (log)
+        reception_.attach(*log);
+    else
+        reception_.detach();
+}
+
+QPlainTextEdit* TFormSLCallerMain::currentPane() const {
+    return reception_.settings.narrow() ? MemoCID_L : MemoCID_R;
+}
+
+QPlainTextEdit* TFormSLCallerMain::previousPane() const {
+    return reception_.settings.narrow() ? MemoCID_R : MemoCID_L;
+}
+
+void TFormSLCallerMain::LoadCallerSettings() {
+    try {
+        reception_.settings = readCallerSettings(programFolder_);
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+    }
+    const CallerSettings& s = reception_.settings;
+    // The memo page when the left pane is the memo editor; its buttons wait
+    // for an edit.
+    PageControlMemo->setCurrentIndex(s.MEMON ? 1 : 0);
+    SpeedButtonMemoSave->setEnabled(false);
+    SpeedButtonMemoExit->setEnabled(false);
+
+    const CallerLayout l = callerLayout(s);
+    PanelMemo->setFixedHeight(l.panesHeight);
+    PanelMemo->setVisible(!s.MEMOFF);
+    PanelGrid->setMinimumHeight(l.listHeight);
+    if (l.narrow) {
+        PanelMenu1->setFixedHeight(1);
+        PanelMenu1->hide();
+        PanelMenu2->setFixedHeight(60);
+        PanelMenu2->show();
+        // The right pane lies outside the narrow window.
+        MemoCID_R->hide();
+    } else {
+        PanelMenu1->setFixedHeight(34);
+        PanelMenu1->show();
+        PanelMenu2->setFixedHeight(1);
+        PanelMenu2->hide();
+        MemoCID_R->show();
+    }
+    PageControlMemo->setFixedWidth(l.narrow ? l.width - 8 : 455);
+    // The sizes count the title bar; the window's own area is the rest.
+    resize(l.width, l.height - 30);
+}
+
+void TFormSLCallerMain::StartSources(bool firstStart) {
+    const CallerSettings& s = reception_.settings;
+    const UnitType type = unitTypeOf(s.CIDIS);
+
+    MemoCID_L->clear();
+    leftPaneFresh_ = true;
+    std::array<bool, kLastUnitPort> inUse{};
+    for (int p = 0; p < kLastUnitPort; ++p) inUse[static_cast<std::size_t>(p)] = s.CIDP[static_cast<std::size_t>(p)];
+    std::vector<std::pair<int, bool>> opened;
+    if (StartUnitPorts) {
+        try {
+            opened = StartUnitPorts(type, s.MOSON, inUse);
+        } catch (const std::exception&) {
+            opened.clear();
+        }
+    }
+    for (int p = kFirstUnitPort; p <= kLastUnitPort; ++p) {
+        if (!inUse[static_cast<std::size_t>(p - 1)]) continue;
+        bool ok = false;
+        for (const auto& [port, isOpen] : opened)
+            if (port == p) ok = isOpen;
+        addLeftPaneLines(portStartLines(type, p, ok));
+    }
+    PageControlMemo->setCurrentIndex(0);
+
+    // The start-up report goes only to a server the office named.
+    if (OnFormPost) {
+        if (auto post = startupReport(s, installationId, false, "", today())) {
+            try {
+                OnFormPost(*post);
+            } catch (...) {
+                // A failing report changes nothing.
+            }
+        }
+    }
+
+    if (firstStart && reception_.attached()) {
+        LoadCallList();
+        if (model_->size() > 0) ShowCall(showRequestOf(model_->row(model_->size() - 1), 'D'));
+    }
+}
+
+void TFormSLCallerMain::LoadCallList() {
+    if (!reception_.attached()) return;
+    BusyScope scope(busy_);
+    try {
+        model_->setRows(reception_.loadCallList());
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+        return;
+    }
+    fitColumns();
+    if (model_->size() > 0) {
+        setCurrentRow(model_->size() - 1);
+        GridCID->setFocus();
+    }
+}
+
+void TFormSLCallerMain::fitColumns() {
+    // Fitted to the contents, never narrower than designed (a list that
+    // starts empty still shows whole calls); the summary is kept short.
+    static constexpr std::array<int, kCallListColumns> designed{
+        40, 112, 110, 70, 130, 190, 70, 180, 100, 24, 24, 24, 200, 50};
+    GridCID->resizeColumnsToContents();
+    for (int c = 0; c < kCallListColumns; ++c)
+        GridCID->setColumnWidth(c, std::max(GridCID->columnWidth(c), designed[static_cast<std::size_t>(c)]));
+    if (GridCID->columnWidth(kMemoColumn) > 300) GridCID->setColumnWidth(kMemoColumn, 300);
+}
+
+int TFormSLCallerMain::currentRow() const {
+    const QModelIndex i = GridCID->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TFormSLCallerMain::setCurrentRow(int row) {
+    const QModelIndex i = model_->index(row, 1);
+    GridCID->setCurrentIndex(i);
+    GridCID->scrollTo(i);
+}
+
+CallOutcome TFormSLCallerMain::RecordCall(const IncomingCall& call) {
+    if (!reception_.attached()) return {};
+    BusyScope scope(busy_);
+    CallOutcome o;
+    try {
+        o = reception_.recordCall(call);
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+        return {};
+    }
+    switch (o.result) {
+        case CallOutcome::Result::Stored:
+            setCurrentRow(model_->appendRow(o.row));
+            if (o.show) applyShow(*o.show);
+            break;
+        case CallOutcome::Result::Updated: {
+            const int i = model_->findRecord(o.row.recno, 100);
+            if (i >= 0) model_->setBuffered(i, o.row.buff);
+            break;
+        }
+        case CallOutcome::Result::Discarded:
+            break;
+    }
+    if (!o.lookupError.empty()) reportError(QString::fromStdString(o.lookupError));
+    return o;
+}
+
+CallOutcome TFormSLCallerMain::RecordSms(const IncomingSms& sms) {
+    if (!reception_.attached()) return {};
+    BusyScope scope(busy_);
+    CallOutcome o;
+    try {
+        o = reception_.recordSms(sms);
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+        return {};
+    }
+    if (o.result == CallOutcome::Result::Stored) {
+        setCurrentRow(model_->appendRow(o.row));
+        if (o.show) applyShow(*o.show);
+    }
+    if (!o.lookupError.empty()) reportError(QString::fromStdString(o.lookupError));
+    return o;
+}
+
+void TFormSLCallerMain::ShowCall(const ShowRequest& request) {
+    applyShow(showCall(request, reception_.settings));
+}
+
+void TFormSLCallerMain::applyShow(const ShowOutcome& o) {
+    if (o.clipboard) QGuiApplication::clipboard()->setText(QString::fromStdString(*o.clipboard));
+
+    // The panes: the previous one takes the current text, the current one the call.
+    CallPanes panes;
+    panes.current = currentPane()->toPlainText().toStdString();
+    panes.previous = previousPane()->toPlainText().toStdString();
+    panes.colour = paneColour_;
+    panes.apply(o);
+    paneColour_ = panes.colour;
+    previousPane()->setPlainText(QString::fromStdString(panes.previous));
+    currentPane()->setPlainText(shown(panes.current));
+    setTextColour(currentPane(), paneColourOf(paneColour_));
+    setTextColour(previousPane(), QColor(Qt::black));
+    if (!o.live) return;
+
+    const CallerHost& host = reception_.host;
+    if (o.bringUp) {
+        emit applicationRestoreRequested();
+        if (isMinimized()) showNormal();
+        show();
+        raise();
+        activateWindow();
+    }
+    if (o.autoClose && autoCloseCount() >= 1) {
+        yn_->setCall(*o.autoClose, host.OnOrderOpen);
+        yn_->show();
+        yn_->raise();
+    }
+    if (o.popUp) big_->showCall(*o.popUp, host);
+    if (o.away && OnAwayNotice) {
+        try {
+            OnAwayNotice(*o.away);
+        } catch (const std::exception& e) {
+            reportError(QString::fromStdString(e.what()));
+        }
+    }
+    if (o.latest) {
+        latest_ = *o.latest;
+        if (host.SetHostButton) host.SetHostButton(o.buttonCaption);
+        emit latestCallerChanged(QString::fromStdString(o.buttonCaption));
+    }
+}
+
+void TFormSLCallerMain::ringNumber(const QString& number, const QString& line) {
+    IncomingCall c;
+    c.port = 0;
+    c.line = 0;
+    c.lineName = line.trimmed().isEmpty() ? std::string(kTestLineName) : line.toStdString();
+    c.number = number.toStdString();
+    RecordCall(c);
+}
+
+void TFormSLCallerMain::unitCall(int port, int line, const QString& number,
+                                 const QString& dateTime, const QString& recordFlag) {
+    IncomingCall c;
+    c.port = port;
+    c.line = line;
+    c.buffered = recordFlag == QStringLiteral("B");
+    c.number = number.toStdString();
+    c.dateTime = dateTime.toStdString();
+    RecordCall(c);
+}
+
+void TFormSLCallerMain::unitAnswered(int /*port*/, const QString& workingName) {
+    PageControlMemo->setCurrentIndex(0);
+    addLeftPaneLines(unitWorkingLines(workingName.toStdString(), now()));
+}
+
+void TFormSLCallerMain::addLeftPaneLines(const std::vector<std::string>& lines) {
+    QStringList text;
+    for (const std::string& l : lines) text << QString::fromStdString(l);
+    if (leftPaneFresh_ || MemoCID_L->document()->isEmpty()) {
+        // A cleared pane: the first line, empty or not, is line one.
+        MemoCID_L->setPlainText(text.join(QLatin1Char('\n')));
+        leftPaneFresh_ = false;
+    } else {
+        for (const QString& l : text) MemoCID_L->appendPlainText(l);
+    }
+}
+
+void TFormSLCallerMain::pollNetwork() {
+    if (!reception_.attached()) return;
+    const bool was = busy_;
+    busy_ = true;
+    try {
+        // What another PC changed in the current call (a customer found later).
+        const int cur = currentRow();
+        if (cur >= 0)
+            if (auto rec = reception_.readRecord(model_->row(cur).recno)) model_->refreshRow(cur, *rec);
+        for (const SharedCall& c : reception_.poll()) {
+            if (c.show) applyShow(*c.show);
+            setCurrentRow(model_->appendRow(c.row));
+        }
+    } catch (const std::exception&) {
+        // A tick that cannot read the call log tries again on the next one.
+    }
+    busy_ = was;
+}
+
+void TFormSLCallerMain::networkTick() {
+    // No shared call is added while a command or any modal window runs.
+    if (pauses_ > 0 || QApplication::activeModalWidget()) return;
+    pollNetwork();
+}
+
+void TFormSLCallerMain::pauseNetwork() {
+    ++pauses_;
+    timerNetwork_->stop();
+}
+
+void TFormSLCallerMain::resumeNetwork() {
+    if (pauses_ > 0) --pauses_;
+    if (pauses_ == 0 && shownOnce_) timerNetwork_->start();
+}
+
+bool TFormSLCallerMain::networkRunning() const { return timerNetwork_->isActive(); }
+
+void TFormSLCallerMain::memoSavedElsewhere(const QString& custNo, const QString& /*mode*/,
+                                           const QString& text) {
+    if (!memoCustNo.empty() && trim(memoCustNo) == trim(custNo.toStdString()))
+        MemoEdit->setPlainText(text);
+}
+
+void TFormSLCallerMain::reportError(const QString& text) {
+    // Not modal: a call arriving from a port must not wait for the operator.
+    auto* w = new qd::ui::MessageWindow(qd::ui::MessageWindow::Kind::Information, text, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setModal(false);
+    w->show();
+}
+
+void TFormSLCallerMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    if (folderExists(programLog_)) qd::ui::applyWindowColour(this, programLog_);
+    shownOnce_ = true;
+    if (pauses_ == 0 && !timerNetwork_->isActive()) timerNetwork_->start();
+}
+
+void TFormSLCallerMain::closeEvent(QCloseEvent* event) {
+    // Only hidden: the sources and the poll go on.
+    if (folderExists(programLog_))
+        qd::ui::saveWindowPosition(this, programLog_, kCallerPositionName);
+    event->accept();
+}
+
+}  // namespace qd::cid::ui

@@ -1,0 +1,213 @@
+// The caller-ID window " CID 수신내역": every incoming call and SMS passes
+// through it. It holds the call list (the newest calls of the call log), the
+// two panes with the current and the previous call, and carries out what a
+// live call asks for: bringing the window up, the colour change, the
+// auto-close question, the large pop-up, the away notification and the
+// latest caller on the main window's button.
+//
+// The window owns no table: the host lends it the call log. The serial ports
+// of the units are opened through StartUnitPorts, bound by the owner of the
+// ports; their calls come in through unitCall(), their check answers through
+// unitAnswered().
+#pragma once
+
+#include "cid/call_host.h"
+#include "cid/call_log.h"
+#include "cid/call_report.h"
+#include "cid/call_settings.h"
+#include "cid/call_show.h"
+#include "cid/unit_types.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QTimer;
+
+namespace qd::cid::ui {
+
+class TFormSLCallerBig;
+class TFormSLCallerYN;
+
+inline constexpr const char* kCallerCaption = " CID 수신내역";
+inline constexpr const char* kCallerPositionName = "RODurizi7";
+// The line of a call rung from the command line when it names none.
+inline constexpr const char* kTestLineName = "시험";
+// Period of the look at the shared call log.
+inline constexpr int kNetworkPollMs = 3000;
+
+// The call list: one row per call, 14 columns, drawn on demand.
+class CallListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    void setRows(std::vector<CallRow> rows);
+    // Adds a row at the end; its index.
+    int appendRow(const CallRow& row);
+    const CallRow& row(int i) const { return rows_.at(static_cast<std::size_t>(i)); }
+    int size() const { return static_cast<int>(rows_.size()); }
+    // The row of a record, searched from the end over at most `last` rows; -1.
+    int findRecord(int recno, int last) const;
+    // The record flag of a row (its date cell turns yellow for "B").
+    void setBuffered(int i, const std::string& flag);
+    // What another PC may have changed in a call: customer, name, address,
+    // mode, summary and record flag.
+    void refreshRow(int i, const CallRow& from);
+    // The text of a cell (the summary with its line breaks).
+    QString cellText(int row, int column) const;
+
+private:
+    std::vector<CallRow> rows_;
+};
+
+class TFormSLCallerMain : public QWidget {
+    Q_OBJECT
+public:
+    // Program folder: this PC's settings (LOG/SLCALLER.INI, window place);
+    // data folder: the pop-up's shared settings and the pictures.
+    TFormSLCallerMain(std::string programFolder, std::string dataFolder,
+                      QWidget* parent = nullptr);
+    ~TFormSLCallerMain() override;
+
+    // The plain side: host operations, settings, the call log.
+    CallReception& reception() { return reception_; }
+    CallerHost& host() { return reception_.host; }
+    const CallerSettings& settings() const { return reception_.settings; }
+
+    // The call log the host lends (open, layout checked); null when it was
+    // closed. The network poll starts from its present count.
+    void setCallTable(store::Table* log);
+
+    // Reads SLCALLER.INI and lays the window out.
+    void LoadCallerSettings();
+    // Opens the unit ports (reported in the left pane), sends the start-up
+    // report when a server is set and, on the first start, loads the list
+    // and shows its last call.
+    void StartSources(bool firstStart);
+    // Fills the list with the newest calls of the call log.
+    void LoadCallList();
+    // Store, list and show one call / SMS. A failure of the call log is told
+    // to the operator (the outcome is then Discarded).
+    CallOutcome RecordCall(const IncomingCall& call);
+    CallOutcome RecordSms(const IncomingSms& sms);
+    // Writes a call into the panes and, for a live call, reacts.
+    void ShowCall(const ShowRequest& request);
+
+    // Opening the unit ports: the unit type, whether the PC's clock wins over
+    // the unit's, COM1..COM5 in use; for each port in use whether it opened.
+    // Unbound: every port in use is reported as not ready.
+    using UnitPortStarter = std::function<std::vector<std::pair<int, bool>>(
+        UnitType type, bool pcClock, const std::array<bool, kLastUnitPort>& inUse)>;
+    UnitPortStarter StartUnitPorts;
+    // The away notification SMS (goes out without the operator).
+    std::function<void(const AwayNotice&)> OnAwayNotice;
+    // Sending the start-up report; its answer is not used.
+    std::function<void(const FormPost&)> OnFormPost;
+    // Sent in the start-up report.
+    std::string installationId;
+
+    // The network poll stops while a command runs (and while any modal
+    // window is open) and goes on afterwards.
+    void pauseNetwork();
+    void resumeNetwork();
+    bool networkRunning() const;
+
+    bool busy() const { return busy_; }
+    const LatestCall& latestCall() const { return latest_; }
+    CallListModel* model() const { return model_; }
+    // The current list row, -1 when there is none.
+    int currentRow() const;
+    TFormSLCallerBig* popUp() const { return big_.get(); }
+    TFormSLCallerYN* autoCloseQuestion() const { return yn_.get(); }
+    // The pane of the current call and of the one before (they swap with
+    // the narrow layout).
+    QPlainTextEdit* currentPane() const;
+    QPlainTextEdit* previousPane() const;
+    PaneColour paneColour() const { return paneColour_; }
+
+    QWidget* PanelMenu1 = nullptr;  // button rows: wide and narrow layout
+    QWidget* PanelMenu2 = nullptr;
+    QWidget* PanelMemo = nullptr;
+    QStackedWidget* PageControlMemo = nullptr;  // left: display page, memo page
+    QPlainTextEdit* MemoCID_L = nullptr;
+    QPlainTextEdit* MemoCID_R = nullptr;
+    QLabel* LabelMemoName = nullptr;
+    QPlainTextEdit* MemoEdit = nullptr;
+    QPushButton* SpeedButtonMemoSave = nullptr;
+    QPushButton* SpeedButtonMemoExit = nullptr;
+    QWidget* PanelGrid = nullptr;
+    QTableView* GridCID = nullptr;
+
+    // The customer whose memo the memo page holds (padded number), and mode.
+    std::string memoCustNo;
+    std::string memoMode;
+
+public slots:
+    // A call rung by hand (the command line): RecordCall on the named line
+    // ("시험" when none), now.
+    void ringNumber(const QString& number, const QString& line = {});
+    // A call cut out of a unit's bytes (recordFlag "B": from its memory).
+    void unitCall(int port, int line, const QString& number, const QString& dateTime,
+                  const QString& recordFlag);
+    // A unit answered the check.
+    void unitAnswered(int port, const QString& workingName);
+    // One look at the shared call log: the current row read again, the calls
+    // other PCs wrote listed and shown.
+    void pollNetwork();
+    // A memo saved in the pop-up; the memo page takes it when it shows that
+    // customer.
+    void memoSavedElsewhere(const QString& custNo, const QString& mode, const QString& text);
+
+signals:
+    // The caption of the main window's button: display number, CR LF, name.
+    void latestCallerChanged(const QString& caption);
+    // A live call asks for the program to come up.
+    void applicationRestoreRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyShow(const ShowOutcome& o);
+    void setCurrentRow(int row);
+    void addLeftPaneLines(const std::vector<std::string>& lines);
+    void reportError(const QString& text);
+    void networkTick();
+    void fitColumns();
+
+    std::string programFolder_;
+    std::string programLog_;
+    std::string dataFolder_;
+    CallReception reception_;
+    CallListModel* model_ = nullptr;
+    QTimer* timerNetwork_ = nullptr;
+    int pauses_ = 0;
+    bool shownOnce_ = false;
+    bool busy_ = false;
+    bool leftPaneFresh_ = true;  // nothing written since the pane was cleared
+    PaneColour paneColour_ = PaneColour::Black;
+    LatestCall latest_;
+    std::unique_ptr<TFormSLCallerBig> big_;
+    std::unique_ptr<TFormSLCallerYN> yn_;
+};
+
+}  // namespace qd::cid::ui

@@ -1,0 +1,457 @@
+#include "cid/ui/callerbig.h"
+#include "cid/ui/callermain.h"
+#include "cid/ui/calleryn.h"
+#include "store/dates.h"
+#include "store/folders.h"
+#include "store/ini.h"
+#include "store/text.h"
+#include "store/initdata.h"
+#include "store/openers.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace qd::cid;
+using namespace qd::cid::ui;
+
+namespace {
+
+const char* kInfo =
+    " 고객번호 : 101\r\n 고객성명 : 대한상사\r\n 고객정보 : 총무과\r\n 위치설명 : 역 앞\r\n"
+    "            1층\r\n 전화번호 : 031-123-4567\r\n            ";
+
+struct OrderCall {
+    std::string date, phone, custNo, mode, line, serial;
+};
+
+// One PC: a program folder with its settings, on a shared data folder.
+struct Pc {
+    std::string program;
+    qd::store::Table log;
+    std::unique_ptr<TFormSLCallerMain> window;
+    std::vector<OrderCall> opened;
+    std::vector<OrderCall> newOnes;
+    std::vector<std::string> memoSaves;
+
+    void setting(const char* key, const char* value) {
+        qd::ini::writeValue(program + "LOG/SLCALLER.INI", "SET", key, value);
+    }
+
+    void start(const std::string& data) {
+        window = std::make_unique<TFormSLCallerMain>(program, data);
+        CallerHost& h = window->host();
+        h.OnCallerLookup = [](const std::string& digits, bool) {
+            TCallerData c;
+            if (digits == "0311234567") {
+                c.CustNo = "       101";
+                c.CustName = "대한상사/총무과";
+                c.Addr1 = " 수원시 팔달구 ";
+                c.Addr2 = " 1층";
+                c.Info = kInfo;
+            }
+            return c;
+        };
+        h.OnOrderOpen = [this](const std::string& d, const std::string& p, const std::string& n,
+                               const std::string& m, const std::string& l, const std::string& s) {
+            opened.push_back({d, p, n, m, l, s});
+            return true;
+        };
+        h.OnMemoLoad = [](const std::string& n, const std::string&) {
+            return n == "101" ? std::string("단골 고객\n오후 배송") : std::string();
+        };
+        h.OnMemoSave = [this](const std::string& n, const std::string&, const std::string& t) {
+            memoSaves.push_back(n + "|" + t);
+        };
+        qd::openTable(log, qd::TableId::CallLog, data, false);
+        window->setCallTable(&log);
+        window->StartSources(true);
+    }
+};
+
+class CallerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_ = dir_.path() + "/data/";
+        qd::initDataFolder(data_);
+        a_.program = dir_.path() + "/pcA/";
+        b_.program = dir_.path() + "/pcB/";
+        std::filesystem::create_directories(a_.program + "LOG");
+        std::filesystem::create_directories(b_.program + "LOG");
+    }
+    void TearDown() override {
+        for (QWidget* w : extra_) delete w;
+    }
+
+    QString rowText(Pc& pc, int row, int col) { return pc.window->model()->cellText(row, col); }
+
+    qdtest::TempDir dir_;
+    std::string data_;
+    Pc a_, b_;
+    std::vector<QWidget*> extra_;
+};
+
+TEST_F(CallerWindow, RungNumberIsListedShownAndPopsUp) {
+    a_.setting("BIGON", "Y");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    QSignalSpy latest(&w, &TFormSLCallerMain::latestCallerChanged);
+
+    {
+        qd::ScopedClock clock(qd::DateTime{2024, 3, 5, 9, 7, 2, 45});
+        w.ringNumber("031-123-4567");
+    }
+    ASSERT_EQ(w.model()->size(), 1);
+    EXPECT_EQ(rowText(a_, 0, 0), "   1");
+    EXPECT_EQ(rowText(a_, 0, 1), "2024.03.05 09:07");
+    EXPECT_EQ(rowText(a_, 0, 2), "031 -123-4567");
+    EXPECT_EQ(rowText(a_, 0, 3), "시험");
+    EXPECT_EQ(rowText(a_, 0, 4), "대한상사/총무과");
+    EXPECT_EQ(rowText(a_, 0, 5), "수원시 팔달구 1층");
+    EXPECT_EQ(rowText(a_, 0, 6), "101");
+    EXPECT_EQ(rowText(a_, 0, 13), "1");
+    EXPECT_EQ(w.currentRow(), 0);
+    EXPECT_FALSE(w.busy());
+
+    // Wide layout: the right pane holds the call, in blue after the first call.
+    EXPECT_EQ(w.currentPane(), w.MemoCID_R);
+    const QString pane = QString(" 수신번호 : 031 -123-4567  ( 09:07 )\n\n") +
+                         QString::fromUtf8(kInfo).replace("\r\n", "\n");
+    EXPECT_EQ(w.MemoCID_R->toPlainText(), pane);
+    EXPECT_EQ(w.paneColour(), PaneColour::Blue);
+    ASSERT_EQ(latest.count(), 1);
+    EXPECT_EQ(latest.at(0).at(0).toString(), "031 -123-4567\r\n대한상사/총무과");
+    EXPECT_EQ(qd::trim(w.latestCall().custNo), "101");
+
+    // The pop-up: headline with the name from the summary, memo loaded.
+    TFormSLCallerBig& big = *w.popUp();
+    ASSERT_TRUE(big.isVisible());
+    EXPECT_EQ(big.MemoCID->toPlainText(), "\n031 -123-4567\n대한상사");
+    EXPECT_EQ(big.details(), "총무과");
+    EXPECT_EQ(big.MemoCall->toPlainText(), "단골 고객\n오후 배송");
+    EXPECT_TRUE(big.MemoCall->isEnabled());
+    EXPECT_FALSE(big.SpeedButtonMemoSave->isEnabled());
+    EXPECT_EQ(big.SpeedButtonInf->text(), "고객정보[F3]");
+    ASSERT_TRUE(big.SpeedButtonInf->isEnabled());
+    big.CheckBox_ADR->click();
+    EXPECT_EQ(big.MemoCID->toPlainText(), "031 -123-4567\n대한상사\n수원시 팔달구 1층");
+    big.SpeedButtonInf->click();
+    ASSERT_EQ(a_.opened.size(), 1u);
+    EXPECT_EQ(a_.opened[0].date, "");
+    EXPECT_EQ(a_.opened[0].phone, "");
+    EXPECT_EQ(a_.opened[0].custNo, "       101");
+    EXPECT_EQ(a_.opened[0].line, "시험");
+    EXPECT_EQ(a_.opened[0].serial, w.model()->row(0).serial);
+
+    // A second call: the first moves to the left pane, the colour turns red.
+    {
+        qd::ScopedClock clock(qd::DateTime{2024, 3, 5, 9, 8, 0, 0});
+        w.ringNumber("", "본사");
+    }
+    ASSERT_EQ(w.model()->size(), 2);
+    EXPECT_EQ(w.MemoCID_L->toPlainText(), pane);
+    EXPECT_EQ(w.MemoCID_R->toPlainText(),
+              " 발신자표시제한 : ---------  ( 09:08 )\n\n 등록 안된 곳에서 전화가 걸려왔습니다.");
+    EXPECT_EQ(w.paneColour(), PaneColour::Red);
+    EXPECT_EQ(rowText(a_, 1, 2), "발신자표시제한");
+    EXPECT_EQ(rowText(a_, 1, 3), "본사");
+    EXPECT_EQ(w.currentRow(), 1);
+
+    w.show();
+    w.grab().save("/tmp/helpl_callermain.png");
+    big.grab().save("/tmp/helpl_popup_unknown.png");
+    big.close();
+    // Closing keeps the pop-up's options in the data folder.
+    EXPECT_EQ(qd::ini::readValue(data_ + "LOG/SLCALLER.INI", "BIG", "ADR"), "Y");
+}
+
+TEST_F(CallerWindow, UnknownCallerHasNoMemoOrPicture) {
+    a_.setting("BIGON", "Y");
+    qd::ini::writeValue(data_ + "LOG/SLCALLER.INI", "BIG", "PIC", "Y");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    w.ringNumber("010-9876-5432", "회선A");
+    TFormSLCallerBig& big = *w.popUp();
+    ASSERT_TRUE(big.isVisible());
+    EXPECT_EQ(big.name(), "");
+    EXPECT_EQ(big.MemoCID->toPlainText(), "\n010-9876-5432\n");
+    EXPECT_FALSE(big.MemoCall->isEnabled());
+    EXPECT_FALSE(big.SpeedButtonPicEdit->isEnabled());
+    EXPECT_EQ(big.picture().path, "");
+    // No new-customer operation: the action button is off.
+    EXPECT_EQ(big.SpeedButtonInf->text(), "신규고객[F3]");
+    EXPECT_FALSE(big.SpeedButtonInf->isEnabled());
+
+    std::vector<std::string> newCalls;
+    w.host().OnOrderNew = [&](const std::string& p, const std::string& l, const std::string& s) {
+        newCalls.push_back(p + "|" + l + "|" + s);
+        return true;
+    };
+    w.ringNumber("010-9876-5432", "회선A");
+    ASSERT_TRUE(big.SpeedButtonInf->isEnabled());
+    big.SpeedButtonInf->click();
+    ASSERT_EQ(newCalls.size(), 1u);
+    EXPECT_EQ(newCalls[0], "010-9876-5432|회선A|" + w.model()->row(1).serial);
+    big.close();
+}
+
+TEST_F(CallerWindow, PopUpShowsThePictureAndSavesTheMemo) {
+    a_.setting("BIGON", "Y");
+    const std::string big_ini = data_ + "LOG/SLCALLER.INI";
+    qd::ini::writeValue(big_ini, "BIG", "PIC", "Y");
+    qd::ini::writeValue(big_ini, "BIG", "INF", "Y");
+    qd::ini::writeValue(big_ini, "BIG", "TIM", "Y");
+    // Saved on a larger screen: it comes back on this one.
+    qd::ini::writeValue(big_ini, "BIG", "FormTop", "-40");
+    qd::ini::writeValue(big_ini, "BIG", "FormLeft", "4000");
+    qd::ini::writeValue(big_ini, "BIG", "FormWidth", "1000");
+    qd::ini::writeValue(big_ini, "BIG", "FormHeight", "700");
+    QImage face(200, 150, QImage::Format_RGB32);
+    face.fill(QColor(80, 140, 220));
+    ASSERT_TRUE(face.save(QString::fromStdString(data_ + "IMAGE/M101.OLE"), "PNG"));
+    qd::ini::writeValue(data_ + "IMAGE/SLIMAGE.INI", "STAT", "101", "S");
+
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    w.memoCustNo = "       101";
+    w.ringNumber("0311234567", "1번");
+    TFormSLCallerBig& big = *w.popUp();
+    ASSERT_TRUE(big.isVisible());
+    EXPECT_TRUE(big.OleContainer->isVisibleTo(&big));
+    EXPECT_TRUE(big.CheckBoxMode->isChecked());
+    EXPECT_TRUE(big.PanelTime->isVisibleTo(&big));
+    EXPECT_TRUE(big.PanelTime->text().contains(':'));
+    EXPECT_EQ(big.MemoCID->toPlainText(), "\n031 -123-4567\n대한상사\n총무과");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(big.frameGeometry().topLeft()));
+    EXPECT_LE(big.frameGeometry().right(), screen.right() + 1);
+
+    // The memo: entering it starts an edit on a new last line; saving hands
+    // the text to the host and to the caller-ID window's memo page.
+    big.activateWindow();
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(big.MemoCall, &in);
+    ASSERT_TRUE(big.editingMemo());
+    EXPECT_TRUE(big.SpeedButtonMemoSave->isEnabled());
+    big.MemoCall->insertPlainText("현관 앞");
+    big.SpeedButtonMemoSave->click();
+    ASSERT_EQ(a_.memoSaves.size(), 1u);
+    EXPECT_EQ(a_.memoSaves[0], "       101|단골 고객\n오후 배송\n현관 앞");
+    EXPECT_FALSE(big.editingMemo());
+    EXPECT_EQ(w.MemoEdit->toPlainText(), "단골 고객\n오후 배송\n현관 앞");
+    big.grab().save("/tmp/helpl_popup.png");
+    big.close();
+}
+
+TEST_F(CallerWindow, BufferedCallIsListedYellowWithoutReactions) {
+    a_.setting("BIGON", "Y");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    QSignalSpy latest(&w, &TFormSLCallerMain::latestCallerChanged);
+    w.unitCall(1, 2, "0311234567", "2024.03.01 18:30", "B");
+    ASSERT_EQ(w.model()->size(), 1);
+    EXPECT_EQ(rowText(a_, 0, 3), "회선1x2");
+    EXPECT_EQ(rowText(a_, 0, 10), "B");
+    EXPECT_EQ(w.model()->data(w.model()->index(0, 1), Qt::BackgroundRole).value<QColor>(),
+              QColor(Qt::yellow));
+    EXPECT_FALSE(w.model()->data(w.model()->index(0, 3), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(w.popUp()->isVisible());
+    EXPECT_EQ(latest.count(), 0);
+    EXPECT_EQ(w.paneColour(), PaneColour::Black);
+}
+
+TEST_F(CallerWindow, NarrowLayoutShowsTheNewestCallOnTheLeft) {
+    a_.setting("SCRIS", "2");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    w.ringNumber("0311234567", "1번");
+    EXPECT_EQ(w.currentPane(), w.MemoCID_L);
+    EXPECT_TRUE(w.MemoCID_L->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_FALSE(w.MemoCID_R->isVisibleTo(&w));
+}
+
+TEST_F(CallerWindow, StartReportsThePortsAndShowsTheLastCall) {
+    a_.setting("CIDIS", "4");
+    a_.setting("CIDP2", "Y");
+    a_.start(data_);
+    a_.window->ringNumber("0311234567", "1번");
+    a_.window.reset();
+    a_.log.close();
+
+    // COM1 opens, COM2 does not; the last stored call is redisplayed.
+    a_.window = std::make_unique<TFormSLCallerMain>(a_.program, data_);
+    TFormSLCallerMain& w = *a_.window;
+    std::vector<int> asked;
+    w.StartUnitPorts = [&](qd::UnitType type, bool, const std::array<bool, 5>& inUse) {
+        EXPECT_EQ(type, qd::UnitType::Zev);
+        for (int p = 0; p < 5; ++p)
+            if (inUse[p]) asked.push_back(p + 1);
+        return std::vector<std::pair<int, bool>>{{1, true}, {2, false}};
+    };
+    qd::openTable(a_.log, qd::TableId::CallLog, data_, false);
+    w.setCallTable(&a_.log);
+    w.StartSources(true);
+    EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+    EXPECT_EQ(w.MemoCID_L->toPlainText(),
+              "\n 통신포트 COM1\n zev 고객관리 CID 단말기가 정상적으로 준비되었습니다.\n"
+              "\n 통신포트 COM2\n zev 고객관리 CID 단말기가 초기화에 문제가 발생하였습니다.");
+    ASSERT_EQ(w.model()->size(), 1);
+    EXPECT_TRUE(w.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_EQ(w.paneColour(), PaneColour::Black);
+    EXPECT_FALSE(w.popUp()->isVisible());
+}
+
+TEST_F(CallerWindow, CallOfOnePcAppearsOnTheOtherAfterItsPollOnce) {
+    a_.start(data_);
+    a_.window->ringNumber("0311234567", "1번");  // history before B starts
+    b_.setting("BIGON", "Y");
+    b_.start(data_);
+    TFormSLCallerMain& wa = *a_.window;
+    TFormSLCallerMain& wb = *b_.window;
+    ASSERT_EQ(wb.model()->size(), 1);
+    wb.pollNetwork();  // the history is not replayed as new calls
+    EXPECT_EQ(wb.model()->size(), 1);
+    EXPECT_FALSE(wb.popUp()->isVisible());
+
+    wa.ringNumber("0311234567", "2번");
+    wb.pollNetwork();
+    ASSERT_EQ(wb.model()->size(), 2);
+    EXPECT_EQ(rowText(b_, 1, 3), "2번");
+    EXPECT_EQ(rowText(b_, 1, 4), "대한상사/총무과");
+    EXPECT_EQ(wb.currentRow(), 1);
+    EXPECT_TRUE(wb.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_TRUE(wb.popUp()->isVisible());
+    wb.popUp()->close();
+
+    // Once only, on either PC.
+    wb.pollNetwork();
+    wa.pollNetwork();
+    EXPECT_EQ(wb.model()->size(), 2);
+    EXPECT_EQ(wa.model()->size(), 2);
+
+    // Without sharing, B lists the call but shows nothing.
+    b_.setting("CIDSH", "N");
+    wb.LoadCallerSettings();
+    const QString before = wb.MemoCID_R->toPlainText();
+    wa.ringNumber("", "3번");
+    wb.pollNetwork();
+    ASSERT_EQ(wb.model()->size(), 3);
+    EXPECT_EQ(rowText(b_, 2, 2), "발신자표시제한");
+    EXPECT_EQ(wb.MemoCID_R->toPlainText(), before);
+    EXPECT_FALSE(wb.popUp()->isVisible());
+}
+
+// A window of the program that may hold unsaved work.
+class WorkWindow : public QWidget {
+public:
+    WorkWindow(const char* name, bool refuses) : refuses_(refuses) {
+        setObjectName(name);
+        setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    int asked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        ++asked;
+        if (refuses_) e->ignore();
+        else e->accept();
+    }
+
+private:
+    bool refuses_;
+};
+
+TEST_F(CallerWindow, AutoCloseAsksEachWindowAndStopsAtARefusal) {
+    a_.setting("AUTGO", "Y");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+
+    // Nothing to close: no question.
+    auto* main = new WorkWindow("FormMainDODorede", false);
+    extra_.push_back(main);
+    w.ringNumber("0311234567", "1번");
+    EXPECT_FALSE(w.autoCloseQuestion()->isVisible());
+
+    auto* day = new WorkWindow("FormTSDay", false);
+    auto* guest = new WorkWindow("FormTSGuestMain", false);
+    extra_.insert(extra_.end(), {day, guest});
+    day->show();
+    guest->show();
+    main->show();
+    // An unregistered caller never raises the question.
+    w.ringNumber("0212345678", "1번");
+    EXPECT_FALSE(w.autoCloseQuestion()->isVisible());
+
+    w.ringNumber("0311234567", "1번");
+    TFormSLCallerYN& yn = *w.autoCloseQuestion();
+    ASSERT_TRUE(yn.isVisible());
+    EXPECT_EQ(yn.MemoText->toPlainText(), w.currentPane()->toPlainText());
+    yn.grab().save("/tmp/helpl_autoclose.png");
+    yn.BitBtnYes->click();
+    EXPECT_FALSE(day->isVisible());
+    EXPECT_FALSE(guest->isVisible());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(yn.isVisible());
+    ASSERT_EQ(a_.opened.size(), 1u);
+    EXPECT_EQ(a_.opened[0].custNo, "       101");
+    EXPECT_EQ(a_.opened[0].serial, w.model()->row(2).serial);
+
+    // A modal window with unsaved work refuses: it and every other window
+    // stay, and the order window still opens.
+    day->show();
+    guest->show();
+    auto* editing = new WorkWindow("FormTSDayMenu", true);
+    extra_.push_back(editing);
+    editing->setWindowModality(Qt::ApplicationModal);
+    editing->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), editing);
+    w.ringNumber("0311234567", "1번");
+    ASSERT_TRUE(yn.isVisible());
+    yn.answerYes();
+    EXPECT_EQ(editing->asked, 1);
+    EXPECT_TRUE(editing->isVisible());
+    EXPECT_TRUE(day->isVisible());
+    EXPECT_TRUE(guest->isVisible());
+    EXPECT_EQ(day->asked, 1);  // only by the first answer
+    EXPECT_EQ(a_.opened.size(), 2u);
+    EXPECT_FALSE(yn.isVisible());
+    editing->hide();
+
+    // No: nothing changes.
+    w.ringNumber("0311234567", "1번");
+    ASSERT_TRUE(yn.isVisible());
+    yn.BitBtnNo->click();
+    EXPECT_TRUE(day->isVisible());
+    EXPECT_EQ(a_.opened.size(), 2u);
+}
+
+TEST_F(CallerWindow, NetworkTimerRunsOnceShownAndPausesForCommands) {
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    EXPECT_FALSE(w.networkRunning());
+    w.show();
+    EXPECT_TRUE(w.networkRunning());
+    w.hide();  // hidden, the poll goes on
+    EXPECT_TRUE(w.networkRunning());
+    w.pauseNetwork();
+    EXPECT_FALSE(w.networkRunning());
+    w.resumeNetwork();
+    EXPECT_TRUE(w.networkRunning());
+}
+
+}  // namespace
