@@ -359,14 +359,13 @@ std::vector<HistoryRow> historyRows(Table& tsh, std::string_view customerNumber,
     try {
         const int limit = shortList ? kHistoryShort : kHistoryLimit;
         int n = 0;
-        for (tsh.goBottom(); !tsh.eof(); tsh.skip(-1)) {
+        for (tsh.goBottom(); !tsh.eof() && !tsh.bof(); tsh.skip(-1)) {
             if (n == limit) {
                 rows.push_back({0, shortList ? kHistoryShortNotice : kHistoryLimitNotice});
                 break;
             }
             ++n;
             rows.push_back({tsh.recNo(), historyRowText(n, tsh)});
-            if (tsh.bof()) break;
         }
     } catch (...) {
         tsh.clearScope();

@@ -110,11 +110,10 @@ int lastRunning(Table& day, const Date& d) {
     const std::string prefix = dayDigits(d) + "-";
     day.setShowDeleted(true);
     day.setOrder("TSD00");
-    for (day.goBottom(); !day.eof(); day.skip(-1)) {
+    for (day.goBottom(); !day.eof() && !day.bof(); day.skip(-1)) {
         const std::string number = day.getTrimmed("TSD00");
         if (const int n = runningNumber(number, d); n > 0) return n;
         if (!number.empty() && number < prefix) return 0;
-        if (day.bof()) break;
     }
     return 0;
 }
