@@ -59,7 +59,7 @@ TEST_F(DayFileTest, ANewDayIsCreatedWithItsLayoutAndTags) {
         {"TSD38", 'C', 32}, {"TSD39", 'N', 7},  {"TSD40", 'C', 10}, {"TSD41", 'C', 60},
         {"TSD42", 'C', 10}, {"TSD43", 'C', 24}, {"TSD44", 'C', 5},  {"TSD45", 'C', 5},
         {"TSD46", 'C', 34}, {"TSD47", 'C', 1},  {"TSD48", 'C', 1},  {"TSD78", 'C', 24},
-        {"TSD79", 'C', 8},  {"TSD88", 'N', 3},
+        {"TSD79", 'C', 8},  {"TSD88", 'N', 4},
     };
     const auto& fields = t.fields();
     ASSERT_EQ(fields.size(), want.size());
