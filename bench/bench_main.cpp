@@ -1,8 +1,14 @@
 // Table engine against SQLite on the same customer data, in one process and
 // one run. Prints one line per operation:
 //   op=<name> n=<records> ours_us=<per op> sqlite_us=<per op> ratio=<ours/sqlite>
+#include "orders/dayfile.h"
+#include "orders/order_form.h"
+#include "orders/save_order.h"
+#include "orders/settings.h"
 #include "store/catalog.h"
 #include "store/codec.h"
+#include "store/initdata.h"
+#include "store/openers.h"
 #include "store/table.h"
 
 #include <benchmark/benchmark.h>
@@ -118,6 +124,52 @@ std::string sqliteColumns(const std::vector<Field>& fields) {
         s += f.name + (f.type == 'N' ? " INTEGER" : " TEXT");
     }
     return s;
+}
+
+// The whole save of a new order for an existing customer, in a data folder
+// whose customer table holds the generated customers and whose day file
+// already holds 2,000 orders. Nothing to compare with: time only.
+void benchSaveOrder(const fs::path& dir, const std::string& builtTbm, const std::vector<Customer>& customers,
+                    std::mt19937& rng) {
+    const std::string data = (dir / "data").string();
+    qd::initDataFolder(data);
+    for (const char* ext : {".DBF", ".NSX"}) {
+        fs::path from = fs::path(builtTbm).replace_extension(ext);
+        fs::copy_file(from, fs::path(data) / (std::string("TBM") + ext), fs::copy_options::overwrite_existing);
+    }
+    const qd::Date day{2026, 12, 13};
+    qd::TTSSet set;
+    Table tbm, tsh, tbd, dra, log, cid;
+    qd::openTable(tbm, qd::TableId::Customers, data, true);
+    qd::openTable(tsh, qd::TableId::OrderHistory, data, true);
+    qd::openTable(tbd, qd::TableId::Drivers, data, true);
+    qd::openTable(dra, qd::TableId::RouteFares, data, true);
+    qd::openTable(log, qd::TableId::ChangeLog, data, true);
+    qd::openTable(cid, qd::TableId::CallLog, data, true);
+    qd::SaveTables tables{data, true, &tbm, &tsh, &tbd, &dra, &log, &cid};
+    auto saveOne = [&](int k) {
+        Table dayTable;
+        qd::openDay(dayTable, data, true, day);
+        qd::OrderForm f;
+        f.orderDate = day;
+        f.customerNumber = customers[static_cast<std::size_t>(rng() % customers.size())].number;
+        qd::loadOrderForm(f, tbm, dayTable, set, data, "");
+        dayTable.close();
+        f.order.TSD11 = "강남역 " + std::to_string(k % 10) + "번 출구";
+        f.order.TSD21 = "서울역 서부";
+        f.order.TSD36 = f.order.TSD10 = 12000;
+        qd::SaveProgress p;
+        auto out = qd::SaveOrder(qd::planSaveOrder(f, set), set, tables, p, {});
+        if (!out.saved()) {
+            std::fprintf(stderr, "save_order: %s\n", out.message.c_str());
+            std::exit(1);
+        }
+    };
+    for (int k = 0; k < 2000; ++k) saveOne(k);
+    const int n = 200;
+    double ours = timeUs(n, [&](int i) { saveOne(i); });
+    std::printf("op=save_order n=%zu day_orders=2000 ours_us=%.1f\n", customers.size(), ours);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -325,6 +377,7 @@ int main(int argc, char** argv) {
         report("reindex_all", records, ours, lite);
     }
     sqlite3_close(db);
+    benchSaveOrder(dir, dbf, customers, rng);
     fs::remove_all(dir);
     return 0;
 }
