@@ -2,6 +2,7 @@
 
 #include "cid/ui/callerbig.h"
 #include "cid/ui/calleryn.h"
+#include "platform/serial_units.h"
 #include "store/dates.h"
 #include "store/folders.h"
 #include "store/text.h"
@@ -194,7 +195,6 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     for (QPlainTextEdit* pane : {MemoCID_L, MemoCID_R}) {
         pane->setReadOnly(true);
         pane->setFont(paneFont);
-        pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     }
     auto* memoPage = new QWidget;
     LabelMemoName = new QLabel(memoPage);
@@ -258,6 +258,11 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     yn_->setAttribute(Qt::WA_QuitOnClose, false);
     connect(big_.get(), &TFormSLCallerBig::memoSaved, this,
             &TFormSLCallerMain::memoSavedElsewhere);
+
+    ports_ = new platform::SerialUnitPorts(programLog_, this);
+    connect(ports_, &platform::SerialUnitPorts::callReceived, this, &TFormSLCallerMain::unitCall);
+    connect(ports_, &platform::SerialUnitPorts::unitAnswered, this,
+            &TFormSLCallerMain::unitAnswered);
 
     timerNetwork_ = new QTimer(this);
     timerNetwork_->setInterval(kNetworkPollMs);
@@ -339,12 +344,15 @@ void TFormSLCallerMain::StartSources(bool firstStart) {
     std::array<bool, kLastUnitPort> inUse{};
     for (int p = 0; p < kLastUnitPort; ++p) inUse[static_cast<std::size_t>(p)] = s.CIDP[static_cast<std::size_t>(p)];
     std::vector<std::pair<int, bool>> opened;
-    if (StartUnitPorts) {
-        try {
+    try {
+        if (StartUnitPorts) {
             opened = StartUnitPorts(type, s.MOSON, inUse);
-        } catch (const std::exception&) {
-            opened.clear();
+        } else {
+            ports_->setUnitType(type, s.MOSON);
+            for (const auto& r : ports_->startPorts(inUse)) opened.emplace_back(r.port, r.opened);
         }
+    } catch (const std::exception&) {
+        opened.clear();  // reported below as ports that did not open
     }
     for (int p = kFirstUnitPort; p <= kLastUnitPort; ++p) {
         if (!inUse[static_cast<std::size_t>(p - 1)]) continue;
@@ -372,6 +380,8 @@ void TFormSLCallerMain::StartSources(bool firstStart) {
     }
 }
 
+void TFormSLCallerMain::StopSources() { ports_->closeAll(); }
+
 void TFormSLCallerMain::LoadCallList() {
     if (!reception_.attached()) return;
     BusyScope scope(busy_);
@@ -392,7 +402,7 @@ void TFormSLCallerMain::fitColumns() {
     // Fitted to the contents, never narrower than designed (a list that
     // starts empty still shows whole calls); the summary is kept short.
     static constexpr std::array<int, kCallListColumns> designed{
-        40, 112, 110, 70, 130, 190, 70, 180, 100, 24, 24, 24, 200, 50};
+        40, 124, 110, 70, 130, 190, 70, 180, 100, 24, 24, 24, 200, 50};
     GridCID->resizeColumnsToContents();
     for (int c = 0; c < kCallListColumns; ++c)
         GridCID->setColumnWidth(c, std::max(GridCID->columnWidth(c), designed[static_cast<std::size_t>(c)]));
@@ -405,9 +415,9 @@ int TFormSLCallerMain::currentRow() const {
 }
 
 void TFormSLCallerMain::setCurrentRow(int row) {
-    const QModelIndex i = model_->index(row, 1);
-    GridCID->setCurrentIndex(i);
-    GridCID->scrollTo(i);
+    GridCID->setCurrentIndex(model_->index(row, 1));
+    // Down to the row, keeping the row numbers in sight.
+    GridCID->scrollTo(model_->index(row, 0));
 }
 
 CallOutcome TFormSLCallerMain::RecordCall(const IncomingCall& call) {

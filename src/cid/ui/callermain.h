@@ -5,10 +5,10 @@
 // auto-close question, the large pop-up, the away notification and the
 // latest caller on the main window's button.
 //
-// The window owns no table: the host lends it the call log. The serial ports
-// of the units are opened through StartUnitPorts, bound by the owner of the
-// ports; their calls come in through unitCall(), their check answers through
-// unitAnswered().
+// The window owns no table: the host lends it the call log. It owns the
+// serial ports of the units (COM1 ... COM5, opened by StartSources as the
+// settings say); their calls come in through unitCall(), their check answers
+// through unitAnswered().
 #pragma once
 
 #include "cid/call_host.h"
@@ -34,6 +34,10 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 class QTimer;
+
+namespace qd::platform {
+class SerialUnitPorts;
+}
 
 namespace qd::cid::ui {
 
@@ -111,9 +115,15 @@ public:
     // Writes a call into the panes and, for a live call, reacts.
     void ShowCall(const ShowRequest& request);
 
-    // Opening the unit ports: the unit type, whether the PC's clock wins over
-    // the unit's, COM1..COM5 in use; for each port in use whether it opened.
-    // Unbound: every port in use is reported as not ready.
+    // Closes the unit ports (before the settings change).
+    void StopSources();
+    // The unit ports the window owns (the unit check runs on them).
+    platform::SerialUnitPorts* serialPorts() const { return ports_; }
+
+    // Opening the unit ports some other way (a source without ports): the
+    // unit type, whether the PC's clock wins over the unit's, COM1..COM5 in
+    // use; for each port in use whether it opened. Unbound: the window's own
+    // serial ports are opened.
     using UnitPortStarter = std::function<std::vector<std::pair<int, bool>>(
         UnitType type, bool pcClock, const std::array<bool, kLastUnitPort>& inUse)>;
     UnitPortStarter StartUnitPorts;
@@ -200,6 +210,7 @@ private:
     CallReception reception_;
     CallListModel* model_ = nullptr;
     QTimer* timerNetwork_ = nullptr;
+    platform::SerialUnitPorts* ports_ = nullptr;
     int pauses_ = 0;
     bool shownOnce_ = false;
     bool busy_ = false;

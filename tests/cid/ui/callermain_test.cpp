@@ -1,6 +1,7 @@
 #include "cid/ui/callerbig.h"
 #include "cid/ui/callermain.h"
 #include "cid/ui/calleryn.h"
+#include "platform/serial_units.h"
 #include "store/dates.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -20,8 +21,14 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -93,6 +100,9 @@ protected:
         b_.program = dir_.path() + "/pcB/";
         std::filesystem::create_directories(a_.program + "LOG");
         std::filesystem::create_directories(b_.program + "LOG");
+        // No unit port unless a test gives one.
+        a_.setting("CIDP1", "N");
+        b_.setting("CIDP1", "N");
     }
     void TearDown() override {
         for (QWidget* w : extra_) delete w;
@@ -273,6 +283,24 @@ TEST_F(CallerWindow, BufferedCallIsListedYellowWithoutReactions) {
     EXPECT_FALSE(w.popUp()->isVisible());
     EXPECT_EQ(latest.count(), 0);
     EXPECT_EQ(w.paneColour(), PaneColour::Black);
+
+    // An SMS: its line cell is lime, the pane says so; no live-call reactions.
+    IncomingSms sms;
+    sms.lineName = "KT";
+    sms.dateTime = "2024.03.01 18:31";
+    sms.number = "01098765432";
+    sms.message = "내일 오전\n배송 부탁";
+    w.RecordSms(sms);
+    ASSERT_EQ(w.model()->size(), 2);
+    EXPECT_EQ(rowText(a_, 1, 11), "S");
+    EXPECT_EQ(w.model()->data(w.model()->index(1, 3), Qt::BackgroundRole).value<QColor>(),
+              QColor(0, 255, 0));
+    EXPECT_EQ(w.MemoCID_R->toPlainText(),
+              " 문자수신 : 010-9876-5432  ( 18:31 )\n\n 고 객 명: \n\n내일 오전\n배송 부탁");
+    EXPECT_FALSE(w.popUp()->isVisible());
+    w.show();
+    w.GridCID->setCurrentIndex({});
+    w.grab().save("/tmp/helpl_colours.png");
 }
 
 TEST_F(CallerWindow, NarrowLayoutShowsTheNewestCallOnTheLeft) {
@@ -287,6 +315,7 @@ TEST_F(CallerWindow, NarrowLayoutShowsTheNewestCallOnTheLeft) {
 
 TEST_F(CallerWindow, StartReportsThePortsAndShowsTheLastCall) {
     a_.setting("CIDIS", "4");
+    a_.setting("CIDP1", "Y");
     a_.setting("CIDP2", "Y");
     a_.start(data_);
     a_.window->ringNumber("0311234567", "1번");
@@ -354,6 +383,60 @@ TEST_F(CallerWindow, CallOfOnePcAppearsOnTheOtherAfterItsPollOnce) {
     EXPECT_EQ(rowText(b_, 2, 2), "발신자표시제한");
     EXPECT_EQ(wb.MemoCID_R->toPlainText(), before);
     EXPECT_FALSE(wb.popUp()->isVisible());
+}
+
+// The unit's end of a pseudo-terminal that stands for COM1.
+class Unit {
+public:
+    Unit() {
+        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) return;
+        device_ = ::ptsname(fd_);
+    }
+    ~Unit() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    const std::string& device() const { return device_; }
+    bool send(const std::string& bytes) const {
+        return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
+private:
+    int fd_ = -1;
+    std::string device_;
+};
+
+TEST_F(CallerWindow, UnitFrameIsStoredListedAndReachesTheOtherPc) {
+    Unit unit;
+    ASSERT_FALSE(unit.device().empty()) << "no pseudo-terminal";
+    qd::ini::writeValue(a_.program + "LOG/SLCALLER.INI", "PORTS", "COM1", unit.device());
+    a_.setting("CIDP1", "Y");
+    a_.setting("CIDIS", "4");
+    a_.start(data_);
+    b_.start(data_);
+    TFormSLCallerMain& wa = *a_.window;
+    EXPECT_EQ(wa.MemoCID_L->toPlainText(),
+              "\n 통신포트 COM1\n zev 고객관리 CID 단말기가 정상적으로 준비되었습니다.");
+
+    ASSERT_TRUE(unit.send("\x10" "0311234567" "\x1F"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wa.model()->size() == 1; }));
+    EXPECT_EQ(rowText(a_, 0, 3), "회선1x1");
+    EXPECT_EQ(rowText(a_, 0, 4), "대한상사/총무과");
+    EXPECT_TRUE(wa.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    {
+        qd::store::Table t;
+        qd::openTable(t, qd::TableId::CallLog, data_, false);
+        t.go(1);
+        EXPECT_EQ(t.getTrimmed("CIDSERI"), "       101");
+        EXPECT_EQ(t.getTrimmed("CIDNAME"), "대한상사/총무과");
+        EXPECT_EQ(t.getTrimmed("CIDDATA"), "0311234567");
+    }
+    b_.window->pollNetwork();
+    ASSERT_EQ(b_.window->model()->size(), 1);
+    EXPECT_EQ(rowText(b_, 0, 4), "대한상사/총무과");
+    EXPECT_EQ(rowText(b_, 0, 3), "회선1x1");
+    a_.window->StopSources();
+    EXPECT_FALSE(a_.window->serialPorts()->isOpen(1));
 }
 
 // A window of the program that may hold unsaved work.
@@ -438,6 +521,41 @@ TEST_F(CallerWindow, AutoCloseAsksEachWindowAndStopsAtARefusal) {
     yn.BitBtnNo->click();
     EXPECT_TRUE(day->isVisible());
     EXPECT_EQ(a_.opened.size(), 2u);
+}
+
+TEST_F(CallerWindow, ListHoldsTheNewest9000CallsInDateOrder) {
+    {
+        qd::store::Table t;
+        qd::openTable(t, qd::TableId::CallLog, data_, false);
+        t.lockTable();
+        // Record 1 is the newest call: it was reported late from a unit.
+        for (int i = 1; i <= 9005; ++i) {
+            t.appendBlank();
+            const int minute = i == 1 ? 9999 : i;
+            char date[11], time[6];
+            std::snprintf(date, sizeof date, "2024.%02d.%02d", 1 + minute / 1440 % 12, 1 + minute / 60 % 24);
+            std::snprintf(time, sizeof time, "%02d:%02d", minute / 60 % 24, minute % 60);
+            t.replace("CIDDATE", date);
+            t.replace("CIDTIME", time);
+            t.replace("CIDTELE", "02  -555-" + std::to_string(1000 + i % 9000));
+            t.replace("CIDSTAT", "T");
+            t.replace("CIDSNUM", "c" + std::to_string(i));
+        }
+        t.unlockTable();
+        t.commit();
+    }
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    CallListModel& m = *w.model();
+    ASSERT_EQ(m.size(), 9000);
+    for (int i = 1; i < m.size(); ++i)
+        ASSERT_LE(m.row(i - 1).dateTime, m.row(i).dateTime) << i;
+    EXPECT_EQ(m.row(8999).recno, 1);
+    EXPECT_EQ(m.cellText(8999, 0), "9000");
+    EXPECT_EQ(w.currentRow(), 8999);
+    // The last call is in the pane, as a redisplay.
+    EXPECT_TRUE(w.MemoCID_R->toPlainText().startsWith(" 수신번호 : "));
+    EXPECT_EQ(w.paneColour(), PaneColour::Black);
 }
 
 TEST_F(CallerWindow, NetworkTimerRunsOnceShownAndPausesForCommands) {
