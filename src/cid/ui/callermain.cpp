@@ -277,9 +277,11 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     MemoCID_R->clear();
     PageControlMemo->setCurrentIndex(0);
     LoadCallerSettings();
-    QPalette mp = MemoEdit->palette();
-    mp.setColor(QPalette::Base, qd::ui::windowColourOf(programLog_));
-    MemoEdit->setPalette(mp);
+    if (folderExists(programLog_)) {
+        QPalette mp = MemoEdit->palette();
+        mp.setColor(QPalette::Base, qd::ui::windowColourOf(programLog_));
+        MemoEdit->setPalette(mp);
+    }
 }
 
 TFormSLCallerMain::~TFormSLCallerMain() = default;
