@@ -4,9 +4,29 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace qd::store::engine {
+
+// Little-endian integers inside headers and pages (the files are written on
+// and for little-endian machines, as dBASE files are).
+template <class T>
+inline T getLE(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T>
+inline void putLE(char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+inline std::uint16_t get16(const char* p) { return getLE<std::uint16_t>(p); }
+inline std::uint32_t get32(const char* p) { return getLE<std::uint32_t>(p); }
+inline std::uint64_t get64(const char* p) { return getLE<std::uint64_t>(p); }
+inline void put16(char* p, std::uint16_t v) { putLE(p, v); }
+inline void put32(char* p, std::uint32_t v) { putLE(p, v); }
+inline void put64(char* p, std::uint64_t v) { putLE(p, v); }
 
 class File {
 public:

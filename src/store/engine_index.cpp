@@ -17,25 +17,6 @@ constexpr int kDirEntry = 128;
 constexpr int kExprMax = 103;
 constexpr std::uint8_t kLeaf = 1, kInner = 2;
 
-std::uint32_t get32(const char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void put32(char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-std::uint16_t get16(const char* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void put16(char* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
-std::uint64_t get64(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-void put64(char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
-
 std::string complement(std::string s) {
     for (char& c : s) c = static_cast<char>(~static_cast<unsigned char>(c));
     return s;

@@ -34,17 +34,9 @@ constexpr std::uint8_t kLdidKorean = 0x79;  // language driver of code page 949
 constexpr std::uint32_t kMemoBlock = 512;
 constexpr std::uint32_t kChunkRecords = 128;
 
-std::uint32_t get32(const char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void put32(char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-std::uint16_t get16(const char* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
+using engine::get16;
+using engine::get32;
+using engine::put32;
 std::uint32_t getBE32(const char* p) { return Index::recnoAt(p); }
 
 std::string rtrim(std::string s) {
