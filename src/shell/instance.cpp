@@ -45,6 +45,19 @@ InstanceRequest requestFromArguments(const std::vector<std::string>&) {
     return InstanceRequest{kShowCommand, {}};
 }
 
+InstanceRequest callRequest(const std::string& number, const std::string& line) {
+    InstanceRequest r{kCallCommand, {number}};
+    if (!line.empty()) r.args.push_back(line);
+    return r;
+}
+
+bool plainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+    return true;
+}
+
 std::string instanceSocketName(const std::string& programFolder) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::weakly_canonical(programFolder, ec);
@@ -59,6 +72,28 @@ std::string instanceSocketName(const std::string& programFolder) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "quickdesk-%016llx", static_cast<unsigned long long>(h));
     return buf;
+}
+
+bool InstanceLock::heldElsewhere(const std::string& logFolder) {
+    const std::string path = findPath(logFolder, kLockFileName);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    bool held = false;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) == 0) {
+        held = fl.l_type != F_UNLCK;
+    } else {
+        // No OFD locks here: the holder used flock, which can only be tested
+        // by taking it for a moment.
+        held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+        if (!held) ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return held;
 }
 
 InstanceLock::~InstanceLock() { release(); }

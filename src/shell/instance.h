@@ -23,7 +23,13 @@ struct InstanceRequest {
     bool operator==(const InstanceRequest&) const = default;
 };
 
+// Come forward and show the caller-ID window.
 inline constexpr const char* kShowCommand = "show";
+// Ring a number: arguments the number and, when given, the line's name.
+inline constexpr const char* kCallCommand = "call";
+// Write the call list into a file of the program LOG: argument the file's
+// name (a plain name, see plainFileName).
+inline constexpr const char* kCallsCommand = "calls";
 
 // The request bytes: the command and each argument, each followed by a NUL
 // byte (a command-line argument can never hold one).
@@ -33,8 +39,16 @@ std::string encodeRequest(const InstanceRequest& request);
 std::optional<InstanceRequest> decodeRequest(std::string_view bytes);
 
 // What a later start asks of the running program, from its own arguments.
-// For now every later start asks the running one to come forward.
+// A plain later start asks the running one to come forward.
 InstanceRequest requestFromArguments(const std::vector<std::string>& args);
+
+// A call rung from the command line; an empty line name is left out (the
+// running program then takes its own).
+InstanceRequest callRequest(const std::string& number, const std::string& line);
+
+// A file name without a folder: not empty, no "/" or "\", not "." or "..",
+// no control character. Names that come through a request must be plain.
+bool plainFileName(std::string_view name);
 
 // Name of the local socket for a program folder: "quickdesk-" and 16 hex
 // digits of a hash of the folder's canonical path, so two spellings of one
@@ -58,6 +72,10 @@ public:
     // Taken: another process holds it. Failed: no file could be made or
     // locked (error() says why).
     State acquire(const std::string& logFolder);
+    // Whether another process holds the lock in logFolder, found without
+    // taking it (a start at the same moment is never turned away). False
+    // when there is no lock file.
+    static bool heldElsewhere(const std::string& logFolder);
     void release();
     bool held() const { return fd_ >= 0; }
     const std::string& error() const { return error_; }

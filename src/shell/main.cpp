@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -59,23 +60,94 @@ static bool forwardToRunning(const QString& socketName, const QByteArray& payloa
     return false;
 }
 
+static void addOptions(QCommandLineParser& parser) {
+    parser.addHelpOption();
+    parser.addOption(QCommandLineOption("home", "program folder", "DIR"));
+    parser.addOption(QCommandLineOption("init-data", "set up an empty data folder and end", "DIR"));
+    parser.addOption(QCommandLineOption(
+        "call", "ring NUMBER on the program running for this program folder, then end", "NUMBER"));
+    parser.addOption(QCommandLineOption("line", "with --call: the line's name (default 시험)", "NAME"));
+    parser.addOption(QCommandLineOption(
+        "dump-calls", "print the call list of the program running for this program folder"));
+}
+
+// The program folder: --home, QUICKDESK_HOME, or the executable's folder.
+static std::string programFolderOf(const QCommandLineParser& parser) {
+    const char* envHome = std::getenv("QUICKDESK_HOME");
+    const char* userHome = std::getenv("HOME");
+    return qd::resolveProgramFolder(
+        parser.isSet("home") ? std::optional<std::string>(parser.value("home").toStdString()) : std::nullopt,
+        envHome ? std::optional<std::string>(envHome) : std::nullopt,
+        QCoreApplication::applicationDirPath().toStdString(), qd::isWritableFolder, userHome ? userHome : "");
+}
+
+static bool asksRunningProgram(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--call" || a.rfind("--call=", 0) == 0 || a == "--dump-calls") return true;
+    }
+    return false;
+}
+
+// --call and --dump-calls: a request to the program running for the program
+// folder. They never start the program and need no display.
+static int askRunningProgram(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+    const std::string folder = programFolderOf(parser);
+    const std::string programLog = qd::programLog(folder);
+    const QString socketName = QString::fromStdString(qd::shell::instanceSocketName(folder));
+
+    qd::shell::InstanceRequest request;
+    std::string dumpName;
+    if (parser.isSet("call")) {
+        request = qd::shell::callRequest(parser.value("call").toStdString(), parser.value("line").toStdString());
+    } else {
+        dumpName = "CALLS-" + std::to_string(QCoreApplication::applicationPid()) + ".TXT";
+        request = {qd::shell::kCallsCommand, {dumpName}};
+    }
+    const std::string bytes = qd::shell::encodeRequest(request);
+    const QByteArray payload(bytes.data(), qsizetype(bytes.size()));
+
+    bool handed = qd::platform::sendInstanceRequest(socketName, payload, 2000);
+    // Nobody answered: a program that holds its lock is still starting.
+    if (!handed && qd::shell::InstanceLock::heldElsewhere(programLog))
+        handed = forwardToRunning(socketName, payload);
+    if (!handed) {
+        std::fprintf(stderr, "quickdesk does not run on %s: nothing was handed over\n", folder.c_str());
+        return 1;
+    }
+    if (dumpName.empty()) return 0;
+
+    // The running program writes the list into its LOG folder.
+    const QString path = QString::fromStdString(programLog + dumpName);
+    for (int waited = 0; waited < 15000; waited += 50) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray text = file.readAll();
+            file.close();
+            QFile::remove(path);
+            std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+            return 0;
+        }
+        QThread::msleep(50);
+    }
+    std::fprintf(stderr, "quickdesk on %s did not give its call list\n", folder.c_str());
+    return 1;
+}
+
 int main(int argc, char* argv[]) {
     if (int rc = initDataOption(argc, argv); rc >= 0) return rc;
+    if (asksRunningProgram(argc, argv)) return askRunningProgram(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("quickdesk");
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
     QCommandLineParser parser;
-    parser.addHelpOption();
-    QCommandLineOption home("home", "program folder", "DIR");
-    parser.addOption(home);
-    parser.addOption(QCommandLineOption("init-data", "set up an empty data folder and end", "DIR"));
+    addOptions(parser);
     parser.process(app);
-    const char* envHome = std::getenv("QUICKDESK_HOME");
-    const char* userHome = std::getenv("HOME");
-    qd::setProgramFolder(qd::resolveProgramFolder(
-        parser.isSet(home) ? std::optional<std::string>(parser.value(home).toStdString()) : std::nullopt,
-        envHome ? std::optional<std::string>(envHome) : std::nullopt,
-        QApplication::applicationDirPath().toStdString(), qd::isWritableFolder, userHome ? userHome : ""));
+    qd::setProgramFolder(programFolderOf(parser));
     const std::string folder = qd::programFolder();
 
     // This PC's settings folder; it also holds the lock of the running program.

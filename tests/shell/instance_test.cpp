@@ -93,6 +93,36 @@ TEST(InstanceLock, FolderThatCannotHoldTheFileFails) {
     EXPECT_FALSE(lock.error().empty());
 }
 
+TEST(InstanceLock, HolderIsSeenWithoutTakingTheLock) {
+    qdtest::TempDir dir;
+    EXPECT_FALSE(InstanceLock::heldElsewhere(dir.path()));  // no lock file yet
+    InstanceLock holder;
+    ASSERT_EQ(holder.acquire(dir.path()), InstanceLock::State::Mine);
+    EXPECT_TRUE(InstanceLock::heldElsewhere(dir.path()));
+    EXPECT_TRUE(InstanceLock::heldElsewhere(dir.path()));  // looking took nothing
+    holder.release();
+    EXPECT_FALSE(InstanceLock::heldElsewhere(dir.path()));
+    InstanceLock next;
+    EXPECT_EQ(next.acquire(dir.path()), InstanceLock::State::Mine);
+}
+
+TEST(InstanceRequest, CallFromTheCommandLineNamesALineOnlyWhenGiven) {
+    EXPECT_EQ(callRequest("0212345678", ""), (InstanceRequest{"call", {"0212345678"}}));
+    EXPECT_EQ(callRequest("0212345678", "내선 2"), (InstanceRequest{"call", {"0212345678", "내선 2"}}));
+}
+
+TEST(InstanceRequest, FileNamesOfRequestsArePlain) {
+    struct Case {
+        const char* name;
+        bool plain;
+    };
+    for (const Case& c : {Case{"CALLS-123.TXT", true}, Case{"목록.txt", true}, Case{"", false},
+                          Case{".", false}, Case{"..", false}, Case{"../x", false},
+                          Case{"a/b", false}, Case{"a\\b", false}, Case{"/etc/passwd", false},
+                          Case{"a\nb", false}, Case{"a\x7f", false}})
+        EXPECT_EQ(plainFileName(c.name), c.plain) << c.name;
+}
+
 // ---- the main window's tables ------------------------------------------------------
 
 TEST(MainTables, NewDataFolderOpensBothTablesInTelephoneOrder) {

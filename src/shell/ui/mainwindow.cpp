@@ -25,7 +25,8 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint) {
-    setObjectName("TFormMainDODorede");
+    // The auto-close question leaves windows named "FormMain..." alone.
+    setObjectName("FormMainDODorede");
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
 
     SpeedButtonCaller = new QToolButton(this);

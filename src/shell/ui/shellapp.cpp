@@ -1,13 +1,18 @@
 #include "shell/ui/shellapp.h"
 
+#include "cid/ui/callermain.h"
+#include "shell/host.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
+#include "store/text.h"
 #include "store/ui/messages.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QSaveFile>
 
 #include <cstdio>
+#include <exception>
 
 namespace qd::shell::ui {
 
@@ -25,6 +30,16 @@ QString oldCallLogText() {
         "문제가 해결됩니다.");
 }
 
+QString noOrderWindowText() {
+    return QString::fromUtf8(
+        "접수내역 창은 아직 준비되지 않았습니다.\r"
+        "전화는 CID 수신내역에 저장되어 있습니다.");
+}
+
+QString noLabelPrintingText() {
+    return QString::fromUtf8("라벨 인쇄는 아직 설정되지 않았습니다.\r인쇄하지 않았습니다.");
+}
+
 ShellApp::ShellApp(std::string programFolder, QObject* parent)
     : QObject(parent), programFolder_(std::move(programFolder)),
       main_(std::make_unique<TFormMainDODorede>()) {
@@ -33,6 +48,8 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
             &ShellApp::callerWindowRequested);
     connect(main_.get(), &TFormMainDODorede::latestCallOrderRequested, this,
             &ShellApp::latestCallOrderRequested);
+    connect(this, &ShellApp::callerWindowRequested, this, &ShellApp::showCallerWindow);
+    connect(this, &ShellApp::latestCallOrderRequested, this, &ShellApp::openLatestCallOrder);
     connect(main_.get(), &TFormMainDODorede::closed, qApp, &QCoreApplication::quit,
             Qt::QueuedConnection);
 }
@@ -42,6 +59,21 @@ ShellApp::~ShellApp() { shutdown(); }
 void ShellApp::start() {
     main_->show();
     dataFolder_ = dataFolderOf(programFolder_);
+    caller_ = std::make_unique<cid::ui::TFormSLCallerMain>(programFolder_, dataFolder_);
+    bindHost();
+    connect(caller_.get(), &cid::ui::TFormSLCallerMain::latestCallerChanged, main_.get(),
+            [this](const QString& caption) {
+                QString shown = caption;
+                shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                main_->setLatestCaller(shown);
+            });
+    // A live call brings the program up: the main window leaves the
+    // taskbar's minimised state (hidden in the notification area it stays so).
+    connect(caller_.get(), &cid::ui::TFormSLCallerMain::applicationRestoreRequested, main_.get(),
+            [this] {
+                if (main_->isVisible() && main_->isMinimized()) main_->bringForward();
+            });
+
     started_ = tables_.open(dataFolder_, fullCommitOf(programFolder_));
     main_->setCallerEnabled(started_.callerOn());
     switch (started_.outcome) {
@@ -57,16 +89,107 @@ void ShellApp::start() {
         qd::ui::inform(QString::fromStdString(started_.message), main_.get());
         break;
     }
+    if (started_.callerOn()) {
+        caller_->setCallTable(&tables_.callLog);
+        caller_->show();
+        caller_->StartSources(true);
+    }
+    // Without caller ID the window stays empty and receives nothing.
+    caller_->show();
+}
+
+void ShellApp::bindHost() {
+    cid::CallerHost& host = caller_->host();
+    cid::ui::TFormSLCallerMain* caller = caller_.get();
+    bindCustomerOperations(host, tables_.customers, dataFolder_, [caller] {
+        const cid::CallerSettings& s = caller->settings();
+        return CallerRules{s.DDDNO, s.CurGo};
+    });
+    host.OnOrderOpen = [this](const std::string&, const std::string&, const std::string&,
+                              const std::string&, const std::string&, const std::string&) {
+        return orderWindowMissing();
+    };
+    host.OnOrderNew = [this](const std::string&, const std::string&, const std::string&) {
+        return orderWindowMissing();
+    };
+    // OnOrderNewB stays empty: there is no second kind of new-customer entry.
+    // OnConsult stays empty until the consultation log is part of the program.
+    host.OnLabelPrint = [this](int, const std::string&, const std::string&, const std::string&,
+                               const std::string&) { return labelPrintingMissing(); };
+    // The button's caption comes with latestCallerChanged.
+}
+
+bool ShellApp::orderWindowMissing() {
+    qd::ui::inform(noOrderWindowText(), caller_ && caller_->isVisible() ? caller_.get() : nullptr);
+    return false;
+}
+
+bool ShellApp::labelPrintingMissing() {
+    qd::ui::inform(noLabelPrintingText(), caller_ && caller_->isVisible() ? caller_.get() : nullptr);
+    return false;
+}
+
+void ShellApp::showCallerWindow() {
+    if (!caller_) return;
+    if (caller_->isMinimized()) caller_->showNormal();
+    caller_->show();
+    caller_->raise();
+    caller_->activateWindow();
+}
+
+void ShellApp::openLatestCallOrder() {
+    if (!caller_) return;
+    const cid::LatestCall call = caller_->latestCall();
+    const cid::CallerHost& host = caller_->host();
+    try {
+        if (!trim(call.custNo).empty()) {
+            if (host.OnOrderOpen)
+                host.OnOrderOpen("", call.display, padLeft(trim(call.custNo), 10), call.mode,
+                                 call.line, call.serial);
+        } else if (host.OnOrderNew) {
+            host.OnOrderNew(call.display, call.line, call.serial);
+        }
+    } catch (const std::exception& e) {
+        qd::ui::inform(QString::fromStdString(e.what()), main_.get());
+    }
 }
 
 void ShellApp::handleRequest(const InstanceRequest& request) {
     if (request.command == kShowCommand) {
         main_->bringForward();
         emit callerWindowRequested();
+    } else if (request.command == kCallCommand) {
+        if (request.args.empty()) return;
+        if (!caller_ || !started_.callerOn()) {
+            std::fprintf(stderr, "caller ID is off: the call %s was not recorded\n",
+                         request.args[0].c_str());
+            return;
+        }
+        caller_->ringNumber(QString::fromStdString(request.args[0]),
+                            request.args.size() > 1 ? QString::fromStdString(request.args[1])
+                                                    : QString());
+    } else if (request.command == kCallsCommand) {
+        if (request.args.size() == 1 && plainFileName(request.args[0]))
+            writeCallList(request.args[0]);
     }
 }
 
+void ShellApp::writeCallList(const std::string& fileName) {
+    std::vector<cid::CallRow> rows;
+    if (caller_)
+        for (int i = 0; i < caller_->model()->size(); ++i) rows.push_back(caller_->model()->row(i));
+    const std::string text = callListText(rows);
+    QSaveFile file(QString::fromStdString(programLog(programFolder_) + fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !file.commit())
+        std::fprintf(stderr, "%s\n", file.errorString().toLocal8Bit().constData());
+}
+
 void ShellApp::shutdown() {
+    if (caller_) {
+        caller_->StopSources();
+        caller_->setCallTable(nullptr);
+    }
     const bool anyOpen = tables_.customers.isOpen() || tables_.callLog.isOpen();
     if (!anyOpen) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

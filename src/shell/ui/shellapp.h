@@ -1,14 +1,20 @@
-// The running program: the main window, the tables it owns and what later
-// starts of the program ask for.
+// The running program: the main window, the tables it owns, the caller-ID
+// window it lends the call log to, and what later starts of the program ask
+// for.
 #pragma once
 
 #include "shell/instance.h"
 #include "shell/startup.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 #include <string>
+
+namespace qd::cid::ui {
+class TFormSLCallerMain;
+}
 
 namespace qd::shell::ui {
 
@@ -21,17 +27,29 @@ public:
     ~ShellApp() override;
 
     TFormMainDODorede* mainWindow() const { return main_.get(); }
+    // Null before start().
+    cid::ui::TFormSLCallerMain* callerWindow() const { return caller_.get(); }
     MainTables& tables() { return tables_; }
     const StartResult& startResult() const { return started_; }
     const std::string& dataFolder() const { return dataFolder_; }
 
-    // Shows the main window and opens its tables; tells the operator when the
-    // data folder holds no tables or a table cannot be opened.
+    // Shows the main window, creates the caller-ID window with the host
+    // operations, opens the tables (telling the operator when the data folder
+    // holds no tables, a table cannot be opened or the call log is of an
+    // older layout) and, when caller ID can work, starts the caller-ID
+    // sources. The caller-ID window is shown either way.
     void start();
-    // A request of a later start of the program.
+    // A request of a later start of the program: "show", "call NUMBER
+    // [LINE]", "calls FILE".
     void handleRequest(const InstanceRequest& request);
-    // Closes the tables (customer table first), with the wait cursor.
+    // Stops the caller-ID sources and closes the tables (customer table
+    // first), with the wait cursor.
     void shutdown();
+
+public slots:
+    void showCallerWindow();
+    // The order window for the latest call (the main window's button).
+    void openLatestCallOrder();
 
 signals:
     // The caller-ID window is to be shown: the main window's button, or a
@@ -41,9 +59,16 @@ signals:
     void latestCallOrderRequested();
 
 private:
+    void bindHost();
+    // The order window is not part of this program yet: says so.
+    bool orderWindowMissing();
+    bool labelPrintingMissing();
+    void writeCallList(const std::string& fileName);
+
     std::string programFolder_;
     std::string dataFolder_;
     std::unique_ptr<TFormMainDODorede> main_;
+    std::unique_ptr<cid::ui::TFormSLCallerMain> caller_;
     MainTables tables_;
     StartResult started_;
 };
@@ -52,5 +77,8 @@ private:
 QString noTablesText(const std::string& dataFolder);
 // Text shown when the call log has an older layout.
 QString oldCallLogText();
+// Texts shown for what this program cannot do yet.
+QString noOrderWindowText();
+QString noLabelPrintingText();
 
 }  // namespace qd::shell::ui

@@ -1,0 +1,81 @@
+#include "shell/host.h"
+
+#include "customers/companion.h"
+#include "customers/customer_table.h"
+#include "store/initdata.h"
+#include "store/openers.h"
+#include "store/text.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+qd::Customer customer(const char* name, const char* dept, const char* phone) {
+    qd::Customer c;
+    c.SLM01 = name;
+    c.SLM24 = dept;
+    c.SLM34 = phone;
+    c.SLM32 = "수원시 팔달구";
+    c.SLM33 = "1층";
+    c.TBM21 = "역 앞";
+    return c;
+}
+
+}  // namespace
+
+// The slots reach the customer table and the memo files of the data folder
+// with their arguments in the right places.
+TEST(HostOperations, CustomerSlotsWorkOnTheTableAndItsFiles) {
+    qdtest::TempDir dir;
+    const std::string data = dir.path() + "/";
+    qd::initDataFolder(data);
+    qd::store::Table tbm;
+    qd::openTable(tbm, qd::TableId::Customers, data, false);
+    const std::string a = qd::addCustomer(tbm, customer("대한상사", "총무과", "031-123-4567"),
+                                          qd::NewNumber::Take, nullptr, "");
+    const std::string b = qd::addCustomer(tbm, customer("푸른약국", "", "02-987-6543"),
+                                          qd::NewNumber::Take, nullptr, "");
+    const std::string c = qd::addCustomer(tbm, customer("동네슈퍼", "", "765-4321"),
+                                          qd::NewNumber::Take, nullptr, "");
+    tbm.setOrder("SLM65");
+
+    qd::cid::CallerHost host;
+    qd::CallerRules rules{true, true};
+    qd::shell::bindCustomerOperations(host, tbm, data, [&] { return rules; });
+    ASSERT_TRUE(host.OnCallerLookup && host.OnMemoLoad && host.OnMemoSave && host.OnCustomerExists);
+    EXPECT_FALSE(host.OnOrderOpen || host.OnOrderNew || host.OnConsult || host.OnLabelPrint);
+
+    qd::cid::TCallerData found = host.OnCallerLookup("0311234567", false);
+    EXPECT_EQ(found.CustNo, a);
+    EXPECT_EQ(found.CustName, "대한상사/총무과");
+    EXPECT_EQ(qd::trim(found.Addr1), "수원시 팔달구");
+    EXPECT_EQ(found.Mode, "P");
+    EXPECT_EQ(found.Info.rfind(" 고객번호 : 1\r\n", 0), 0u) << found.Info;
+    EXPECT_EQ(qd::trim(host.OnCallerLookup("0311234567", true).Addr1), "역 앞");
+    // The area-code rule is asked for at each lookup.
+    EXPECT_EQ(host.OnCallerLookup("0317654321", false).CustNo, c);
+    rules.DDDNO = false;
+    found = host.OnCallerLookup("0317654321", false);
+    EXPECT_TRUE(found.CustNo.empty());
+    EXPECT_TRUE(found.Info.empty());
+
+    // A lookup leaves every customer findable.
+    host.OnCallerLookup("029876543", false);
+    EXPECT_TRUE(host.OnCustomerExists(a, "P"));
+    EXPECT_TRUE(host.OnCustomerExists(b, "P"));
+    EXPECT_FALSE(host.OnCustomerExists("       999", "P"));
+    EXPECT_FALSE(host.OnCustomerExists("", "P"));
+
+    // Memo files by mode; an empty memo removes the file.
+    host.OnMemoSave(b, "C", "둘째 대장\n메모");
+    EXPECT_TRUE(std::filesystem::exists(qd::memoPath(data, b, "C")));
+    EXPECT_FALSE(std::filesystem::exists(qd::memoPath(data, b, "P")));
+    EXPECT_EQ(host.OnMemoLoad(b, "C"), "둘째 대장\n메모");
+    EXPECT_EQ(host.OnMemoLoad(b, "P"), "");
+    host.OnMemoSave(b, "C", "");
+    EXPECT_FALSE(std::filesystem::exists(qd::memoPath(data, b, "C")));
+    EXPECT_THROW(host.OnMemoSave("../x", "P", "메모"), std::exception);
+}
