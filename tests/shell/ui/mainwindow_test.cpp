@@ -1,5 +1,10 @@
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/shellapp.h"
+#include "cid/ui/callerbig.h"
+#include "cid/ui/callermain.h"
+#include "customers/customer_table.h"
+#include "store/ini.h"
+#include "store/openers.h"
 #include "store/folders.h"
 #include "store/initdata.h"
 #include "support/tempdir.h"
@@ -14,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 using qd::shell::ui::ShellApp;
@@ -90,8 +96,23 @@ struct Office {
         std::filesystem::create_directories(data);
         if (withTables) qd::initDataFolder(data);
         std::ofstream(home + "LOG/SLUSER.INI") << "[SERVER]\r\nServerName=" << data << "\r\n";
+        // No unit port: COM1 would be this machine's first serial port.
+        qd::ini::writeValue(home + "LOG/SLCALLER.INI", "SET", "CIDP1", "N");
     }
 };
+
+// Cancels the next modal window once it is up; its texts land in the string.
+std::shared_ptr<QString> cancelNextMessage(const char* png = nullptr) {
+    auto text = std::make_shared<QString>();
+    QTimer::singleShot(0, [text, png] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        for (QLabel* l : w->findChildren<QLabel*>()) *text += l->text();
+        if (png) w->grab().save(png);
+        static_cast<QDialog*>(w)->reject();
+    });
+    return text;
+}
 
 
 }  // namespace
@@ -132,4 +153,61 @@ TEST(ShellApp, EmptyDataFolderIsToldAndLeftEmpty) {
     EXPECT_FALSE(shell.mainWindow()->SpeedButtonCaller->isEnabled());
     EXPECT_TRUE(shell.mainWindow()->isVisible());
     EXPECT_TRUE(std::filesystem::is_empty(office.data));
+}
+
+TEST(ShellApp, CallReachesTheCallerWindowAndTheMainWindowsButton) {
+    Office office(true);
+    qd::ini::writeValue(office.home + "LOG/SLCALLER.INI", "SET", "BIGON", "Y");
+    std::string custNo;
+    {
+        qd::store::Table tbm;
+        qd::openTable(tbm, qd::TableId::Customers, office.data, true);
+        qd::Customer c;
+        c.SLM01 = "대한상사";
+        c.SLM24 = "총무과";
+        c.SLM34 = "031-123-4567";
+        c.SLM32 = "수원시 팔달구 인계동";
+        c.SLM33 = "12-3 2층";
+        custNo = qd::addCustomer(tbm, c, qd::NewNumber::Take, nullptr, "");
+    }
+    ShellApp shell(office.home);
+    shell.start();
+    ASSERT_TRUE(shell.startResult().callerOn()) << shell.startResult().message;
+    qd::cid::ui::TFormSLCallerMain* caller = shell.callerWindow();
+    ASSERT_NE(caller, nullptr);
+    EXPECT_TRUE(caller->isVisible());
+    // The auto-close question leaves the main window alone.
+    EXPECT_TRUE(shell.mainWindow()->objectName().toUpper().startsWith("FORMMAIN"));
+
+    shell.handleRequest({"call", {"0311234567"}});
+    ASSERT_EQ(caller->model()->size(), 1);
+    EXPECT_EQ(caller->model()->cellText(0, 3), QString::fromUtf8("시험"));
+    EXPECT_EQ(caller->model()->cellText(0, 4), QString::fromUtf8("대한상사/총무과"));
+    EXPECT_EQ(caller->latestCall().custNo, custNo);
+    const QString caption = shell.mainWindow()->SpeedButtonCaller->text();
+    EXPECT_EQ(caption, QString::fromUtf8("031 -123-4567\n대한상사/총무과")) << caption.toStdString();
+    shell.mainWindow()->grab().save("/tmp/helpp-main-after-call.png");
+    caller->grab().save("/tmp/helpp-caller-after-call.png");
+    caller->popUp()->grab().save("/tmp/helpp-popup-after-call.png");
+
+    // The button now opens the order window for that call, which this
+    // program does not have yet: it says so.
+    auto said = cancelNextMessage("/tmp/helpp-no-order-window.png");
+    shell.mainWindow()->SpeedButtonCaller->click();
+    EXPECT_TRUE(said->contains(QString::fromUtf8("접수내역 창은 아직 준비되지 않았습니다"))) << said->toStdString();
+
+    // A later start of the program brings the caller-ID window back.
+    caller->close();
+    EXPECT_FALSE(caller->isVisible());
+    shell.handleRequest({"show", {}});
+    EXPECT_TRUE(caller->isVisible());
+
+    // A call on a named line; a request without a number does nothing.
+    shell.handleRequest({"call", {"0299998888", "내선 2"}});
+    shell.handleRequest({"call", {}});
+    ASSERT_EQ(caller->model()->size(), 2);
+    EXPECT_EQ(caller->model()->cellText(1, 3), QString::fromUtf8("내선 2"));
+    EXPECT_TRUE(caller->model()->cellText(1, 6).trimmed().isEmpty());
+    shell.shutdown();
+    EXPECT_FALSE(shell.tables().callLog.isOpen());
 }

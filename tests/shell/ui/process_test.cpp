@@ -30,6 +30,8 @@ protected:
         ASSERT_TRUE(init.waitForFinished(60000));
         ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
         std::ofstream(home + "/LOG/SLUSER.INI") << "[SERVER]\r\nServerName=" << data << "\r\n";
+        // No unit port: COM1 would be this machine's first serial port.
+        std::ofstream(home + "/LOG/SLCALLER.INI") << "[SET]\r\nCIDP1=N\r\n";
     }
     void TearDown() override {
         for (auto& p : started)
@@ -120,6 +122,7 @@ TEST_F(SecondStart, KilledProgramDoesNotBlockTheNextStart) {
 TEST_F(SecondStart, OtherProgramFoldersRunSideBySide) {
     std::filesystem::create_directories(dir.file("home2/LOG"));
     std::ofstream(dir.file("home2/LOG/SLUSER.INI")) << "[SERVER]\r\nServerName=" << data << "\r\n";
+    std::ofstream(dir.file("home2/LOG/SLCALLER.INI")) << "[SET]\r\nCIDP1=N\r\n";
     QProcess* first = start(QString::fromStdString(home));
     QProcess* other = start(QString::fromStdString(dir.file("home2")));
     stillRunning(first);
