@@ -81,16 +81,19 @@ static std::string programFolderOf(const QCommandLineParser& parser) {
         QCoreApplication::applicationDirPath().toStdString(), qd::isWritableFolder, userHome ? userHome : "");
 }
 
-static bool asksRunningProgram(int argc, char* argv[]) {
+// --call, --dump-calls and --help need no display.
+static bool needsNoDisplay(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--call" || a.rfind("--call=", 0) == 0 || a == "--dump-calls") return true;
+        if (a == "--call" || a.rfind("--call=", 0) == 0 || a == "--dump-calls" || a == "--help" ||
+            a == "-h" || a == "-?" || a == "--help-all")
+            return true;
     }
     return false;
 }
 
 // --call and --dump-calls: a request to the program running for the program
-// folder. They never start the program and need no display.
+// folder. They never start the program. (--help ends in parser.process.)
 static int askRunningProgram(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
@@ -140,7 +143,7 @@ static int askRunningProgram(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     if (int rc = initDataOption(argc, argv); rc >= 0) return rc;
-    if (asksRunningProgram(argc, argv)) return askRunningProgram(argc, argv);
+    if (needsNoDisplay(argc, argv)) return askRunningProgram(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("quickdesk");
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
@@ -197,7 +200,7 @@ int main(int argc, char* argv[]) {
     if (!server.listen(socketName))
         std::fprintf(stderr, "%s\n", server.errorString().toLocal8Bit().constData());
 
-    // Requests that come while the operator signs in are answered afterwards.
+    // Requests that come before the start-up is through are answered afterwards.
     qd::shell::ui::ShellApp* shell = nullptr;
     std::vector<qd::shell::InstanceRequest> pending;
     QObject::connect(&server, &qd::platform::InstanceServer::requestReceived,
@@ -214,15 +217,16 @@ int main(int argc, char* argv[]) {
     if (termination.requested()) return 0;
 
     qd::shell::ui::ShellApp shellApp(folder);
-    shell = &shellApp;
     // The start-up runs inside the event loop, so that a stop request also
-    // ends the message windows it may show.
+    // ends the message windows it may show. Requests wait until it is through
+    // (a call needs the caller-ID window and the call log).
     QTimer::singleShot(0, &shellApp, [&] {
         if (termination.requested()) {
             QApplication::quit();
             return;
         }
         shellApp.start();
+        shell = &shellApp;
         for (const auto& r : pending) shellApp.handleRequest(r);
         pending.clear();
     });
