@@ -1,0 +1,132 @@
+#include "orders/ui/order_windows.h"
+
+#include "customers/customer.h"
+#include "orders/dayfile.h"
+#include "orders/ui/daymenu.h"
+#include "store/folders.h"
+#include "store/table.h"
+#include "store/text.h"
+#include "store/ui/messages.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace qd::orders::ui {
+
+namespace {
+
+OrderWindowContext& context() {
+    static OrderWindowContext ctx;
+    return ctx;
+}
+
+std::string withoutHyphens(const std::string& text) { return replaceAll(text, "-", ""); }
+
+void bringForward(QWidget* w) {
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+// Creates, starts and shows a window; nullptr when it could not start.
+TFormTSDayMenu* showNew(OrderForm form, const std::string& name, QWidget* parent) {
+    auto* w = new TFormTSDayMenu(std::move(form), orderWindowContext(), parent);
+    w->setObjectName(QString::fromStdString(name));
+    if (!w->start()) {
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete w;
+        return nullptr;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+}  // namespace
+
+void setOrderWindowContext(OrderWindowContext ctx) { context() = std::move(ctx); }
+
+OrderWindowContext orderWindowContext() {
+    OrderWindowContext ctx = context();
+    if (ctx.programFolder.empty()) ctx.programFolder = programFolder();
+    if (ctx.dataFolder.empty()) ctx.dataFolder = dataFolderOf(ctx.programFolder);
+    return ctx;
+}
+
+std::string callWindowName(const std::string& callSerial) {
+    return "Form" + withoutHyphens(trim(callSerial));
+}
+
+TFormTSDayMenu* findOrderWindow(const std::string& name) {
+    if (name.empty()) return nullptr;
+    const QString n = QString::fromStdString(name);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* form = qobject_cast<TFormTSDayMenu*>(w);
+        if (form && form->objectName() == n && !form->isModal() && form->isVisible())
+            return form;
+    }
+    return nullptr;
+}
+
+TFormTSDayMenu* openForCall(const CallOrder& call, QWidget* parent) {
+    const std::string name = callWindowName(call.callSerial);
+    if (TFormTSDayMenu* open = findOrderWindow(name)) {
+        bringForward(open);
+        return open;
+    }
+    OrderForm f;
+    const bool known = !isBlank(call.customerNumber);
+    const std::string date = trim(call.date);
+    f.orderDate = known && date > "2000.01.01" ? dateFromText(date) : today();
+    if (dateText(f.orderDate) != date.substr(0, 10)) f.orderDate = today();
+    f.newOrder = true;
+    f.newCustomer = !known;
+    f.customerNumber = known ? customerKey(call.customerNumber) : std::string();
+    f.callerNumber = call.callerNumber;
+    f.searchText = known ? std::string() : call.callerNumber;
+    f.receptionLine = call.line;
+    f.callSerial = trim(call.callSerial);
+    return showNew(std::move(f), name, parent);
+}
+
+TFormTSDayMenu* openForNewOrder(const Date& day, const std::string& customerNumber,
+                                const std::string& searchText, QWidget* parent) {
+    OrderForm f;
+    const std::string number = trim(customerNumber);
+    f.orderDate = day;
+    f.newOrder = true;
+    f.newCustomer = number.empty() || number == "0";
+    f.customerNumber = f.newCustomer ? std::string() : customerKey(number);
+    f.searchText = f.newCustomer ? searchText : std::string();
+    return showNew(std::move(f), "DayFormNew", parent);
+}
+
+TFormTSDayMenu* openForOrder(const Date& day, const std::string& orderNumber, bool named,
+                             QWidget* parent) {
+    const std::string name = named ? "DayForm" + withoutHyphens(trim(orderNumber)) : std::string();
+    if (TFormTSDayMenu* open = findOrderWindow(name)) {
+        bringForward(open);
+        return open;
+    }
+    OrderForm f;
+    f.orderDate = day;
+    f.newOrder = false;
+    f.newCustomer = false;
+    f.orderNumber = trim(orderNumber);
+    // The order's customer.
+    try {
+        store::Table t;
+        openDay(t, orderWindowContext().dataFolder, false, day);
+        t.setOrder("TSD00");
+        if (t.seek(padRight(f.orderNumber, t.fieldWidth("TSD00"))) && !t.deleted())
+            f.customerNumber = t.getString("TSD01");
+    } catch (const std::exception& e) {
+        qd::ui::inform(QString::fromStdString(e.what()), parent);
+        return nullptr;
+    }
+    return showNew(std::move(f), name, parent);
+}
+
+}  // namespace qd::orders::ui

@@ -1,0 +1,230 @@
+// The small modal lists the order window chooses from: origins and
+// destinations of the route table, customer categories, delivery items,
+// extra fares, famous places, drivers, operator phrases, and the customers
+// of a duplicate check or a copy. Each is a read-only grid with whole-row
+// selection; F12, Enter in the grid or a double-click choose, Esc cancels.
+//
+// A list whose table is missing or holds nothing says so and is not shown.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace qd::controls {
+class TxEdit;
+}
+
+namespace qd::orders::ui {
+
+// Where a list finds its table and keeps its place and grid layout.
+struct PickPlace {
+    std::string dataFolder;
+    std::string programLog;
+};
+
+// "<name>에 등록된 자료가 없습니다."
+QString emptyListText(const QString& name);
+
+struct PickColumn {
+    QString field;  // the layout's name of the column
+    QString title;
+    int width = 100;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+class PickListModel : public QAbstractTableModel {
+public:
+    explicit PickListModel(std::vector<PickColumn> columns, QObject* parent = nullptr);
+    void setRows(std::vector<QStringList> rows);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+private:
+    std::vector<PickColumn> columns_;
+    std::vector<QStringList> rows_;
+};
+
+// One list window. The caller fills the rows (and keeps what each row stands
+// for); after exec() == Accepted, chosenRow() is the row chosen.
+class PickListWindow : public QDialog {
+    Q_OBJECT
+public:
+    struct Setup {
+        QString caption;
+        std::string placeName;  // position and grid layout
+        int top = 110, left = 360;
+        std::vector<PickColumn> columns;
+        QString chooseCaption = QStringLiteral("선택[F12]");
+        QString cancelCaption = QStringLiteral("취소[Esc]");
+        bool searchBox = false;  // "찾을 자료는[F8]" with Enter searching
+        QString hint;
+        std::string programLog;
+    };
+    explicit PickListWindow(Setup setup, QWidget* parent = nullptr);
+    ~PickListWindow() override;
+
+    void setRows(std::vector<QStringList> rows);
+    int rowCount() const;
+    int chosenRow() const { return chosen_; }
+    // Enter in the search box: the rows for the text (trimmed).
+    std::function<std::vector<QStringList>(const QString& text)> onSearch;
+    void search(const QString& text);
+
+    QTableView* GridList = nullptr;
+    controls::TxEdit* EditSearch = nullptr;
+    QLabel* LabelCount = nullptr;
+    QPushButton* BitBtnOK = nullptr;
+    QPushButton* BitBtnCancel = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    // Room for controls of a derived window under the grid.
+    QWidget* extraArea() const { return extra_; }
+
+private:
+    void choose();
+    void moveRow(int step);
+
+    Setup setup_;
+    PickListModel* model_ = nullptr;
+    QWidget* extra_ = nullptr;
+    int chosen_ = -1;
+    bool placed_ = false;
+};
+
+// ---- the lists ----
+
+// Origin pick list " 출발지선택": origins each once, holding the text.
+class TFormDRDayAutoFrom : public PickListWindow {
+    Q_OBJECT
+public:
+    TFormDRDayAutoFrom(const PickPlace& place, std::string_view text, QWidget* parent = nullptr);
+    bool tableEmpty() const { return tableEmpty_; }
+    std::string chosen() const;  // the origin, trimmed
+
+private:
+    std::vector<std::string> values_;
+    bool tableEmpty_ = true;
+};
+
+// Destination pick list " 도착지선택": the routes leaving the origin (or
+// every destination once), with their fares.
+class TFormDRDayAutoTo : public PickListWindow {
+    Q_OBJECT
+public:
+    TFormDRDayAutoTo(const PickPlace& place, std::string_view origin, std::string_view text,
+                     QWidget* parent = nullptr);
+    bool tableEmpty() const { return tableEmpty_; }
+    std::string chosen() const;  // DRA22 as stored
+
+private:
+    std::vector<std::string> values_;
+    bool tableEmpty_ = true;
+};
+
+// A list over one of the order module's small tables.
+class TableListWindow : public PickListWindow {
+    Q_OBJECT
+public:
+    using PickListWindow::PickListWindow;
+    bool tableEmpty() const { return values_.empty(); }
+    // The chosen row's values (trimmed), one per result.
+    const std::vector<std::string>& chosen() const;
+
+protected:
+    std::vector<std::vector<std::string>> values_;
+};
+
+// Customer category " 고객분류" (TSTABLE6.DBF): NAME.
+class TFormTSItem6 : public TableListWindow {
+    Q_OBJECT
+public:
+    TFormTSItem6(const PickPlace& place, QWidget* parent = nullptr);
+};
+// Delivery item " 배달품목" (TSTABLE7.DBF): NAME.
+class TFormTSItem7 : public TableListWindow {
+    Q_OBJECT
+public:
+    TFormTSItem7(const PickPlace& place, QWidget* parent = nullptr);
+};
+// Extra fare " 추가요금내역" (TSACOST.DBF): description and amount.
+class TFormTSACostSel : public TableListWindow {
+    Q_OBJECT
+public:
+    TFormTSACostSel(const PickPlace& place, QWidget* parent = nullptr);
+};
+// Famous places " 유명한곳 " (TSFAMOUS.DBF), searched by name: name,
+// destination, extra fare description, extra fare.
+class TFormTSFamous : public TableListWindow {
+    Q_OBJECT
+public:
+    TFormTSFamous(const PickPlace& place, std::string_view text, QWidget* parent = nullptr);
+    bool tableEmpty() const { return empty_; }
+
+private:
+    void fill(const QString& text);
+    PickPlace place_;
+    bool empty_ = true;
+};
+// Drivers " 배달자 선택" (TBD.DBF), searched by name: name as stored, mobile.
+class DriverListWindow : public TableListWindow {
+    Q_OBJECT
+public:
+    DriverListWindow(const PickPlace& place, std::string_view text, QWidget* parent = nullptr);
+    bool tableEmpty() const { return empty_; }
+
+private:
+    void fill(const QString& text);
+    PickPlace place_;
+    bool empty_ = true;
+};
+// Operator phrases " 누구" (SLWITH.DBF column ASM19).
+class PhraseListWindow : public TableListWindow {
+    Q_OBJECT
+public:
+    PhraseListWindow(const PickPlace& place, QWidget* parent = nullptr);
+};
+
+// Customers whose phone search text holds the text (a duplicate check, or
+// the customer whose data is copied). Results: the record number, then
+// SLM01, SLM02, SLM04, SLM24, SLM31, SLM32, SLM33, TBM21, TBM22, TBM23.
+class CustomerListWindow : public TableListWindow {
+    Q_OBJECT
+public:
+    enum class Purpose { Duplicate, Copy };
+    CustomerListWindow(const PickPlace& place, Purpose purpose, std::string_view text,
+                       QWidget* parent = nullptr);
+    int count() const { return static_cast<int>(values_.size()); }
+    // Duplicate: whether the caller's number is to be added to the customer.
+    bool addCallerNumber() const;
+
+    QCheckBox* CheckBoxCID = nullptr;
+
+protected:
+    void done(int result) override;
+
+private:
+    void fill(const QString& text);
+    PickPlace place_;
+    Purpose purpose_;
+};
+
+}  // namespace qd::orders::ui

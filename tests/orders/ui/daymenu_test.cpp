@@ -1,0 +1,417 @@
+#include "orders/ui/daymenu.h"
+
+#include "controls/ui/txedit.h"
+#include "customers/customer_table.h"
+#include "orders/dayfile.h"
+#include "orders/order_record.h"
+#include "orders/ui/order_windows.h"
+#include "orders/ui/picklist.h"
+#include "store/folders.h"
+#include "store/initdata.h"
+#include "store/openers.h"
+#include "store/table.h"
+#include "store/text.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qd::orders::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using store::Table;
+
+const Date kDay{2024, 1, 5};
+const DateTime kNow{2024, 1, 5, 10, 30, 0, 0};
+const char* kSerial = "c240105-103000123-12345";
+
+// Runs act on the next modal window once it is shown.
+void onModal(std::function<void(QWidget*)> act, int tries = 300) {
+    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
+        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
+        if (tries > 0) onModal(std::move(act), tries - 1);
+    });
+}
+
+QString textOf(QWidget* w) {
+    QString all;
+    for (QLabel* l : w->findChildren<QLabel*>()) all += l->text();
+    return all;
+}
+
+// Chooses the first row of the pick list that comes up; its caption and
+// row count are kept.
+struct PickSeen {
+    QString caption;
+    int rows = -1;
+};
+void chooseFirst(PickSeen& seen) {
+    onModal([&seen](QWidget* w) {
+        seen.caption = w->windowTitle();
+        auto* list = qobject_cast<PickListWindow*>(w);
+        if (!list) {
+            w->close();
+            return;
+        }
+        seen.rows = list->rowCount();
+        QTest::keyClick(list->GridList, Qt::Key_Return);
+    });
+}
+
+// Answers the next message window with Enter (information: close; question:
+// yes) or Esc (question: no), keeping its text.
+void answer(QString& text, bool yes = true) {
+    onModal([&text, yes](QWidget* w) {
+        text = textOf(w);
+        QTest::keyClick(w, yes ? Qt::Key_Return : Qt::Key_Escape);
+    });
+}
+
+class OrderWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prog_ = dir_.path() + "/prog/";
+        data_ = dir_.path() + "/data/";
+        fs::create_directories(prog_ + "LOG");
+        setProgramFolder(prog_);
+        initDataFolder(data_);
+        setOrderWindowContext({prog_, data_, {}});
+
+        Table t;
+        openTable(t, TableId::Customers, data_, false);
+        Customer c;
+        c.SLM05 = "1";
+        c.SLM01 = "한빛상사";
+        c.SLM24 = "총무부";
+        c.SLM34 = "02-123-4567";
+        c.SLM32 = "서울 중구 세종대로 1";
+        known_ = addCustomer(t, c, NewNumber::Keep, nullptr, "");
+
+        Table dra;
+        openTable(dra, TableId::RouteFares, data_, false);
+        for (auto [from, to, fare] : {std::tuple{"사무실", "서울역", 12000},
+                                      std::tuple{"사무실", "강남역", 15000},
+                                      std::tuple{"공항", "사무실", 30000}}) {
+            dra.appendBlank();
+            dra.replace("DRA12", from);
+            dra.replace("DRA22", to);
+            dra.replaceInteger("DRA05", fare);
+            dra.unlock(dra.recNo());
+            dra.commit();
+        }
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFormTSDayMenu*>(w)) {
+                f->setAttribute(Qt::WA_DeleteOnClose, false);
+                delete f;
+            }
+        setOrderWindowContext({});
+        setProgramFolder("");
+    }
+
+    static std::string text(TFormTSDayMenu* w, const std::string& field) {
+        return trim(w->edit(field)->text().toStdString());
+    }
+    static void flushDeletes() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static int orderWindows() {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFormTSDayMenu*>(w) && w->isVisible()) ++n;
+        return n;
+    }
+
+    // Chooses a destination from its pick list by Enter in the edit.
+    static PickSeen enterDestination(TFormTSDayMenu* w, const QString& typed) {
+        w->edit("TSD21")->setText(typed);
+        PickSeen seen;
+        chooseFirst(seen);
+        QTest::keyClick(w->edit("TSD21"), Qt::Key_Return);
+        return seen;
+    }
+
+    std::vector<OrderRecord> orders() {
+        Table day;
+        openDay(day, data_, false, kDay);
+        day.setOrder(0);
+        std::vector<OrderRecord> v;
+        for (day.goTop(); !day.eof(); day.skip(1)) v.push_back(loadOrder(day));
+        return v;
+    }
+    Customer customer(const std::string& number) {
+        Table t;
+        openTable(t, TableId::Customers, data_, false);
+        EXPECT_TRUE(findCustomer(t, number)) << number;
+        return loadCustomer(t);
+    }
+    // History records of an order: customer number of each.
+    std::vector<std::string> historyOf(const std::string& orderNumber) {
+        Table t;
+        openTable(t, TableId::OrderHistory, data_, false);
+        t.setOrder(0);
+        std::vector<std::string> v;
+        for (t.goTop(); !t.eof(); t.skip(1))
+            if (t.getTrimmed("TSH00") == orderNumber) v.push_back(t.getString("TSH03"));
+        return v;
+    }
+
+    qdtest::TempDir dir_;
+    ScopedClock clock_{kNow};
+    std::string prog_, data_, known_;
+};
+
+TEST_F(OrderWindow, KnownCallerTakesAnOrderAndF12SavesIt) {
+    TFormTSDayMenu* w =
+        openForCall({kSerial, "회선1", "02-123-4567", known_, "2024.01.05"});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "Formc24010510300012312345");
+    EXPECT_EQ(w->windowTitle(), " 접수내역 ");
+    EXPECT_EQ(w->GroupBoxCustomer->title(), " 고객정보(기존고객) ");
+    EXPECT_EQ(w->GroupBoxOrder->title(), " 접수내용 ( 신규 )");
+    EXPECT_EQ(w->edit("SLM05")->text(), "         1");
+    EXPECT_TRUE(w->edit("SLM05")->isReadOnly());
+    EXPECT_EQ(text(w, "SLM01"), "한빛상사");
+    EXPECT_EQ(text(w, "SLM24"), "총무부");
+    EXPECT_EQ(text(w, "SLM32"), "서울 중구 세종대로 1");
+    EXPECT_EQ(text(w, "TSD79"), "회선1");
+    EXPECT_EQ(text(w, "TSD03"), "10:30");
+    EXPECT_EQ(text(w, "TSD11"), "사무실");  // the fixed origin of the settings
+    EXPECT_EQ(w->edit("SLM34")->color(), QColor(216, 228, 248));  // the caller's number
+    EXPECT_EQ(w->SpeedButtonImag->text(), "참조[F5]  ");
+    EXPECT_EQ(w->BitBtnSaveOK->text(), "저장[F12]  ");
+    EXPECT_EQ(w->caption("TSD11")->text(), "*출 발 지");
+    EXPECT_EQ(w->LabelResult->text().toStdString(), kRouteHint);
+
+    // The origin from its pick list (filtered by the text typed), then the
+    // destination: the fare of the route.
+    w->edit("TSD11")->setText("사무");
+    PickSeen from;
+    chooseFirst(from);
+    QTest::keyClick(w->edit("TSD11"), Qt::Key_Return);
+    EXPECT_EQ(from.caption, " 출발지선택");
+    EXPECT_EQ(from.rows, 1);
+    EXPECT_EQ(text(w, "TSD11"), "사무실");
+
+    w->edit("TSD37")->setText("3000");  // an extra fare typed first is kept
+    const PickSeen to = enterDestination(w, "서울");
+    EXPECT_EQ(to.caption, " 도착지선택");
+    EXPECT_EQ(to.rows, 1);
+    EXPECT_EQ(text(w, "TSD21"), "서울역");
+    EXPECT_EQ(text(w, "TSD36"), "12,000");
+    EXPECT_EQ(text(w, "TSD10"), "15,000");
+    EXPECT_EQ(w->LabelResult->text(), "사무실 → 서울역");
+    w->edit("TSD04")->setText("서류 봉투");
+    w->grab().save("/tmp/helpn_daymenu_known.png");
+
+    QPointer<TFormTSDayMenu> alive(w);
+    QTest::keyClick(w->edit("TSD04"), Qt::Key_F12);
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull()) << "the window closes after a save";
+
+    const auto v = orders();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].TSD00, "240105-0001");
+    EXPECT_EQ(v[0].TSD01, known_);
+    EXPECT_EQ(v[0].TSD78, kSerial);
+    EXPECT_EQ(v[0].TSD79, "회선1");
+    EXPECT_EQ(v[0].TSD11, "사무실");
+    EXPECT_EQ(v[0].TSD21, "서울역");
+    EXPECT_EQ(v[0].TSD36, 12000);
+    EXPECT_EQ(v[0].TSD10, 15000);
+    EXPECT_EQ(v[0].TSD04, "서류 봉투");
+    EXPECT_EQ(historyOf("240105-0001"), std::vector<std::string>{known_});
+    const Customer c = customer(known_);
+    EXPECT_EQ(c.TBM04, 1);
+    EXPECT_EQ(c.TBM05, 15000);
+    EXPECT_EQ(c.TBM11, 1);
+    EXPECT_EQ(c.TBM03, "2024.01.05");
+
+    // The next call of the customer lists that order; a double-click on it
+    // takes its route and fares.
+    TFormTSDayMenu* next = openForCall({"c240105-104000000-55555", "회선2", "", known_, ""});
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(next->ListBoxTSH->model()->rowCount(), 1);
+    EXPECT_TRUE(next->ListBoxTSH->model()
+                    ->index(0, 0)
+                    .data()
+                    .toString()
+                    .contains(QStringLiteral("사무실▶서울역")));
+    next->takeHistoryRow(0);
+    EXPECT_EQ(text(next, "TSD21"), "서울역");
+    EXPECT_EQ(text(next, "TSD10"), "15,000");
+    EXPECT_EQ(text(next, "TBM04"), "1");
+}
+
+TEST_F(OrderWindow, UnknownCallerBecomesANewCustomer) {
+    TFormTSDayMenu* w = openForCall({kSerial, "회선2", "010-9876-5432", "", ""});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GroupBoxCustomer->title(), " 고객정보(신규고객) ");
+    EXPECT_EQ(w->edit("SLM05")->text(), "         2");
+    EXPECT_FALSE(w->edit("SLM05")->isReadOnly());
+    EXPECT_EQ(text(w, "SLM12"), "010-9876-5432");
+    EXPECT_EQ(text(w, "SLM07"), "2024.01.05");
+    EXPECT_FALSE(w->SpeedButtonMemo->isEnabled());
+    EXPECT_TRUE(w->ListBoxTSH->model()->rowCount() == 0);
+
+    w->edit("SLM01")->setText("새봄꽃집");
+    w->edit("SLM34")->setText("031-555-1234");
+    enterDestination(w, "강남");
+    EXPECT_EQ(text(w, "TSD10"), "15,000");
+    w->grab().save("/tmp/helpn_daymenu_new.png");
+
+    QPointer<TFormTSDayMenu> alive(w);
+    w->BitBtnSaveOK->click();
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull());
+
+    const auto v = orders();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].TSD01, "         2");
+    EXPECT_EQ(v[0].TSD02, "새봄꽃집");
+    EXPECT_EQ(v[0].TSD78, kSerial);
+    EXPECT_EQ(v[0].TSD79, "회선2");
+    const Customer c = customer("2");
+    EXPECT_EQ(c.SLM01, "새봄꽃집");
+    EXPECT_EQ(c.SLM12, "010-9876-5432");
+    EXPECT_EQ(c.SLM34, "031-555-1234");
+    EXPECT_EQ(c.TBM04, 1);
+    EXPECT_EQ(c.TBM05, 15000);
+    EXPECT_EQ(historyOf(v[0].TSD00), std::vector<std::string>{"         2"});
+}
+
+TEST_F(OrderWindow, OneWindowPerCallSerial) {
+    TFormTSDayMenu* a = openForCall({kSerial, "회선1", "", known_, ""});
+    TFormTSDayMenu* b = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(orderWindows(), 1);
+    TFormTSDayMenu* c = openForCall({"c240105-103500000-77777", "회선1", "", known_, ""});
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(orderWindows(), 2);
+    EXPECT_EQ(findOrderWindow(callWindowName(kSerial)), a);
+}
+
+TEST_F(OrderWindow, EscAsksAndAFailedSaveKeepsTheTypedOrder) {
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(w, nullptr);
+    QPointer<TFormTSDayMenu> alive(w);
+    enterDestination(w, "서울");
+
+    // Esc, answered no: nothing happens.
+    QString question;
+    answer(question, false);
+    QTest::keyClick(w->edit("TSD21"), Qt::Key_Escape);
+    EXPECT_EQ(question, QString::fromUtf8(kCancelQuestion).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    EXPECT_TRUE(w->isVisible());
+
+    // A memo CP949 cannot hold: the save is refused, the window stays with
+    // the order as typed and nothing is written.
+    w->Memo1->setPlainText(QString::fromUtf8("주차 \xF0\x9F\x98\x80"));
+    QString refused;
+    answer(refused);
+    QTest::keyClick(w->edit("TSD21"), Qt::Key_F12);
+    flushDeletes();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(refused.contains(QStringLiteral("메모"))) << refused.toStdString();
+    EXPECT_EQ(text(w, "TSD21"), "서울역");
+    EXPECT_TRUE(orders().empty());
+    EXPECT_EQ(customer(known_).TBM04, 0);
+
+    // Esc, answered yes: closed without saving.
+    answer(question, true);
+    QTest::keyClick(w->edit("TSD21"), Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(orders().empty());
+}
+
+TEST_F(OrderWindow, ACallThatGotItsOrderElsewhereOffersThatOrder) {
+    TFormTSDayMenu* mine = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(mine, nullptr);
+    enterDestination(mine, "서울");
+
+    // Another PC saves an order for the same call meanwhile.
+    {
+        OrderForm f;
+        f.orderDate = kDay;
+        f.customerNumber = known_;
+        f.callSerial = kSerial;
+        Table tbm, day;
+        openTable(tbm, TableId::Customers, data_, false);
+        openDay(day, data_, false, kDay);
+        const TTSSet set;
+        loadOrderForm(f, tbm, day, set, data_, "");
+        f.order.TSD21 = "강남역";
+        f.order.TSD10 = 15000;
+        SaveTables tables;
+        tables.dataFolder = data_;
+        SaveProgress p;
+        ASSERT_TRUE(SaveOrder(planSaveOrder(f, set), set, tables, p).saved());
+    }
+
+    QString message;
+    answer(message);
+    mine->BitBtnSaveOK->click();
+    flushDeletes();
+    EXPECT_TRUE(message.contains(QStringLiteral("240105-0001"))) << message.toStdString();
+    ASSERT_EQ(orders().size(), 1u);
+    // The window now shows that order, to be changed.
+    EXPECT_EQ(mine->GroupBoxOrder->title(), " 접수내용 ( 1 )");
+    EXPECT_EQ(text(mine, "TSD21"), "강남역");
+    EXPECT_FALSE(mine->form().newOrder);
+}
+
+TEST_F(OrderWindow, PickListsOfEmptyTablesSaySo) {
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(w, nullptr);
+    QString message;
+    answer(message);
+    w->SpeedButtonFamo->click();
+    EXPECT_EQ(message, "유명한곳에 등록된 자료가 없습니다.");
+    answer(message);
+    QTest::keyClick(w->edit("TSD42"), Qt::Key_Return);
+    EXPECT_EQ(message, "배달품목에 등록된 자료가 없습니다.");
+
+    // With a famous place stored, choosing it fills the destination and the
+    // extra fare and looks up the route's base fare.
+    {
+        Table t;
+        openTable(t, TableId::FamousPlaces, data_, false);
+        t.appendBlank();
+        t.replace("TSFAMOUS01", "서울역 광장");
+        t.replace("TSFAMOUS03", "서울역");
+        t.replace("TSFAMOUS04", "주말할증");
+        t.replaceInteger("TSFAMOUS05", 2000);
+        t.unlock(t.recNo());
+        t.commit();
+    }
+    PickSeen seen;
+    chooseFirst(seen);
+    QTest::keyClick(w->edit("TSD21"), Qt::Key_F9);
+    EXPECT_EQ(seen.caption, " 유명한곳 ");
+    EXPECT_EQ(text(w, "TSD21"), "서울역");
+    EXPECT_EQ(text(w, "TSD22"), "서울역 광장");
+    EXPECT_EQ(text(w, "TSD38"), "주말할증");
+    EXPECT_EQ(text(w, "TSD36"), "12,000");
+    EXPECT_EQ(text(w, "TSD10"), "14,000");
+}
+
+}  // namespace
+}  // namespace qd::orders::ui
