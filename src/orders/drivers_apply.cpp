@@ -1,0 +1,223 @@
+#include "orders/drivers_apply.h"
+
+#include "store/codec.h"
+#include "store/openers.h"
+#include "store/text.h"
+
+#include <cstdio>
+
+namespace qd {
+
+using store::Table;
+
+namespace {
+
+void unlockQuietly(Table& t, int recno) {
+    try {
+        t.unlock(recno);
+    } catch (...) {
+    }
+}
+
+void refuseUnstorable(const Table& t, const DriverRecord& d) {
+    const auto bad = unstorableDriverFields(t, d);
+    if (!bad.empty()) throw store::EngineError(bad.front());
+}
+
+// Locks the current driver record, reads it again, lets change() decide and
+// writes what it returns. False when the record is gone meanwhile.
+template <class Change>
+bool rewriteDriver(Table& t, int recno, std::string_view name, Change change) {
+    t.go(recno);
+    t.lock(recno);
+    try {
+        if (t.eof() || t.deleted() || (!name.empty() && trim(t.getTrimmed("TBD01")) != trim(name))) {
+            t.unlock(recno);
+            return false;
+        }
+        std::optional<DriverRecord> d = change(loadDriver(t));
+        if (d) {
+            refuseUnstorable(t, *d);
+            storeDriverRun(t, *d);
+        }
+    } catch (...) {
+        unlockQuietly(t, recno);
+        throw;
+    }
+    t.unlock(recno);
+    t.commit();
+    return true;
+}
+
+int findDriver(Table& t, std::string_view name) {
+    const std::string n = trim(name);
+    if (n.empty()) return 0;
+    t.setOrder("TBD01");
+    if (t.seekExact(n) && t.found() && !t.eof() && !t.deleted()) return t.recNo();
+    return 0;
+}
+
+}  // namespace
+
+int rollDriversToToday(Table& t, std::string_view today) {
+    KeepPlace keep(t);
+    t.setOrder(0);
+    std::vector<int> over;
+    for (t.goTop(); !t.eof(); t.skip(1))
+        if (driverDayIsOver(loadDriver(t), today)) over.push_back(t.recNo());
+    int rolled = 0;
+    for (int r : over) {
+        rewriteDriver(t, r, {}, [&](DriverRecord d) -> std::optional<DriverRecord> {
+            if (!rollDriverDay(d, today)) return std::nullopt;  // another PC was first
+            ++rolled;
+            return d;
+        });
+    }
+    return rolled;
+}
+
+int rollDriversToToday(Table& t) { return rollDriversToToday(t, todayText()); }
+
+ProgressResult changeDriverStatus(Table& t, std::string_view driver, StatusChange change,
+                                  std::string_view dateText) {
+    KeepPlace keep(t);
+    ProgressResult out;
+    const int r = findDriver(t, driver);
+    bool written = false;
+    if (r > 0) {
+        const std::string today = todayText();
+        const std::string now = nowTimeText(true);
+        written = rewriteDriver(t, r, driver, [&](DriverRecord d) -> std::optional<DriverRecord> {
+            StatusResult s = changeStatus(d, change, dateText, now, today);
+            out.drivers.push_back(s.driver);
+            out.undo = s.undo ? *s.undo : UndoMark{};
+            return s.driver;
+        });
+    }
+    if (!written) {
+        out = ProgressResult{};
+        out.outcome = Outcome::Missing;
+        out.message = "해당 배달자가 없습니다.\r확인 후 다시 작업바랍니다.";
+    }
+    return out;
+}
+
+ProgressResult recountDay(ProgressTables& t) {
+    const ProgressContext c = progressContext(t.day());
+    ProgressResult out;
+    if (!c.countsToday()) {
+        out.outcome = Outcome::Refused;
+        out.message = kRecountNotTodayMessage;
+        return out;
+    }
+    Table& day = t.dayTable();
+    KeepPlace keepDay(day);
+    day.lockTable();
+    try {
+        day.setOrder("TSD00");
+        std::vector<OrderRecord> orders;
+        for (day.goTop(); !day.eof(); day.skip(1)) orders.push_back(loadOrder(day));
+
+        Table& v = t.driverTable();
+        KeepPlace keepDrivers(v);
+        v.setOrder(0);
+        std::vector<int> records;
+        for (v.goTop(); !v.eof(); v.skip(1)) records.push_back(v.recNo());
+        for (int r : records) {
+            rewriteDriver(v, r, {}, [&](DriverRecord d) -> std::optional<DriverRecord> {
+                DriverRecord counted = recountDriver(d, orders, c.dateText);
+                out.drivers.push_back(counted);
+                return counted;
+            });
+        }
+    } catch (...) {
+        try {
+            day.unlockTable();
+        } catch (...) {
+        }
+        throw;
+    }
+    day.unlockTable();
+    out.undo = UndoMark{};
+    return out;
+}
+
+int applyAttendanceMarks(Table& t, const std::string& dataFolder, bool fullCommit,
+                         const Date& boardDate) {
+    char name[16];
+    std::snprintf(name, sizeof name, "G%04d%02d", boardDate.year, boardDate.month);
+    char dayField[8];
+    std::snprintf(dayField, sizeof dayField, "D%02d", boardDate.day);
+    Table month;
+    openDriverTable(month, dataFolder, fullCommit, name);
+    month.setOrder("DRMON02");
+
+    KeepPlace keep(t);
+    t.setOrder(0);
+    std::vector<std::pair<int, std::string>> marks;  // record, new status
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+        const std::string driver = trim(t.getTrimmed("TBD01"));
+        if (driver.empty() || !(month.seekExact(driver) && month.found() && !month.eof())) continue;
+        if (auto status = attendanceStatus(month.getTrimmed(dayField)))
+            marks.emplace_back(t.recNo(), *status);
+    }
+    month.close();
+    const std::string today = todayText();
+    int changed = 0;
+    for (const auto& [r, status] : marks) {
+        rewriteDriver(t, r, {}, [&](DriverRecord d) -> std::optional<DriverRecord> {
+            rollDriverDay(d, today);
+            d.TBD12 = status;
+            ++changed;
+            return d;
+        });
+    }
+    return changed;
+}
+
+ProgressResult chooseDriverStop(ProgressTables& t, std::string_view driver,
+                                const std::vector<Stop>& stops, int n) {
+    ProgressResult out;
+    const std::optional<StopChoice> choice = chooseStop(stops, n);
+    if (!choice) {
+        out.outcome = Outcome::Refused;
+        return out;
+    }
+    const std::string name = trim(driver);
+    {
+        Table& day = t.dayTable();
+        KeepPlace keep(day);
+        for (const StopChoice::Mark& m : choice->marks) {
+            if (m.stop.recNo <= 0 || m.stop.recNo > day.recCount()) continue;
+            day.go(m.stop.recNo);
+            day.lock(m.stop.recNo);
+            try {
+                const OrderRecord o = loadOrder(day);
+                if (!day.deleted() && trim(o.TSD00) == trim(m.stop.orderNumber) && isLive(o) &&
+                    !isDelivered(o) && trim(o.TSD05) == name)
+                    day.replace("TSD48", m.place);
+            } catch (...) {
+                unlockQuietly(day, m.stop.recNo);
+                throw;
+            }
+            day.unlock(m.stop.recNo);
+        }
+        day.commit();
+    }
+    Table& v = t.driverTable();
+    KeepPlace keep(v);
+    const int r = findDriver(v, name);
+    const std::string today = todayText();
+    if (r == 0 || !rewriteDriver(v, r, name, [&](DriverRecord d) -> std::optional<DriverRecord> {
+            rollDriverDay(d, today);
+            d.TBD11 = choice->destination;
+            out.drivers.push_back(d);
+            return d;
+        })) {
+        out.outcome = Outcome::Missing;
+        out.message = "해당 배달자가 없습니다.\r확인 후 다시 작업바랍니다.";
+    }
+    return out;
+}
+
+}  // namespace qd
