@@ -17,12 +17,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qd::orders::ui {
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-QString amount(long long n) { return q(formatPicture(std::to_string(n), "#,###,##0")); }
+QString amount(long long n) { return q(trim(formatPicture(std::to_string(n), "9,999,999"))); }
 
 // The value of a time edit: "" when nothing is typed.
 std::string timeOf(const controls::TxEdit* e) {
@@ -78,7 +80,6 @@ TFormTSPointSel::TFormTSPointSel(const PickPlace& place, long long customerPoint
     LabelResult = new QLabel(this);
     LabelResult->setObjectName("LabelResult");
     LabelResult->setAlignment(Qt::AlignCenter);
-    LabelResult->setAutoFillBackground(true);
     LabelResult->setMinimumWidth(120);
 
     auto* figures = new QGridLayout;
@@ -144,17 +145,13 @@ long long TFormTSPointSel::quantity() const { return SpinEditCount->value(); }
 
 void TFormTSPointSel::refresh() {
     LabelNeeded->setText(amount(pointsNeeded()));
-    QPalette p = LabelResult->palette();
     if (possible()) {
         LabelResult->setText(QStringLiteral("신청가능"));
-        p.setColor(QPalette::Window, QColor(0, 0, 255));
-        p.setColor(QPalette::WindowText, QColor(255, 255, 0));
+        LabelResult->setStyleSheet(QStringLiteral("background: #0000ff; color: #ffff00;"));
     } else {
         LabelResult->setText(QStringLiteral("신청불가능"));
-        p.setColor(QPalette::Window, palette().color(QPalette::Window));
-        p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        LabelResult->setStyleSheet(QStringLiteral("color: #ff0000;"));
     }
-    LabelResult->setPalette(p);
     BitBtnOK->setEnabled(possible());
 }
 

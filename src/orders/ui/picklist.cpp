@@ -33,7 +33,7 @@ using store::Table;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString amountText(long long n) {
-    return q(formatPicture(std::to_string(n), "#,###,##0"));
+    return q(trim(formatPicture(std::to_string(n), "9,999,999")));
 }
 
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
@@ -124,9 +124,11 @@ PickListWindow::PickListWindow(Setup setup, QWidget* parent)
     GridList->verticalHeader()->setDefaultSectionSize(20);
     GridList->horizontalHeader()->setHighlightSections(false);
     GridList->horizontalHeader()->setStretchLastSection(true);
-    GridList->setItemDelegate(new qd::ui::GridAlignDelegate(GridList));
+    auto* align = new qd::ui::GridAlignDelegate(GridList);
+    GridList->setItemDelegate(align);
     int width = 24;
     for (int c = 0; c < static_cast<int>(setup_.columns.size()); ++c) {
+        align->setColumnAlignment(c, setup_.columns[static_cast<std::size_t>(c)].align);
         GridList->setColumnWidth(c, setup_.columns[static_cast<std::size_t>(c)].width);
         width += setup_.columns[static_cast<std::size_t>(c)].width;
     }
@@ -243,6 +245,8 @@ void PickListWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (placed_) return;
     placed_ = true;
+    if (objectName().isEmpty())
+        setObjectName(QString::fromLatin1(metaObject()->className()).section(QLatin1Char(':'), -1));
     if (!setup_.programLog.empty())
         qd::ui::restoreWindowPosition(this, setup_.programLog, setup_.placeName, setup_.top,
                                       setup_.left, false);

@@ -1,4 +1,5 @@
 #include "orders/ui/daymenu.h"
+#include "orders/ui/daymenu_dialogs.h"
 
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
@@ -14,11 +15,13 @@
 #include "support/tempdir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +71,9 @@ void chooseFirst(PickSeen& seen) {
             return;
         }
         seen.rows = list->rowCount();
+        list->grab().save(QStringLiteral("/tmp/helpn_pick_%1.png").arg(list->objectName().isEmpty()
+                                                                          ? QString::number(seen.rows)
+                                                                          : list->objectName()));
         QTest::keyClick(list->GridList, Qt::Key_Return);
     });
 }
@@ -253,6 +259,7 @@ TEST_F(OrderWindow, KnownCallerTakesAnOrderAndF12SavesIt) {
                     .toString()
                     .contains(QStringLiteral("사무실▶서울역")));
     next->takeHistoryRow(0);
+    next->grab().save("/tmp/helpn_daymenu_history.png");
     EXPECT_EQ(text(next, "TSD21"), "서울역");
     EXPECT_EQ(text(next, "TSD10"), "15,000");
     EXPECT_EQ(text(next, "TBM04"), "1");
@@ -411,6 +418,112 @@ TEST_F(OrderWindow, PickListsOfEmptyTablesSaySo) {
     EXPECT_EQ(text(w, "TSD38"), "주말할증");
     EXPECT_EQ(text(w, "TSD36"), "12,000");
     EXPECT_EQ(text(w, "TSD10"), "14,000");
+}
+
+TEST_F(OrderWindow, ANewCallerFoundByNameSwitchesToThatCustomer) {
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "010-5555-0001", "", ""});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->caption("SLM01")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    w->edit("SLM01")->setText("한빛");
+    QString caption;
+    onModal([&caption](QWidget* m) {
+        caption = m->windowTitle();
+        auto* list = qobject_cast<CustomerListWindow*>(m);
+        if (!list) {
+            m->close();
+            return;
+        }
+        list->CheckBoxCID->setChecked(true);
+        QTest::keyClick(list->GridList, Qt::Key_F12);
+    });
+    QTest::keyClick(w->edit("SLM01"), Qt::Key_Return);
+    EXPECT_EQ(caption, " 자료중복확인");
+    EXPECT_EQ(w->GroupBoxCustomer->title(), " 고객정보(기존고객) ");
+    EXPECT_EQ(w->edit("SLM05")->text(), "         1");
+    EXPECT_EQ(text(w, "SLM24"), "총무부");
+    // The caller's number joins the customer as its mobile, marked red.
+    EXPECT_EQ(text(w, "SLM12"), "010-5555-0001");
+    EXPECT_EQ(w->edit("SLM12")->color(), QColor(Qt::red));
+    EXPECT_TRUE(w->form().newOrder);
+    EXPECT_FALSE(w->form().newCustomer);
+}
+
+TEST_F(OrderWindow, AnOrderOpenedForChangeSavesTheChangeByItsDifference) {
+    TFormTSDayMenu* first = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(first, nullptr);
+    enterDestination(first, "서울");
+    first->BitBtnSaveOK->click();
+    flushDeletes();
+    ASSERT_EQ(customer(known_).TBM05, 12000);
+
+    TFormTSDayMenu* w = openForOrder(kDay, "240105-0001");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "DayForm2401050001");
+    EXPECT_EQ(openForOrder(kDay, "240105-0001"), w);
+    EXPECT_EQ(w->GroupBoxOrder->title(), " 접수내용 ( 1 )");
+    EXPECT_EQ(text(w, "SLM01"), "한빛상사");
+    EXPECT_EQ(text(w, "TSD21"), "서울역");
+    w->edit("TSD36")->setText("14000");
+    w->edit("TSD10")->setText("14000");
+    QPointer<TFormTSDayMenu> alive(w);
+    w->save();
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull());
+    const auto v = orders();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].TSD10, 14000);
+    const Customer c = customer(known_);
+    EXPECT_EQ(c.TBM04, 1);
+    EXPECT_EQ(c.TBM05, 14000);
+}
+
+TEST(OrderDialogs, ReservationHoursAfterTenPmStayWithinTheDay) {
+    TFormTSDayMenuAlarm d("22:40", "", "");
+    std::vector<std::string> hours;
+    for (QPushButton* b : d.SpeedButtonHours) hours.push_back(b->text().toStdString());
+    EXPECT_EQ(hours, (std::vector<std::string>{"23", "00", "01", "02"}));
+    d.SpeedButtonHours[1]->click();
+    EXPECT_EQ(d.reservation(), "00:00");
+    d.SpeedButtonAlarms[3]->click();  // 1H from the reservation
+    EXPECT_EQ(d.alarm(), "01:00");
+    d.SpeedButtonDown45->click();
+    EXPECT_EQ(d.alarm(), "00:50");
+    d.SpeedButtonClear44->click();
+    EXPECT_EQ(d.reservation(), "");
+    d.SpeedButtonUp44->click();  // an empty reservation starts at the reception time
+    EXPECT_EQ(d.reservation(), "22:50");
+}
+
+TEST(OrderDialogs, AGiftIsOfferedWhileThePointsReachIt) {
+    qdtest::TempDir dir;
+    const std::string data = dir.path() + "/data/";
+    initDataFolder(data);
+    {
+        Table t;
+        openTable(t, TableId::Gifts, data, false);
+        for (auto [name, point] : {std::pair{"우산", 30}, std::pair{"머그컵", 50}}) {
+            t.appendBlank();
+            t.replace("NAME", name);
+            t.replaceInteger("POINT", point);
+            t.unlock(t.recNo());
+            t.commit();
+        }
+    }
+    TFormTSPointSel d({data, ""}, 70, 1);
+    EXPECT_EQ(d.windowTitle(), " 사은품선택");
+    EXPECT_EQ(d.giftName(), "우산");  // the cheapest first
+    EXPECT_EQ(d.LabelCustomerPoints->text(), "70");
+    EXPECT_EQ(d.GridPoint->model()->index(1, 1).data().toString(), "50");
+    EXPECT_TRUE(d.possible());
+    EXPECT_EQ(d.LabelResult->text(), "신청가능");
+    d.SpinEditCount->setValue(3);
+    EXPECT_EQ(d.pointsNeeded(), 90);
+    EXPECT_FALSE(d.possible());
+    EXPECT_EQ(d.LabelResult->text(), "신청불가능");
+    EXPECT_FALSE(d.BitBtnOK->isEnabled());
+    d.SpinEditCount->setValue(2);
+    EXPECT_TRUE(d.BitBtnOK->isEnabled());
+    d.grab().save("/tmp/helpn_pointsel.png");
 }
 
 }  // namespace
