@@ -148,9 +148,12 @@ void releaseRun(DriverRecord& d) {
 
 // ---- undo ----
 
-DriverState driverState(const DriverRecord& d) {
-    return {trimRight(d.TBD09), trimRight(d.TBD10), trimRight(d.TBD11), trimRight(d.TBD12)};
+bool operator==(const DriverState& a, const DriverState& b) {
+    return trimRight(a.TBD09) == trimRight(b.TBD09) && trimRight(a.TBD10) == trimRight(b.TBD10) &&
+           trimRight(a.TBD11) == trimRight(b.TBD11) && trimRight(a.TBD12) == trimRight(b.TBD12);
 }
+
+DriverState driverState(const DriverRecord& d) { return {d.TBD09, d.TBD10, d.TBD11, d.TBD12}; }
 
 UndoMark driverMark(std::string_view driver, const DriverState& before, const DriverState& after) {
     UndoMark m;

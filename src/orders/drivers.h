@@ -101,8 +101,9 @@ void releaseRun(DriverRecord& d);
 
 // The part of a driver that one undo gives back.
 struct DriverState {
-    std::string TBD09, TBD10, TBD11, TBD12;  // trailing blanks removed
-    friend bool operator==(const DriverState&, const DriverState&) = default;
+    std::string TBD09, TBD10, TBD11, TBD12;
+    // Equal as stored: trailing blanks do not count.
+    friend bool operator==(const DriverState& a, const DriverState& b);
 };
 DriverState driverState(const DriverRecord& d);
 
