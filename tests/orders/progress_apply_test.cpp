@@ -1,0 +1,629 @@
+// An order's progress on the shared tables of a data folder: every action
+// reads again under its locks, two handles act like two PCs, and two
+// processes work on the same orders at once.
+#include "orders/daily.h"
+#include "orders/dayfile.h"
+#include "orders/drivers_apply.h"
+#include "orders/progress_apply.h"
+
+#include "customers/customer_table.h"
+#include "store/dates.h"
+#include "store/initdata.h"
+#include "store/openers.h"
+#include "store/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace qd;
+using store::Table;
+
+namespace {
+
+const Date kDay{2024, 1, 5};
+const DateTime kNow{2024, 1, 5, 10, 30, 0, 0};
+
+class ProgressOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qd-progress-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        data_ = root_ + "/data/";
+        initDataFolder(data_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string addCustomer(const std::string& number, long long count = 0, long long amount = 0) {
+        Table t;
+        openTable(t, TableId::Customers, data_, false);
+        Customer c;
+        c.SLM05 = number;
+        c.SLM01 = "고객" + number;
+        const std::string key = qd::addCustomer(t, c, NewNumber::Keep, nullptr, "");
+        EXPECT_TRUE(findCustomer(t, key));
+        t.lock(t.recNo());
+        t.replaceInteger("TBM04", count);
+        t.replaceInteger("TBM05", amount);
+        t.replaceInteger("TBM11", count);
+        t.unlock(t.recNo());
+        t.commit();
+        return key;
+    }
+    void addDriver(const std::string& name, const std::string& day = "2024.01.05",
+                   long long runs = 0, long long fares = 0) {
+        Table t;
+        openTable(t, TableId::Drivers, data_, false);
+        t.appendBlank();
+        t.replace("TBD01", name);
+        t.replace("TBD03", "010-1111-2222");
+        t.replace("TBD05", day);
+        t.replace("TBD09", "08:00");
+        t.replace("TBD10", "사무실");
+        t.replace("TBD11", "대기중");
+        t.replace("TBD12", "대기");
+        t.replaceInteger("TBD13", runs);
+        t.replaceInteger("TBD14", fares);
+        t.replace("TBD17", "1");
+        t.replace("TBD77", "L");
+        t.unlock(t.recNo());
+        t.commit();
+    }
+    // An order taken at 09:mm with its history record, as a save leaves it.
+    std::string addOrder(int n, const std::string& customer, long long fare,
+                         const std::string& driver = "", const Date& day = kDay) {
+        Table t;
+        openDay(t, data_, false, day);
+        OrderRecord o;
+        o.TSD00 = orderNumber(day, n);
+        o.TSD01 = customer;
+        o.TSD02 = "고객";
+        o.TSD03 = "09:" + std::string(n < 10 ? "0" : "") + std::to_string(n % 60);
+        o.TSD05 = driver;
+        o.TSD10 = fare;
+        o.TSD11 = "출발" + std::to_string(n);
+        o.TSD21 = "도착" + std::to_string(n);
+        o.TSD88 = n;
+        t.appendBlank();
+        storeOrder(t, o);
+        t.unlock(t.recNo());
+        t.commit();
+        Table h;
+        openTable(h, TableId::OrderHistory, data_, false);
+        HistoryRecord r;
+        r.TSH00 = o.TSD00;
+        r.TSH01 = dateText(day);
+        historyFromOrder(r, o);
+        h.appendBlank();
+        storeHistory(h, r);
+        h.unlock(h.recNo());
+        h.commit();
+        return o.TSD00;
+    }
+
+    std::vector<OrderRecord> orders(const Date& day = kDay) {
+        Table t;
+        openDay(t, data_, false, day);
+        t.setOrder("TSD00");
+        std::vector<OrderRecord> out;
+        for (t.goTop(); !t.eof(); t.skip(1)) out.push_back(loadOrder(t));
+        return out;
+    }
+    OrderRecord order(const std::string& number) {
+        for (const OrderRecord& o : orders())
+            if (o.TSD00 == number) return o;
+        ADD_FAILURE() << number;
+        return {};
+    }
+    DriverRecord driver(const std::string& name) {
+        Table t;
+        openTable(t, TableId::Drivers, data_, false);
+        EXPECT_TRUE(t.seekExact(name)) << name;
+        return loadDriver(t);
+    }
+    Customer customer(const std::string& key) {
+        Table t;
+        openTable(t, TableId::Customers, data_, false);
+        EXPECT_TRUE(findCustomer(t, key));
+        return loadCustomer(t);
+    }
+    std::optional<HistoryRecord> history(const std::string& number) {
+        Table t;
+        openTable(t, TableId::OrderHistory, data_, false);
+        if (!(t.seek(number) && t.found())) return std::nullopt;
+        return loadHistory(t);
+    }
+    int historyCount() {
+        Table t;
+        openTable(t, TableId::OrderHistory, data_, false);
+        return t.count();
+    }
+
+    DispatchRequest dispatch(const std::string& number, const std::string& seen,
+                             const std::string& to) {
+        DispatchRequest q;
+        q.order = {number};
+        q.seenDriver = seen;
+        q.mode = DispatchMode::Dialog;
+        q.driver = to;
+        q.mobile = "010-1111-2222";
+        return q;
+    }
+
+    std::string root_, data_;
+};
+
+TEST_F(ProgressOnDisk, TwoPcsWithOldListsApplyEachActionOnceAndNeverReviveACancelledOrder) {
+    ScopedClock clock(kNow);
+    const std::string kim = "김기사", lee = "이기사";
+    addDriver(kim);
+    addDriver(lee);
+    const std::string c = addCustomer("7", 1, 12000);
+    const std::string n = addOrder(1, c, 12000);
+    ProgressTables pcA(data_, kDay), pcB(data_, kDay);
+    Table listA;  // PC A's list handle, filtered like the daily window's
+    openDay(listA, data_, true, kDay);
+    listA.setOrder("TSD88");
+    listA.setFilter(kLiveOrders);
+    pcA.dayOrders = &listA;
+
+    // Both saw the order without a driver; both dispatch it.
+    ASSERT_TRUE(dispatchOrder(pcA, dispatch(n, "", kim)).done());
+    const ProgressResult late = dispatchOrder(pcB, dispatch(n, "", lee));
+    EXPECT_EQ(late.outcome, Outcome::DriverChanged);
+    EXPECT_EQ(late.currentDriver, kim);
+    EXPECT_EQ(order(n).TSD05, kim);
+    EXPECT_EQ(driver(kim).TBD13, 1);
+    EXPECT_EQ(driver(lee).TBD13, 0);
+    EXPECT_EQ(listA.order(), listA.tagArea("TSD88")) << "the list keeps its order";
+
+    // B cancels; A, still showing the order under 김기사, acts on it.
+    ASSERT_TRUE(cancelOrder(pcB, {{n}, kim}).done());
+    EXPECT_EQ(cancelOrder(pcA, {{n}, kim}).outcome, Outcome::Cancelled);
+    EXPECT_EQ(dispatchOrder(pcA, dispatch(n, kim, lee)).outcome, Outcome::Cancelled);
+    EXPECT_EQ(completeOrder(pcA, {{n}, kim, "10:40"}).outcome, Outcome::Cancelled);
+    EXPECT_EQ(deliverOrder(pcA, {{n}, kim, true, "2024.01.05", "10:40", 5000}).outcome,
+              Outcome::Cancelled);
+
+    const OrderRecord o = order(n);
+    EXPECT_EQ(o.TSD47, "D");
+    EXPECT_EQ(o.TSD05, kim);
+    EXPECT_EQ(o.TSD07, "");
+    EXPECT_EQ(driver(kim).TBD13, 0);
+    EXPECT_EQ(driver(kim).TBD14, 0);
+    EXPECT_EQ(driver(lee).TBD13, 0);
+    const Customer cu = customer(c);
+    EXPECT_EQ(cu.TBM04, 0) << "cancelled once";
+    EXPECT_EQ(cu.TBM05, 0);
+    EXPECT_EQ(cu.TBM10, 0);
+    EXPECT_FALSE(history(n));
+}
+
+TEST_F(ProgressOnDisk, DeliveryWithAReceivableOfFiveThousandAndItsCancelBeforeAndAfterPayment) {
+    ScopedClock clock(kNow);
+    addDriver("김기사", "2024.01.05", 2, 20000);
+    const std::string c = addCustomer("7", 1, 12000);
+    const std::string n = addOrder(1, c, 12000);
+    ProgressTables pc(data_, kDay);
+
+    ASSERT_TRUE(dispatchOrder(pc, dispatch(n, "", "김기사")).done());
+    ASSERT_TRUE(pickUpOrder(pc, {{n}, "김기사", "09:50"}).done());
+    ProgressResult d = deliverOrder(pc, {{n}, "김기사", true, "2024.01.05", "10:20", 5000});
+    ASSERT_TRUE(d.done()) << d.message;
+    EXPECT_TRUE(d.notices.empty());
+
+    OrderRecord o = order(n);
+    EXPECT_EQ(o.TSD34, "09:50");
+    EXPECT_EQ(o.TSD06, "2024.01.05");
+    EXPECT_EQ(o.TSD07, "10:20");
+    EXPECT_EQ(o.TSD39, 5000);
+    auto h = history(n);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->TSH05, "김기사");
+    EXPECT_EQ(h->TSH09, 5000);
+    EXPECT_EQ(h->TSH18, "09:50");
+    EXPECT_EQ(h->TSH19, "10:20");
+    EXPECT_EQ(customer(c).TBM10, 5000);
+    DriverRecord k = driver("김기사");
+    EXPECT_EQ(k.TBD13, 3);
+    EXPECT_EQ(k.TBD14, 32000);
+    EXPECT_TRUE(sameWord(k.TBD12, " ← "));
+    EXPECT_EQ(k.TBD07, "09:50");
+
+    // Delivered twice: refused.
+    EXPECT_EQ(deliverOrder(pc, {{n}, "김기사", true, "2024.01.05", "10:21", 5000}).outcome,
+              Outcome::AlreadyDelivered);
+    EXPECT_EQ(customer(c).TBM10, 5000);
+
+    // Unpaid: the cancel takes the receivable back.
+    ASSERT_TRUE(cancelDelivery(pc, {{n}, "김기사"}).done());
+    EXPECT_EQ(customer(c).TBM10, 0);
+    EXPECT_EQ(order(n).TSD07, "");
+    EXPECT_TRUE(sameWord(driver("김기사").TBD12, " → "));
+
+    // Delivered again, then paid as the receivables window pays it.
+    ASSERT_TRUE(deliverOrder(pc, {{n}, "김기사", true, "2024.01.05", "10:25", 5000}).done());
+    {
+        Table t;
+        openTable(t, TableId::OrderHistory, data_, false);
+        ASSERT_TRUE(t.seek(n));
+        t.lock(t.recNo());
+        t.replace("TSH11", "2024.01.20");
+        t.unlock(t.recNo());
+        t.commit();
+        Table m;
+        openTable(m, TableId::Customers, data_, false);
+        ASSERT_TRUE(findCustomer(m, c));
+        m.lock(m.recNo());
+        m.replaceInteger("TBM10", m.getInteger("TBM10") - 5000);
+        m.unlock(m.recNo());
+        m.commit();
+    }
+    ASSERT_TRUE(cancelDelivery(pc, {{n}, "김기사"}).done());
+    EXPECT_EQ(customer(c).TBM10, 0) << "a paid receivable is not taken off twice";
+    h = history(n);
+    EXPECT_EQ(h->TSH09, 0);
+    EXPECT_EQ(h->TSH11, "");
+    EXPECT_EQ(driver("김기사").TBD13, 3) << "the order is still his run";
+}
+
+TEST_F(ProgressOnDisk, EachDriverStartsANewDayOnceAndAnOvernightPcRollsToo) {
+    addDriver("김기사", "2024.01.04", 9, 99000);
+    addDriver("이기사", "2024.01.05", 4, 40000);
+    addDriver("박기사", "", 0, 0);
+    {
+        ScopedClock clock(kNow);
+        Table board;
+        openTable(board, TableId::Drivers, data_, true);
+        board.setFilter(boardSideFilter("L"));
+        const int before = board.recNo();
+        EXPECT_EQ(rollDriversToToday(board), 2);
+        EXPECT_EQ(board.recNo(), before);
+        Table other;  // a second PC refreshing its board right after
+        openTable(other, TableId::Drivers, data_, false);
+        EXPECT_EQ(rollDriversToToday(other), 0);
+        EXPECT_EQ(driver("김기사").TBD13, 0);
+        EXPECT_EQ(driver("김기사").TBD14, 0);
+        EXPECT_EQ(driver("김기사").TBD05, "2024.01.05");
+        EXPECT_EQ(driver("이기사").TBD13, 4) << "today's counters stay";
+        EXPECT_EQ(driver("박기사").TBD05, "2024.01.05");
+    }
+    // The same program still running the next morning: the first action of
+    // the day on a driver starts his day before counting.
+    ScopedClock nextDay(DateTime{2024, 1, 6, 0, 5, 0, 0});
+    const std::string c = addCustomer("7");
+    const Date day6{2024, 1, 6};
+    const std::string n = addOrder(1, c, 7000, "", day6);
+    ProgressTables pc(data_, day6);
+    ASSERT_TRUE(dispatchOrder(pc, dispatch(n, "", "이기사")).done());
+    EXPECT_EQ(driver("이기사").TBD13, 1);
+    EXPECT_EQ(driver("이기사").TBD14, 7000);
+    EXPECT_EQ(driver("이기사").TBD05, "2024.01.06");
+}
+
+TEST_F(ProgressOnDisk, CancelRenumbersTheDayAndReceivingAgainTakesTheNextNumberAndANewHistory) {
+    ScopedClock clock(kNow);
+    addDriver("김기사", "2024.01.05", 1, 2000);
+    const std::string c = addCustomer("7", 5, 15000);
+    std::vector<std::string> n;
+    for (int i = 1; i <= 5; ++i) n.push_back(addOrder(i, c, i * 1000, i == 2 ? "김기사" : ""));
+    ProgressTables pc(data_, kDay);
+
+    ASSERT_TRUE(cancelOrder(pc, {{n[1]}, "김기사", true}).done());
+    std::map<std::string, long long> seq;
+    for (const OrderRecord& o : orders())
+        if (o.TSD47 != "D") seq[o.TSD00] = o.TSD88;
+    EXPECT_EQ(seq, (std::map<std::string, long long>{{n[0], 1}, {n[2], 2}, {n[3], 3}, {n[4], 4}}));
+    EXPECT_EQ(driver("김기사").TBD13, 0);
+    EXPECT_EQ(customer(c).TBM05, 13000);
+    EXPECT_EQ(historyCount(), 4);
+
+    ASSERT_TRUE(receiveAgain(pc, {{n[1]}}).done());
+    EXPECT_EQ(receiveAgain(pc, {{n[1]}}).outcome, Outcome::NotCancelled) << "once";
+    const OrderRecord back = order(n[1]);
+    EXPECT_EQ(back.TSD47, "");
+    EXPECT_EQ(back.TSD88, 5);
+    EXPECT_EQ(back.TSD03, "10:30");
+    const auto h = history(n[1]);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->TSH01, "2024.01.05");
+    EXPECT_EQ(h->TSH02, "10:30");
+    EXPECT_EQ(historyCount(), 5);
+    EXPECT_EQ(customer(c).TBM04, 5);
+    EXPECT_EQ(customer(c).TBM05, 15000);
+    EXPECT_EQ(driver("김기사").TBD13, 1);
+    EXPECT_EQ(driver("김기사").TBD14, 2000);
+
+    // A delivered order is not cancelled.
+    ASSERT_TRUE(deliverOrder(pc, {{n[0]}, "", false, "", "10:31", 0}).done());
+    EXPECT_EQ(cancelOrder(pc, {{n[0]}, std::nullopt, false}).message, kCancelDeliveredMessage);
+}
+
+TEST_F(ProgressOnDisk, DailyToolsKeepOrderNumbersUniqueAndRecoverMissingHistory) {
+    ScopedClock clock(kNow);
+    const std::string c = addCustomer("7", 3, 6000);
+    const std::string a = addOrder(3, c, 1000);
+    const std::string b = addOrder(5, c, 2000);
+    const std::string d = addOrder(9, c, 3000);
+    ProgressTables pc(data_, kDay);
+    ASSERT_TRUE(cancelOrder(pc, {{b}, std::nullopt, false}).done());
+
+    Table day, tsh;
+    openDay(day, data_, false, kDay);
+    openTable(tsh, TableId::OrderHistory, data_, false);
+    EXPECT_EQ(renumberOrderNumbers(day, tsh, kDay), 3);
+    std::set<std::string> numbers;
+    for (const OrderRecord& o : orders()) numbers.insert(o.TSD00);
+    EXPECT_EQ(numbers, (std::set<std::string>{"240105-0001", "240105-0002", "240105-0003"}))
+        << "the cancelled order keeps a number of its own";
+    EXPECT_EQ(order("240105-0001").TSD10, 1000);
+    EXPECT_EQ(order("240105-0002").TSD47, "D");
+    ASSERT_TRUE(history("240105-0003"));
+    EXPECT_EQ(history("240105-0003")->TSH07, 3000);
+    EXPECT_FALSE(history(d)) << "old number gone";
+
+    // A history record lost: recovered from the order.
+    {
+        Table t;
+        openTable(t, TableId::OrderHistory, data_, false);
+        ASSERT_TRUE(t.seek("240105-0001"));
+        t.lock(t.recNo());
+        t.deleteRecord();
+        t.unlock(t.recNo());
+        t.commit();
+    }
+    EXPECT_EQ(recoverHistory(day, tsh, kDay), 1);
+    EXPECT_EQ(recoveredMessage(1), "1건의 자료가 복구되었습니다..................................");
+    ASSERT_TRUE(history("240105-0001"));
+    EXPECT_EQ(history("240105-0001")->TSH07, 1000);
+    EXPECT_EQ(historyCount(), 2);
+    EXPECT_EQ(recoverHistory(day, tsh, kDay), 0);
+    (void)a;
+}
+
+TEST_F(ProgressOnDisk, RecountCountsLiveOrdersOfTodayAndUndoGivesBackTheLastCompletion) {
+    ScopedClock clock(kNow);
+    addDriver("김기사", "2024.01.05", 40, 1);
+    addDriver("이기사", "2024.01.05", 3, 3);
+    const std::string c = addCustomer("7");
+    const std::string n1 = addOrder(1, c, 1000, "김기사");
+    const std::string n2 = addOrder(2, c, 2000, "김기사");
+    const std::string n3 = addOrder(3, c, 4000, "김기사");
+    ProgressTables pc(data_, kDay);
+    {
+        ProgressTables other(data_, kDay);
+        ASSERT_TRUE(cancelOrder(other, {{n2}, std::nullopt, false}).done());
+    }
+    const ProgressResult r = recountDay(pc);
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(driver("김기사").TBD13, 2);
+    EXPECT_EQ(driver("김기사").TBD14, 5000);
+    EXPECT_EQ(driver("김기사").TBD10, "출발3");
+    EXPECT_EQ(driver("이기사").TBD13, 0);
+    EXPECT_EQ(driver("이기사").TBD14, 0);
+
+    ProgressTables yesterday(data_, Date{2024, 1, 4});
+    EXPECT_EQ(recountDay(yesterday).outcome, Outcome::Refused);
+    EXPECT_EQ(driver("김기사").TBD13, 2);
+
+    // Completion of n1 on the board, then a change of 이기사 on another PC,
+    // then undo: only 김기사 and n1 come back.
+    const ProgressResult done = completeOrder(pc, {{n1}, "김기사", "10:40"});
+    ASSERT_TRUE(done.done() && done.undo);
+    EXPECT_TRUE(sameWord(driver("김기사").TBD12, " ← "));
+    Table board;
+    openTable(board, TableId::Drivers, data_, false);
+    EXPECT_TRUE(changeDriverStatus(board, "이기사", StatusChange::Key2, "2024.01.05").done());
+    const ProgressResult undone = undoLastChange(pc, *done.undo);
+    ASSERT_TRUE(undone.done()) << undone.message;
+    EXPECT_EQ(order(n1).TSD07, "");
+    EXPECT_EQ(history(n1)->TSH19, "");
+    EXPECT_EQ(order(n3).TSD07, "") << "not the order that happens to be current";
+    EXPECT_TRUE(sameWord(driver("김기사").TBD10, "출발3"));
+    EXPECT_TRUE(sameWord(driver("이기사").TBD12, "왕복"));
+    EXPECT_EQ(undoLastChange(pc, *undone.undo).outcome, Outcome::Refused);
+
+    // A board button, undone after another PC changed the driver: refused.
+    const ProgressResult wait = changeDriverStatus(board, "김기사", StatusChange::Waiting, "2024.01.05");
+    ASSERT_TRUE(wait.undo && !wait.undo->driver.empty());
+    EXPECT_TRUE(changeDriverStatus(board, "김기사", StatusChange::Key4, "2024.01.05").done());
+    EXPECT_EQ(undoLastChange(pc, *wait.undo).outcome, Outcome::Changed);
+    EXPECT_EQ(changeDriverStatus(board, "없는기사", StatusChange::Key1, "2024.01.05").outcome,
+              Outcome::Missing);
+}
+
+TEST_F(ProgressOnDisk, ChoosingAStopMarksOnlyTheDriversOpenOrders) {
+    ScopedClock clock(kNow);
+    addDriver("김기사");
+    const std::string c = addCustomer("7");
+    std::vector<NumberedOrder> mine;
+    for (int i = 1; i <= 3; ++i) addOrder(i, c, 1000, "김기사");
+    {
+        Table t;
+        openDay(t, data_, false, kDay);
+        t.setOrder("TSD00");
+        for (t.goTop(); !t.eof(); t.skip(1)) mine.push_back({t.recNo(), loadOrder(t)});
+    }
+    const std::vector<Stop> stops = listStops(mine);
+    ASSERT_EQ(stops.size(), 3u);
+    ProgressTables pc(data_, kDay);
+    // Another PC gave the third order to someone else meanwhile.
+    ASSERT_TRUE(dispatchOrder(pc, dispatch(stops[2].orderNumber, "김기사", "이기사")).done());
+    ASSERT_TRUE(chooseDriverStop(pc, "김기사", stops, 2).done());
+    EXPECT_EQ(order(stops[0].orderNumber).TSD48, "1");
+    EXPECT_EQ(order(stops[1].orderNumber).TSD48, "0");
+    EXPECT_EQ(order(stops[2].orderNumber).TSD48, "");
+    EXPECT_EQ(driver("김기사").TBD11, "도착2");
+    EXPECT_EQ(chooseDriverStop(pc, "김기사", {}, 1).outcome, Outcome::Refused);
+}
+
+// ---- two processes ----
+
+// One PC's work: actions on random orders from a list read every few
+// actions. Cancelled orders it cancelled are written to its log.
+int workingPc(const std::string& data, int pc, int actions, const std::string& log) {
+    try {
+        ScopedClock clock(kNow);
+        std::mt19937 rnd(static_cast<unsigned>(pc * 7919));
+        const std::vector<std::string> drivers = {"김기사", "이기사", "박기사"};
+        ProgressTables t(data, kDay);
+        std::ofstream cancelled(log);
+        std::vector<OrderRecord> list;
+        for (int i = 0; i < actions; ++i) {
+            if (i % 5 == 0) {  // the list refreshes now and then
+                list.clear();
+                Table& day = t.dayTable();
+                day.setOrder("TSD00");
+                for (day.goTop(); !day.eof(); day.skip(1)) list.push_back(loadOrder(day));
+            }
+            const OrderRecord& o = list[rnd() % list.size()];
+            const OrderRef ref{o.TSD00};
+            const std::string seen = trim(o.TSD05);
+            try {
+                switch (rnd() % 10) {
+                    case 0: case 1: case 2: {
+                        DispatchRequest q;
+                        q.order = ref;
+                        q.seenDriver = seen;
+                        q.mode = static_cast<DispatchMode>(rnd() % 3);
+                        q.driver = drivers[rnd() % drivers.size()];
+                        dispatchOrder(t, q);
+                        break;
+                    }
+                    case 3:
+                        if (!seen.empty()) completeOrder(t, {ref, seen, "10:40"});
+                        break;
+                    case 4:
+                        deliverOrder(t, {ref, seen, true, "2024.01.05", "10:41",
+                                         (rnd() % 2) ? 5000 : 0});
+                        break;
+                    case 5: cancelDelivery(t, {ref, seen}); break;
+                    case 6:
+                        if (cancelOrder(t, {ref, seen, rnd() % 2 == 0}).done())
+                            cancelled << o.TSD00 << "\n" << std::flush;
+                        break;
+                    case 7: pickUpOrder(t, {ref, seen, "10:10"}); break;
+                    default: {
+                        Table& v = t.driverTable();
+                        changeDriverStatus(v, drivers[rnd() % drivers.size()],
+                                           static_cast<StatusChange>(rnd() % 8), "2024.01.05");
+                        rollDriversToToday(v);
+                    }
+                }
+            } catch (const store::EngineError&) {
+                // A lock not had in time: nothing written; the operator tries again.
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "PC %d: %s\n", pc, e.what());
+        return 2;
+    }
+    return 0;
+}
+
+TEST_F(ProgressOnDisk, TwoProcessesDispatchingCompletingAndCancellingTheSameOrders) {
+    const std::vector<std::string> drivers = {"김기사", "이기사", "박기사"};
+    for (const std::string& d : drivers) addDriver(d);
+    std::vector<std::string> customers;
+    for (int i = 1; i <= 4; ++i) customers.push_back(addCustomer(std::to_string(i)));
+    constexpr int kOrders = 24;
+    std::map<std::string, std::pair<long long, long long>> figures;  // customer: count, amount
+    for (int i = 1; i <= kOrders; ++i) {
+        const std::string& c = customers[static_cast<std::size_t>(i % 4)];
+        addOrder(i, c, 1000 * i);
+        figures[c].first += 1;
+        figures[c].second += 1000 * i;
+    }
+    for (const auto& [c, f] : figures) {
+        Table t;
+        openTable(t, TableId::Customers, data_, false);
+        ASSERT_TRUE(findCustomer(t, c));
+        t.lock(t.recNo());
+        t.replaceInteger("TBM04", f.first);
+        t.replaceInteger("TBM05", f.second);
+        t.unlock(t.recNo());
+        t.commit();
+    }
+
+    const std::string logs[2] = {root_ + "/cancelled1", root_ + "/cancelled2"};
+    pid_t kids[2];
+    for (int pc = 0; pc < 2; ++pc) {
+        kids[pc] = fork();
+        ASSERT_GE(kids[pc], 0);
+        if (kids[pc] == 0) _exit(workingPc(data_, pc + 1, 400, logs[pc]));
+    }
+    for (pid_t kid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(kid, &status, 0), kid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    const std::vector<OrderRecord> all = orders();
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kOrders));
+    std::map<std::string, std::pair<long long, long long>> perDriver;
+    std::map<std::string, long long> count, amount, receivable;
+    int live = 0;
+    for (const OrderRecord& o : all) {
+        if (o.TSD47 == "D") continue;
+        ++live;
+        perDriver[trim(o.TSD05)].first += 1;
+        perDriver[trim(o.TSD05)].second += o.TSD10;
+        count[o.TSD01] += 1;
+        amount[o.TSD01] += o.TSD10;
+        receivable[o.TSD01] += o.TSD39;
+        if (o.TSD39 > 0) {
+            EXPECT_FALSE(o.TSD07.empty()) << "a receivable without delivery";
+        }
+    }
+    EXPECT_GT(live, 0);
+    EXPECT_LT(live, kOrders) << "some orders were cancelled";
+    for (const std::string& d : drivers) {
+        SCOPED_TRACE(d);
+        const DriverRecord r = driver(d);
+        EXPECT_GE(r.TBD13, 0);
+        EXPECT_GE(r.TBD14, 0);
+        EXPECT_EQ(r.TBD13, perDriver[d].first);
+        EXPECT_EQ(r.TBD14, perDriver[d].second);
+    }
+    for (const std::string& c : customers) {
+        SCOPED_TRACE(c);
+        const Customer cu = customer(c);
+        EXPECT_EQ(cu.TBM04, count[c]);
+        EXPECT_EQ(cu.TBM05, amount[c]);
+        EXPECT_EQ(cu.TBM10, receivable[c]);
+    }
+    // Every order a PC cancelled stays cancelled, with no history record.
+    std::set<std::string> cancelled;
+    for (const std::string& log : logs) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) cancelled.insert(line);
+    }
+    EXPECT_FALSE(cancelled.empty());
+    for (const OrderRecord& o : all) {
+        if (cancelled.count(o.TSD00)) {
+            EXPECT_EQ(o.TSD47, "D") << o.TSD00;
+            EXPECT_FALSE(history(o.TSD00)) << o.TSD00;
+        }
+    }
+    EXPECT_EQ(historyCount(), live);
+    // No two live orders share a sequence number.
+    std::set<long long> seq;
+    for (const OrderRecord& o : all)
+        if (o.TSD47 != "D") {
+            EXPECT_TRUE(seq.insert(o.TSD88).second) << o.TSD00;
+        }
+}
+
+}  // namespace
