@@ -12,6 +12,17 @@ namespace qd {
 
 using store::Table;
 
+std::string dayCaption(const Date& day) {
+    // Sakamoto's rule: 0 = Sunday.
+    static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    int y = day.year;
+    if (day.month < 3) y -= 1;
+    const int month = day.month >= 1 && day.month <= 12 ? day.month : 1;
+    const int w = ((y + y / 4 - y / 100 + y / 400 + offsets[month - 1] + day.day) % 7 + 7) % 7;
+    static const char* names[] = {"일", "월", "화", "수", "목", "금", "토"};
+    return dateText(day) + " (" + names[w] + ")  ";
+}
+
 const char* listModeCaption(ListMode m) {
     switch (m) {
         case ListMode::All: return "전체";

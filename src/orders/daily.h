@@ -14,6 +14,10 @@
 
 namespace qd {
 
+// The window's date caption: "YYYY.MM.DD (요일)  " with the weekday as
+// one character of "일월화수목금토".
+std::string dayCaption(const Date& day);
+
 enum class ListMode { All, NotDispatched, InProgress, Delivered };
 // "전체", "미배차", "진행", "완료".
 const char* listModeCaption(ListMode m);

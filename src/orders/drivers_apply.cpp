@@ -78,6 +78,13 @@ int rollDriversToToday(Table& t, std::string_view today) {
 
 int rollDriversToToday(Table& t) { return rollDriversToToday(t, todayText()); }
 
+bool rollLockedDriver(Table& t, std::string_view today) {
+    DriverRecord d = loadDriver(t);
+    if (!rollDriverDay(d, today)) return false;
+    storeDriverRun(t, d);
+    return true;
+}
+
 ProgressResult changeDriverStatus(Table& t, std::string_view driver, StatusChange change,
                                   std::string_view dateText) {
     KeepPlace keep(t);

@@ -22,6 +22,12 @@ namespace qd {
 int rollDriversToToday(store::Table& drivers, std::string_view todayText);
 int rollDriversToToday(store::Table& drivers);  // today from the clock
 
+// For a writer that changes a driver's counters itself: the current record
+// of tbd, locked by the caller, starts today's day when its day is over
+// (written into the record, committed with the caller's change). True when
+// it did. Call it after locking and before moving a counter.
+bool rollLockedDriver(store::Table& tbd, std::string_view todayText);
+
 // A status key or button on the named driver, at now on the board's date.
 // Missing (nothing written) when the driver is not there.
 ProgressResult changeDriverStatus(store::Table& drivers, std::string_view driver,

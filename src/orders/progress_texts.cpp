@@ -220,6 +220,36 @@ GroupRecipients groupRecipients(const std::vector<DriverRecord>& drivers) {
     return g;
 }
 
+// ---- labels ----
+
+LabelRequest labelRequest(const TTSSet& set, const OrderRecord& o, std::string_view dateText,
+                          std::string_view time) {
+    LabelRequest r;
+    if (set.TSS_PR1ON || set.TSS_PR2ON)
+        r.output = LabelOutput::ReceiptPrinters;
+    else if (trim(set.TSS_SForm) == "24")
+        r.output = LabelOutput::Waybill;
+    else
+        r.title = "영수증라벨";
+    r.orderNumber = trim(o.TSD00);
+    r.dateText = std::string(dateText);
+    r.time = std::string(time);
+    r.customer = o.TSD01;
+    r.memoPanel = set.TSS_BilOK;
+    return r;
+}
+
+std::string packLabelMemo(std::string_view memo) {
+    std::string joined;
+    for (const std::string& line : panelLines(memo)) joined += trim(line);
+    return wrap(joined, 50);
+}
+
+std::string copyDriverMemo(std::string_view labelMemo, std::string_view driverMemo) {
+    if (trim(labelMemo).empty()) return std::string(driverMemo);
+    return std::string(labelMemo) + " " + std::string(driverMemo);
+}
+
 // ---- alarms ----
 
 bool alarmSet(const OrderRecord& o) { return codec::padRight(o.TSD45, 5) > "  :00"; }

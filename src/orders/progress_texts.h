@@ -99,6 +99,31 @@ struct GroupRecipients {
 };
 GroupRecipients groupRecipients(const std::vector<DriverRecord>& drivers);
 
+// ---- labels ----
+
+enum class LabelOutput {
+    ReceiptPrinters,  // TSS_PR1ON / TSS_PR2ON: the serial receipt printers
+    Waybill,          // TSS_SForm "24": the three-part waybill
+    Label,            // the label "영수증라벨"
+};
+// What printing the label of an order is asked to do.
+struct LabelRequest {
+    LabelOutput output = LabelOutput::Label;
+    std::string title;        // "영수증라벨" for Label
+    std::string orderNumber;  // TSD00
+    std::string dateText;     // the shown date
+    std::string time;         // now "HH:MM"
+    std::string customer;     // TSD01
+    bool memoPanel = false;   // TSS_BilOK: the label panel opens as well
+};
+LabelRequest labelRequest(const TTSSet& set, const OrderRecord& o, std::string_view dateText,
+                          std::string_view time);
+// The label panel: "PACK" lays the trimmed lines out again in lines of 50
+// bytes; "COPY" puts the driver's memo into the label memo, after a blank
+// when the label memo is not empty.
+std::string packLabelMemo(std::string_view memo);
+std::string copyDriverMemo(std::string_view labelMemo, std::string_view driverMemo);
+
 // ---- alarms ----
 
 // The alarm window's list: live orders with an alarm time.

@@ -2,6 +2,8 @@
 // status keys and buttons with their undo, the recount, the stop list.
 #include "orders/drivers.h"
 
+#include "orders/daily.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -191,6 +193,17 @@ TEST(Stops, NineOpenOrdersAtMostOrderedByPlaceAndTheChosenOneGetsPlaceZero) {
     const std::vector<Stop> again = listStops(orders);
     EXPECT_EQ(again.front().destination, "도착4");
     EXPECT_EQ(again[1].destination, "도착1");
+}
+
+TEST(DailyWindow, CaptionAndListModes) {
+    EXPECT_EQ(dayCaption(Date{2024, 1, 5}), "2024.01.05 (금)  ");
+    EXPECT_EQ(dayCaption(Date{2024, 3, 3}), "2024.03.03 (일)  ");
+    EXPECT_EQ(dayCaption(Date{2000, 2, 29}), "2000.02.29 (화)  ");
+    ListMode m = ListMode::All;
+    std::string seen;
+    for (int i = 0; i < 4; ++i, m = nextListMode(m)) seen += listModeCaption(m);
+    EXPECT_EQ(seen, "전체미배차진행완료");
+    EXPECT_EQ(m, ListMode::All);
 }
 
 TEST(BoardLists, SearchTextIsABoundValueAndAttendanceMarksMapToStatuses) {

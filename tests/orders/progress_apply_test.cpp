@@ -4,6 +4,7 @@
 #include "orders/daily.h"
 #include "orders/dayfile.h"
 #include "orders/drivers_apply.h"
+#include "orders/progress_texts.h"
 #include "orders/progress_apply.h"
 
 #include "customers/customer_table.h"
@@ -466,6 +467,65 @@ TEST_F(ProgressOnDisk, ChoosingAStopMarksOnlyTheDriversOpenOrders) {
     EXPECT_EQ(order(stops[2].orderNumber).TSD48, "");
     EXPECT_EQ(driver("김기사").TBD11, "도착2");
     EXPECT_EQ(chooseDriverStop(pc, "김기사", {}, 1).outcome, Outcome::Refused);
+}
+
+TEST_F(ProgressOnDisk, ListFiltersSelectWhatTheirListsShow) {
+    ScopedClock clock(kNow);
+    addDriver("김기사");
+    addDriver("이기사");
+    const std::string c = addCustomer("7");
+    const std::string open = addOrder(1, c, 1000);
+    const std::string going = addOrder(2, c, 1000);
+    const std::string done = addOrder(3, c, 1000);
+    const std::string gone = addOrder(4, c, 1000);
+    ProgressTables pc(data_, kDay);
+    ASSERT_TRUE(dispatchOrder(pc, dispatch(going, "", "김기사")).done());
+    ASSERT_TRUE(dispatchOrder(pc, dispatch(done, "", "이기사")).done());
+    ASSERT_TRUE(completeOrder(pc, {{done}, "이기사", "10:20"}).done());
+    ASSERT_TRUE(cancelOrder(pc, {{gone}, "", false}).done());
+    {
+        Table t;
+        openDay(t, data_, false, kDay);
+        ASSERT_TRUE(t.seek(open));
+        t.lock(t.recNo());
+        t.replace("TSD45", "10:00");
+        t.unlock(t.recNo());
+        t.commit();
+    }
+
+    Table day;
+    openDay(day, data_, false, kDay);
+    auto numbers = [&day](const std::string& filter) {
+        std::set<std::string> out;
+        day.setFilter(filter);
+        for (day.goTop(); !day.eof(); day.skip(1)) out.insert(day.getTrimmed("TSD00"));
+        return out;
+    };
+    using S = std::set<std::string>;
+    EXPECT_EQ(numbers(listModeFilter(ListMode::All)), (S{open, going, done}));
+    EXPECT_EQ(numbers(listModeFilter(ListMode::NotDispatched)), (S{open}));
+    EXPECT_EQ(numbers(listModeFilter(ListMode::InProgress)), (S{going}));
+    EXPECT_EQ(numbers(listModeFilter(ListMode::Delivered)), (S{done}));
+    EXPECT_EQ(numbers(kAlarmFilter), (S{open}));
+    EXPECT_EQ(clearAlarm(pc, {{open}, "09:50"}).outcome, Outcome::Changed);
+    ASSERT_TRUE(clearAlarm(pc, {{open}, "10:00"}).done());
+    EXPECT_EQ(numbers(kAlarmFilter), S{});
+
+    Table board;
+    openTable(board, TableId::Drivers, data_, false);
+    auto names = [&board](const BoardLists& l) {
+        std::set<std::string> out;
+        board.setOrder(l.rightOrder);
+        board.setFilter(l.rightFilter);
+        for (board.goTop(); !board.eof(); board.skip(1)) out.insert(board.getTrimmed("TBD01"));
+        return out;
+    };
+    EXPECT_EQ(names(boardLists(BoardFilter::Going)), (S{"김기사"}));
+    EXPECT_EQ(names(boardLists(BoardFilter::Returning)), (S{"이기사"}));
+    EXPECT_EQ(names(boardLists(BoardFilter::All)), S{});  // nobody on the right side
+    const BoundFilter search = driverSearchFilter("기사");
+    board.setFilter(search.expression, search.params);
+    EXPECT_EQ(board.count(), 2);
 }
 
 // ---- two processes ----

@@ -236,3 +236,28 @@ TEST(DispatchDialog, AllowanceStartsFromThePercentageOrTheLastOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Labels, TheOutputFollowsTheSettingsAndTheMemoPanelPacksInFiftyBytes) {
+    qd::TTSSet set;
+    qd::OrderRecord o;
+    o.TSD00 = "240105-0007";
+    o.TSD01 = "        42";
+    qd::LabelRequest r = qd::labelRequest(set, o, "2024.01.05", "10:30");
+    EXPECT_EQ(r.output, qd::LabelOutput::Label);
+    EXPECT_EQ(r.title, "영수증라벨");
+    EXPECT_EQ(r.customer, "        42");
+    set.TSS_SForm = "24";
+    EXPECT_EQ(qd::labelRequest(set, o, "2024.01.05", "10:30").output, qd::LabelOutput::Waybill);
+    set.TSS_PR2ON = true;
+    EXPECT_EQ(qd::labelRequest(set, o, "2024.01.05", "10:30").output,
+              qd::LabelOutput::ReceiptPrinters);
+
+    EXPECT_EQ(qd::packLabelMemo(std::string(30, 'a') + "  \r\n  " + std::string(30, 'b')),
+              std::string(30, 'a') + std::string(20, 'b') + "\r\n" + std::string(10, 'b'));
+    EXPECT_EQ(qd::copyDriverMemo("", "오토바이"), "오토바이");
+    EXPECT_EQ(qd::copyDriverMemo("파손주의", "오토바이"), "파손주의 오토바이");
+}
+
+}  // namespace
