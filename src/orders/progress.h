@@ -230,7 +230,7 @@ struct CancelRequest {
     std::optional<std::string> seenDriver;
     bool renumber = false;  // TSS_SEQNO: the live orders are numbered 1, 2, ... afterwards
 };
-inline constexpr const char* kCancelQuestion =
+inline constexpr const char* kOrderCancelQuestion =
     "확실히 접수를 취소하겠습니까 ?\r\r접수을 취소하면 이용횟수 누적금액등도\r자동으로 "
     "빠지게 됩니다.";
 // The customer loses the order's count, amount and points; the driver who

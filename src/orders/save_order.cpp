@@ -1,5 +1,7 @@
 #include "orders/save_order.h"
 
+#include "orders/drivers_apply.h"
+
 #include "customers/companion.h"
 #include "customers/customer_table.h"
 #include "orders/dayfile.h"
@@ -60,7 +62,7 @@ private:
 };
 
 // A refusal found while writing: nothing of the step was written.
-struct Stop {
+struct SaveStop {
     SaveStatus status;
     std::string message;
 };
@@ -192,7 +194,7 @@ public:
           cid_(tables.callLog, opener(TableId::CallLog)) {}
 
     // Runs the steps not done yet; throws on a failure (step_ names it) and
-    // Stop on a refusal.
+    // SaveStop on a refusal.
     void run() {
         markNotNeeded();
         if (!p_.started()) checkBeforeWriting();
@@ -253,7 +255,7 @@ private:
     // Refusals that need no lock, before anything is written.
     void checkBeforeWriting() {
         if (!plan_.newCustomer && !findCustomer(tbm_.get(), plan_.customerNumber))
-            throw Stop{SaveStatus::Refused, kCustomerMissingMessage};
+            throw SaveStop{SaveStatus::Refused, kCustomerMissingMessage};
         if (plan_.newOrder && !plan_.order.TSD78.empty()) {
             Table day;
             openDayFile(day);
@@ -264,7 +266,7 @@ private:
     [[noreturn]] void callHasOrder(const Table& day) {
         out_.existingOrder = day.getTrimmed("TSD00");
         out_.existingCustomer = day.getString("TSD01");
-        throw Stop{SaveStatus::CallHasOrder,
+        throw SaveStop{SaveStatus::CallHasOrder,
                    "이 전화로 이미 접수된 주문이 있습니다 ( " + out_.existingOrder +
                        " ).\r\r같은 전화의 주문을 두 번 접수하지 않도록 기존 접수내역을 "
                        "엽니다."};
@@ -291,7 +293,7 @@ private:
                                        ")를 자동으로 부여하였습니다.");
             return true;
         }
-        throw Stop{SaveStatus::Refused, kNoFreeCustomerNumber};
+        throw SaveStop{SaveStatus::Refused, kNoFreeCustomerNumber};
     }
 
     bool logNewCustomer() {
@@ -310,13 +312,13 @@ private:
             if (!o.TSD78.empty() && findCallOrder(day, o.TSD78)) callHasOrder(day);
             const int running = lastRunning(day, plan_.day) + 1;
             if (running > kMaxOrdersPerDay)
-                throw Stop{SaveStatus::Refused,
+                throw SaveStop{SaveStatus::Refused,
                            "하루에 접수할 수 있는 주문은 " + std::to_string(kMaxOrdersPerDay) +
                                "건까지입니다.\r\r" + plan_.orderDate +
                                " 에는 더 접수할 수 없어 저장하지 않았습니다."};
             const long long sequence = lastSequence(day) + 1;
             if (sequence > fieldMax(day, "TSD88"))
-                throw Stop{SaveStatus::Refused,
+                throw SaveStop{SaveStatus::Refused,
                            "하루 접수 순번(SEQ)이 " + std::to_string(fieldMax(day, "TSD88")) +
                                "을 넘어 " + plan_.orderDate + " 에는 더 접수할 수 없습니다.\r\r" +
                                "저장하지 않았습니다."};
@@ -352,15 +354,15 @@ private:
         const std::string number = trim(plan_.order.TSD00);
         const std::string missing =
             "접수번호 ( " + number + " )의 접수자료가 없어서 변경한 내용을 저장하지 못했습니다.";
-        if (number.empty() || !seekOrder(day, number)) throw Stop{SaveStatus::Refused, missing};
+        if (number.empty() || !seekOrder(day, number)) throw SaveStop{SaveStatus::Refused, missing};
         const int r = day.recNo();
         day.lock(r);
         try {
             if (day.deleted() || day.getTrimmed("TSD00") != number)
-                throw Stop{SaveStatus::Refused, missing};
+                throw SaveStop{SaveStatus::Refused, missing};
             const OrderRecord stored = loadOrder(day);
             if (stored.TSD47 == "D")
-                throw Stop{SaveStatus::Cancelled,
+                throw SaveStop{SaveStatus::Cancelled,
                            "접수번호 ( " + number + " )는 다른 곳에서 취소된 접수입니다.\r\r" +
                                "변경한 내용을 저장하지 않았습니다."};
             const std::string storedDriver = trim(stored.TSD05);
@@ -371,7 +373,7 @@ private:
                 const auto name = [](const std::string& d) {
                     return d.empty() ? std::string("없음") : d;
                 };
-                throw Stop{SaveStatus::DriverChanged,
+                throw SaveStop{SaveStatus::DriverChanged,
                            "접수번호 ( " + number + " )의 배달자가 다른 곳에서 바뀌었습니다.\r\r" +
                                "불러올 때: " + name(plan_.loadedDriver) + "\r" +
                                "지금: " + name(storedDriver) + "\r\r" +
@@ -531,12 +533,15 @@ private:
         const int r = lockDriver(t, name);
         if (r == 0) return false;
         try {
-            const long long runs = t.getInteger("TBD13") - 1;
-            const long long fares = t.getInteger("TBD14") - p_.previousFare;
-            checkFits(t, "TBD13", runs);
-            checkFits(t, "TBD14", fares);
-            t.replaceInteger("TBD13", runs);
-            t.replaceInteger("TBD14", fares);
+            // The counters are today's: a driver whose day is over starts
+            // today's first, and an order of another day moves nothing.
+            rollLockedDriver(t, todayText());
+            if (plan_.orderDate == todayText()) {
+                const long long runs = std::max(0LL, t.getInteger("TBD13") - 1);
+                const long long fares = std::max(0LL, t.getInteger("TBD14") - p_.previousFare);
+                t.replaceInteger("TBD13", runs);
+                t.replaceInteger("TBD14", fares);
+            }
         } catch (...) {
             unlockQuietly(t, r);
             throw;
@@ -557,9 +562,11 @@ private:
         const int r = lockDriver(t, name);
         if (r == 0) return false;
         try {
+            rollLockedDriver(t, todayText());
+            const bool today = plan_.orderDate == todayText();
             const long long before = t.getInteger("TBD13");
-            const long long runs = before + 1;
-            const long long fares = t.getInteger("TBD14") + w.TSD10;
+            const long long runs = today ? before + 1 : before;
+            const long long fares = t.getInteger("TBD14") + (today ? w.TSD10 : 0);
             checkFits(t, "TBD13", runs);
             checkFits(t, "TBD14", fares);
             if (name != p_.previousDriver) {
@@ -572,7 +579,6 @@ private:
                 put(t, "TBD09", w.TSD07);
                 put(t, "TBD12", " → ");
             }
-            put(t, "TBD05", plan_.orderDate);
             put(t, "TBD06", w.TSD03);
             put(t, "TBD10", w.TSD11);
             put(t, "TBD11", w.TSD21);
@@ -748,7 +754,7 @@ SaveOutcome SaveOrder(const SavePlan& plan, const TTSSet& set, SaveTables& table
     Saver saver(plan, set, tables, progress, answers, out);
     try {
         saver.run();
-    } catch (const Stop& stop) {
+    } catch (const SaveStop& stop) {
         out.status = stop.status;
         out.message = stop.message;
         if (progress.started()) out.message += "\r\r" + progressText(progress);

@@ -89,11 +89,13 @@ protected:
         qd::openTable(t, TableId::Customers, data_, false);
         return t.recCount();
     }
-    void addDriver(const std::string& name, long long runs = 0, long long fares = 0) {
+    void addDriver(const std::string& name, long long runs = 0, long long fares = 0,
+                   const std::string& counterDay = "2024.01.05") {
         Table t;
         qd::openTable(t, TableId::Drivers, data_, false);
         t.appendBlank();
         t.replace("TBD01", name);
+        t.replace("TBD05", counterDay);  // the day the counters belong to
         t.replace("TBD09", "09:00");
         t.replace("TBD10", "사무실");
         t.replace("TBD11", "대기중");
@@ -461,6 +463,15 @@ TEST_F(SaveOrderTest, AChangeOfAnOrderCancelledMeanwhileIsRefused) {
     EXPECT_EQ(orders()[0].TSD10, 10000);
     EXPECT_EQ(orders()[0].TSD47, "D");
     EXPECT_EQ(customer(key).TBM05, 10000);
+}
+
+TEST_F(SaveOrderTest, ADriverFromYesterdayStartsTodayBeforeTheRunIsCounted) {
+    addDriver("박기사", 7, 70000, "2024.01.04");
+    const std::string key = addCustomer("1", "가나상사");
+    saveNew(key, 10000, 0, "박기사");
+    EXPECT_EQ(driver("박기사").runs, 1);
+    EXPECT_EQ(driver("박기사").fares, 10000);
+    EXPECT_EQ(driver("박기사").date, "2024.01.05");
 }
 
 TEST_F(SaveOrderTest, DriversTradeRunAndFareOnAChangeAndAChangedDriverIsAskedAbout) {
