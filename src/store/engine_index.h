@@ -55,6 +55,8 @@ public:
     void rebuild();
 
     const std::vector<TagInfo>& tags();
+    // The generation on disk (odd while a writer is at work).
+    std::uint64_t generation() { return readGen(); }
     int tagCount();
 
     // Stored form of a key (descending tags hold complemented bytes).

@@ -1192,6 +1192,17 @@ int Table::count() {
     return n;
 }
 
+std::uint64_t Table::changeStamp() {
+    auto& x = *d;
+    x.requireOpen();
+    x.flush();
+    if (x.hasIndex()) return x.index.generation();
+    struct stat st {};
+    if (::fstat(x.dbf.fd(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
+           static_cast<std::uint64_t>(st.st_mtim.tv_nsec) + (static_cast<std::uint64_t>(st.st_size) << 40);
+}
+
 int Table::recCount() {
     auto& x = *d;
     x.requireOpen();

@@ -16,6 +16,7 @@
 // Failures throw EngineError with a message for the operator.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -117,6 +118,12 @@ public:
     // whole table in the middle of a filtered list).
     void suspendFilter(bool on);
     bool filterSuspended() const;
+
+    // A value that changes whenever any handle writes a record of this table
+    // (the index generation; for a table without index the file's change
+    // time and size). Costs one small read: for live lists that refresh on a
+    // timer and want to know whether anything changed at all.
+    std::uint64_t changeStamp();
 
     int count();        // records in the current set
     int recCount();     // physical records, deleted ones included

@@ -408,6 +408,25 @@ TEST(Table, TwoHandlesShareAppendsAndLocks) {
     Table::setLockTimeoutMs(2000);
 }
 
+TEST(Table, ChangeStampMovesWithEveryWriteOfAnyHandle) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table a, b;
+    a.open(p);
+    b.open(p);
+    add(a, "1", "x", 1);
+    std::uint64_t s0 = b.changeStamp();
+    EXPECT_EQ(b.changeStamp(), s0);  // nothing written: the same
+    a.go(1);
+    a.lock(1);
+    a.replace("NAME", "y");
+    a.unlock(1);
+    std::uint64_t s1 = b.changeStamp();
+    EXPECT_NE(s1, s0);  // a change of another handle
+    add(a, "2", "z", 2);
+    EXPECT_NE(b.changeStamp(), s1);  // an append
+}
+
 TEST(Table, ZapAndCopy) {
     TempDir dir;
     std::string p = makeTable(dir);
