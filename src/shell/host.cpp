@@ -2,6 +2,11 @@
 
 #include "customers/companion.h"
 #include "customers/customer_table.h"
+#include "store/dates.h"
+#include "store/text.h"
+
+#include <algorithm>
+#include <cctype>
 
 #include <utility>
 
@@ -36,6 +41,22 @@ void bindCustomerOperations(cid::CallerHost& host, store::Table& customers,
     host.OnCustomerExists = [tbm](const std::string& custNo, const std::string& /*mode*/) {
         return findCustomer(*tbm, custNo);
     };
+}
+
+std::string callOrderDate(const std::string& text) {
+    const std::string t = trim(text);
+    if (t.size() < 10 || !(t > "2000.01.01") || t[4] != '.' || t[7] != '.') return {};
+    auto number = [&t](std::size_t from, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = from; i < from + n; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(t[i]))) return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year <= 0 || month < 1 || month > 12 || day < 1 || day > 31) return {};
+    return dateText(Date{year, month, std::min(day, daysInMonth(year, month))});
 }
 
 namespace {

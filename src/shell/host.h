@@ -26,6 +26,12 @@ cid::TCallerData callerDataOf(const qd::TCallerData& found);
 void bindCustomerOperations(cid::CallerHost& host, store::Table& customers,
                             std::string dataFolder, std::function<CallerRules()> rules);
 
+// The order date a call's order window takes from the call date text: the
+// date "YYYY.MM.DD" (a day beyond the month's length becomes its last day)
+// when the text is after "2000.01.01" and readable; otherwise empty, which
+// means today.
+std::string callOrderDate(const std::string& dateText);
+
 // The call list as text for a later start that asks for it: the headers,
 // then one line per row, cells separated by a tab; line breaks and tabs
 // inside a cell become blanks. UTF-8, lines ending in "\n".

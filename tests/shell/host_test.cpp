@@ -79,3 +79,25 @@ TEST(HostOperations, CustomerSlotsWorkOnTheTableAndItsFiles) {
     EXPECT_FALSE(std::filesystem::exists(qd::memoPath(data, b, "C")));
     EXPECT_THROW(host.OnMemoSave("../x", "P", "메모"), std::exception);
 }
+
+// The date a call hands its order window: after 2000.01.01 and readable, with
+// a day beyond the month's length cut to its last day; otherwise today ("").
+TEST(HostOperations, OrderDateOfACall) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2024.03.15", "2024.03.15"},
+        {" 2024.03.15 10:20", "2024.03.15"},
+        {"2024.02.30", "2024.02.29"},
+        {"2023.02.29", "2023.02.28"},
+        {"2024.04.31", "2024.04.30"},
+        {"2000.01.01", ""},
+        {"1999.12.31", ""},
+        {"", ""},
+        {"2024.13.01", ""},
+        {"2024.00.10", ""},
+        {"2024.03.00", ""},
+        {"2024-03-15", ""},
+        {"2024.3.15", ""},
+        {"2024.03.1x", ""},
+    };
+    for (const auto& [text, date] : cases) EXPECT_EQ(qd::shell::callOrderDate(text), date) << text;
+}

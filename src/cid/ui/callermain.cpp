@@ -10,6 +10,7 @@
 #include "store/ui/windowplace.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -181,6 +183,7 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     PanelMenu1->setObjectName(QStringLiteral("PanelMenu1"));
     PanelMenu2 = new QWidget(this);
     PanelMenu2->setObjectName(QStringLiteral("PanelMenu2"));
+    buildCommandButtons();
 
     QFont paneFont = font();
     paneFont.setPointSize(11);
@@ -240,6 +243,7 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     GridCID->horizontalHeader()->setHighlightSections(false);
     GridCID->horizontalHeader()->setStretchLastSection(false);
     fitColumns();
+    connect(GridCID, &QTableView::doubleClicked, this, &TFormSLCallerMain::listDoubleClicked);
     auto* gridBox = new QVBoxLayout(PanelGrid);
     gridBox->setContentsMargins(2, 0, 2, 2);
     gridBox->addWidget(GridCID);
@@ -282,6 +286,9 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
         mp.setColor(QPalette::Base, qd::ui::windowColourOf(programLog_));
         MemoEdit->setPalette(mp);
     }
+    // Keys reach the window before whichever of its controls has the focus.
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 TFormSLCallerMain::~TFormSLCallerMain() = default;
@@ -333,6 +340,10 @@ void TFormSLCallerMain::LoadCallerSettings() {
         MemoCID_R->show();
     }
     PageControlMemo->setFixedWidth(l.narrow ? l.width - 8 : 455);
+    for (QPushButton* b : {AdvSmoothButton1New, AdvSmoothButton2New})
+        b->setText(QString::fromStdString(newCustomerCaptionA(s)));
+    for (QPushButton* b : {AdvSmoothButton1Cop, AdvSmoothButton2Cop})
+        b->setText(QString::fromStdString(newCustomerCaptionB(s)));
     // The sizes count the title bar; the window's own area is the rest.
     resize(l.width, l.height - 30);
 }
@@ -595,6 +606,120 @@ void TFormSLCallerMain::memoSavedElsewhere(const QString& custNo, const QString&
         MemoEdit->setPlainText(text);
 }
 
+// ---------------------------------------------------------------- commands
+
+void TFormSLCallerMain::buildCommandButtons() {
+    struct Def {
+        QPushButton* TFormSLCallerMain::*member;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        CallCommand command;
+    };
+    const Def first[] = {
+        {&TFormSLCallerMain::AdvSmoothButton1New, "AdvSmoothButton1New", " 신규A[F2]", kNewAHint, CallCommand::NewA},
+        {&TFormSLCallerMain::AdvSmoothButton1Cop, "AdvSmoothButton1Cop", " 신규B[F3]", kNewBHint, CallCommand::NewB},
+        {&TFormSLCallerMain::AdvSmoothButton1Inf, "AdvSmoothButton1Inf", kInfoCaption, kInfoHint, CallCommand::Info},
+    };
+    const Def second[] = {
+        {&TFormSLCallerMain::AdvSmoothButton2New, "AdvSmoothButton2New", " 신규A[F2]", kNewAHint, CallCommand::NewA},
+        {&TFormSLCallerMain::AdvSmoothButton2Cop, "AdvSmoothButton2Cop", " 신규B[F3]", kNewBHint, CallCommand::NewB},
+        {&TFormSLCallerMain::AdvSmoothButton2Inf, "AdvSmoothButton2Inf", kInfoCaption, kInfoHint, CallCommand::Info},
+    };
+    auto fill = [this](QWidget* panel, const Def* defs, std::size_t n) {
+        auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(2);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto* b = new QPushButton(QString::fromUtf8(defs[i].caption), panel);
+            b->setObjectName(QString::fromUtf8(defs[i].name));
+            b->setToolTip(QString::fromUtf8(defs[i].hint));
+            b->setFocusPolicy(Qt::NoFocus);  // Enter stays with the list
+            b->setMinimumWidth(86);
+            const CallCommand c = defs[i].command;
+            connect(b, &QPushButton::clicked, this, [this, c] { runCommand(c); });
+            this->*(defs[i].member) = b;
+            row->addWidget(b);
+        }
+        row->addStretch(1);
+    };
+    fill(PanelMenu1, first, std::size(first));
+    fill(PanelMenu2, second, std::size(second));
+}
+
+CommandButtons TFormSLCallerMain::commandButtonsEnabled() const {
+    return {AdvSmoothButton1New->isEnabled(), AdvSmoothButton1Cop->isEnabled(),
+            AdvSmoothButton1Inf->isEnabled()};
+}
+
+void TFormSLCallerMain::runCommand(CallCommand command) {
+    const int row = currentRow();
+    if (command == CallCommand::None || row < 0 || row >= model_->size()) return;
+    const CallRow call = model_->row(row);
+    pauseNetwork();
+    try {
+        runCallCommand(command, call, reception_.settings, reception_.host);
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+    }
+    resumeNetwork();
+}
+
+void TFormSLCallerMain::listDoubleClicked(const QModelIndex& index) {
+    if (busy_ || !index.isValid() || index.row() >= model_->size()) return;
+    if (index.row() != currentRow()) setCurrentRow(index.row());
+    runCommand(doubleClickCommand(reception_.settings, model_->row(index.row()),
+                                  commandButtonsEnabled()));
+}
+
+void TFormSLCallerMain::refreshCall(const QString& serial) {
+    if (!reception_.attached() || serial.trimmed().isEmpty()) return;
+    const std::string wanted = trim(serial.toStdString());
+    for (int i = model_->size() - 1; i >= 0; --i) {
+        if (trim(model_->row(i).serial) != wanted) continue;
+        try {
+            if (auto rec = reception_.readRecord(model_->row(i).recno)) model_->refreshRow(i, *rec);
+        } catch (const std::exception&) {
+            // The next look at the shared call log reads it again.
+        }
+        return;
+    }
+}
+
+bool TFormSLCallerMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return QWidget::eventFilter(watched, event);
+    const CommandButtons enabled = commandButtonsEnabled();
+    CallCommand command = CallCommand::None;
+    switch (key->key()) {
+        case Qt::Key_F2:
+            if (enabled.newA) command = CallCommand::NewA;
+            break;
+        case Qt::Key_F3:
+            if (enabled.newB) command = CallCommand::NewB;
+            break;
+        case Qt::Key_F5:
+            if (enabled.info) command = CallCommand::Info;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // In the memo editor Enter is a line break.
+            const bool memo = watched == MemoEdit || watched == MemoEdit->viewport() ||
+                              MemoEdit->hasFocus();
+            const int row = currentRow();
+            const CallRow* call = row >= 0 && row < model_->size() ? &model_->row(row) : nullptr;
+            command = enterCommand(reception_.settings, memo, call, enabled);
+            break;
+        }
+        default:
+            break;
+    }
+    if (command == CallCommand::None) return QWidget::eventFilter(watched, event);
+    runCommand(command);
+    return true;
+}
+
 void TFormSLCallerMain::reportError(const QString& text) {
     // Not modal: a call arriving from a port must not wait for the operator.
     auto* w = new qd::ui::MessageWindow(qd::ui::MessageWindow::Kind::Information, text, this);
@@ -607,6 +732,10 @@ void TFormSLCallerMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     if (folderExists(programLog_)) qd::ui::applyWindowColour(this, programLog_);
+    // The second new-customer entry exists only when the host has one.
+    const bool newB = commandButtons(reception_.host).newB;
+    AdvSmoothButton1Cop->setEnabled(newB);
+    AdvSmoothButton2Cop->setEnabled(newB);
     shownOnce_ = true;
     if (pauses_ == 0 && !timerNetwork_->isActive()) timerNetwork_->start();
 }

@@ -11,6 +11,7 @@
 // through unitAnswered().
 #pragma once
 
+#include "cid/call_commands.h"
 #include "cid/call_host.h"
 #include "cid/call_log.h"
 #include "cid/call_report.h"
@@ -155,6 +156,13 @@ public:
 
     QWidget* PanelMenu1 = nullptr;  // button rows: wide and narrow layout
     QWidget* PanelMenu2 = nullptr;
+    // The order buttons of both rows (the same command each).
+    QPushButton* AdvSmoothButton1New = nullptr;  // " 신규A[F2]"
+    QPushButton* AdvSmoothButton1Cop = nullptr;  // " 신규B[F3]"
+    QPushButton* AdvSmoothButton1Inf = nullptr;  // " 정보[F5]"
+    QPushButton* AdvSmoothButton2New = nullptr;
+    QPushButton* AdvSmoothButton2Cop = nullptr;
+    QPushButton* AdvSmoothButton2Inf = nullptr;
     QWidget* PanelMemo = nullptr;
     QStackedWidget* PageControlMemo = nullptr;  // left: display page, memo page
     QPlainTextEdit* MemoCID_L = nullptr;
@@ -185,6 +193,12 @@ public slots:
     // A memo saved in the pop-up; the memo page takes it when it shows that
     // customer.
     void memoSavedElsewhere(const QString& custNo, const QString& mode, const QString& text);
+    // An order command on the current row (nothing without a data row); the
+    // network poll waits meanwhile.
+    void runCommand(CallCommand command);
+    // A call whose record changed here (an order saved for it): its row is
+    // read again from the call log.
+    void refreshCall(const QString& serial);
 
 signals:
     // The caption of the main window's button: display number, CR LF, name.
@@ -195,8 +209,13 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The window sees every key before its controls: the order keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildCommandButtons();
+    CommandButtons commandButtonsEnabled() const;
+    void listDoubleClicked(const QModelIndex& index);
     void applyShow(const ShowOutcome& o);
     void setCurrentRow(int row);
     void addLeftPaneLines(const std::vector<std::string>& lines);

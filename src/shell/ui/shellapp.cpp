@@ -1,6 +1,8 @@
 #include "shell/ui/shellapp.h"
 
 #include "cid/ui/callermain.h"
+#include "orders/ui/daymenu.h"
+#include "orders/ui/order_windows.h"
 #include "shell/host.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
@@ -30,12 +32,6 @@ QString oldCallLogText() {
         "문제가 해결됩니다.");
 }
 
-QString noOrderWindowText() {
-    return QString::fromUtf8(
-        "접수내역 창은 아직 준비되지 않았습니다.\r"
-        "전화는 CID 수신내역에 저장되어 있습니다.");
-}
-
 QString noLabelPrintingText() {
     return QString::fromUtf8("라벨 인쇄는 아직 설정되지 않았습니다.\r인쇄하지 않았습니다.");
 }
@@ -59,6 +55,9 @@ ShellApp::~ShellApp() { shutdown(); }
 void ShellApp::start() {
     main_->show();
     dataFolder_ = dataFolderOf(programFolder_);
+    // Order windows find their folders here (the other windows they call
+    // are not part of the program yet).
+    orders::ui::setOrderWindowContext({programFolder_, dataFolder_, {}});
     caller_ = std::make_unique<cid::ui::TFormSLCallerMain>(programFolder_, dataFolder_);
     bindHost();
     connect(caller_.get(), &cid::ui::TFormSLCallerMain::latestCallerChanged, main_.get(),
@@ -105,12 +104,16 @@ void ShellApp::bindHost() {
         const cid::CallerSettings& s = caller->settings();
         return CallerRules{s.DDDNO, s.CurGo};
     });
-    host.OnOrderOpen = [this](const std::string&, const std::string&, const std::string&,
-                              const std::string&, const std::string&, const std::string&) {
-        return orderWindowMissing();
+    // The order window of a call: a known customer (the mode is not used) or
+    // a new one with the caller's number.
+    host.OnOrderOpen = [this](const std::string& date, const std::string& phone,
+                              const std::string& custNo, const std::string& /*mode*/,
+                              const std::string& line, const std::string& serial) {
+        return openCallOrder(serial, line, phone, custNo, callOrderDate(date));
     };
-    host.OnOrderNew = [this](const std::string&, const std::string&, const std::string&) {
-        return orderWindowMissing();
+    host.OnOrderNew = [this](const std::string& phone, const std::string& line,
+                             const std::string& serial) {
+        return openCallOrder(serial, line, phone, "", "");
     };
     // OnOrderNewB stays empty: there is no second kind of new-customer entry.
     // OnConsult stays empty until the consultation log is part of the program.
@@ -119,9 +122,22 @@ void ShellApp::bindHost() {
     // The button's caption comes with latestCallerChanged.
 }
 
-bool ShellApp::orderWindowMissing() {
-    qd::ui::inform(noOrderWindowText(), caller_ && caller_->isVisible() ? caller_.get() : nullptr);
-    return false;
+bool ShellApp::openCallOrder(const std::string& serial, const std::string& line,
+                             const std::string& phone, const std::string& custNo,
+                             const std::string& date) {
+    const bool wasOpen =
+        orders::ui::findOrderWindow(orders::ui::callWindowName(serial)) != nullptr;
+    orders::ui::TFormTSDayMenu* w =
+        orders::ui::openForCall({serial, line, phone, custNo, date}, main_.get());
+    if (!w) return false;  // the operator was told why
+    if (!wasOpen && caller_) {
+        // The save links the call to the customer: its list row follows.
+        const QString call = QString::fromStdString(serial);
+        cid::ui::TFormSLCallerMain* caller = caller_.get();
+        connect(w, &orders::ui::TFormTSDayMenu::orderSaved, caller,
+                [caller, call] { caller->refreshCall(call); });
+    }
+    return true;
 }
 
 bool ShellApp::labelPrintingMissing() {

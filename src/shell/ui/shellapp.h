@@ -60,8 +60,11 @@ signals:
 
 private:
     void bindHost();
-    // The order window is not part of this program yet: says so.
-    bool orderWindowMissing();
+    // The order window of a call, brought forward when open. False when it
+    // could not be opened (the operator was told).
+    bool openCallOrder(const std::string& serial, const std::string& line,
+                       const std::string& phone, const std::string& custNo,
+                       const std::string& date);
     bool labelPrintingMissing();
     void writeCallList(const std::string& fileName);
 
@@ -77,8 +80,7 @@ private:
 QString noTablesText(const std::string& dataFolder);
 // Text shown when the call log has an older layout.
 QString oldCallLogText();
-// Texts shown for what this program cannot do yet.
-QString noOrderWindowText();
+// Text shown for what this program cannot do yet.
 QString noLabelPrintingText();
 
 }  // namespace qd::shell::ui

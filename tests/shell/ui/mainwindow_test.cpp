@@ -2,7 +2,10 @@
 #include "shell/ui/shellapp.h"
 #include "cid/ui/callerbig.h"
 #include "cid/ui/callermain.h"
+#include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
+#include "orders/ui/daymenu.h"
+#include "orders/ui/order_windows.h"
 #include "store/ini.h"
 #include "store/openers.h"
 #include "store/folders.h"
@@ -101,20 +104,6 @@ struct Office {
     }
 };
 
-// Cancels the next modal window once it is up; its texts land in the string.
-std::shared_ptr<QString> cancelNextMessage(const char* png = nullptr) {
-    auto text = std::make_shared<QString>();
-    QTimer::singleShot(0, [text, png] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
-        for (QLabel* l : w->findChildren<QLabel*>()) *text += l->text();
-        if (png) w->grab().save(png);
-        static_cast<QDialog*>(w)->reject();
-    });
-    return text;
-}
-
-
 }  // namespace
 
 TEST(ShellApp, OpensTheTablesAndEnablesTheButton) {
@@ -190,11 +179,21 @@ TEST(ShellApp, CallReachesTheCallerWindowAndTheMainWindowsButton) {
     caller->grab().save("/tmp/helpp-caller-after-call.png");
     caller->popUp()->grab().save("/tmp/helpp-popup-after-call.png");
 
-    // The button now opens the order window for that call, which this
-    // program does not have yet: it says so.
-    auto said = cancelNextMessage("/tmp/helpp-no-order-window.png");
+    // The button now opens the order window for that call, for the known
+    // customer; pressed again it brings the same window.
     shell.mainWindow()->SpeedButtonCaller->click();
-    EXPECT_TRUE(said->contains(QString::fromUtf8("접수내역 창은 아직 준비되지 않았습니다"))) << said->toStdString();
+    const std::string serial = caller->latestCall().serial;
+    auto* order = qd::orders::ui::findOrderWindow(qd::orders::ui::callWindowName(serial));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->edit("SLM05")->text().toStdString(), custNo);
+    EXPECT_EQ(order->form().callSerial, serial);
+    shell.mainWindow()->SpeedButtonCaller->click();
+    int orderWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<qd::orders::ui::TFormTSDayMenu*>(w) && w->isVisible()) ++orderWindows;
+    EXPECT_EQ(orderWindows, 1);
+    order->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete order;
 
     // A later start of the program brings the caller-ID window back.
     caller->close();

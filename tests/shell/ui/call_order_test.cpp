@@ -1,0 +1,352 @@
+// From a ringing phone to a saved order, in one running program: the call
+// reaches the caller-ID window, Enter opens the order window of that call,
+// the route gives the fare, F12 saves, and the day file, the history, the
+// customer and the call log all show the order.
+#include "shell/ui/shellapp.h"
+#include "shell/ui/mainwindow.h"
+
+#include "cid/ui/callermain.h"
+#include "controls/ui/txedit.h"
+#include "customers/customer_table.h"
+#include "orders/dayfile.h"
+#include "orders/order_record.h"
+#include "orders/ui/daymenu.h"
+#include "orders/ui/order_windows.h"
+#include "orders/ui/picklist.h"
+#include "store/dates.h"
+#include "store/folders.h"
+#include "store/ini.h"
+#include "store/initdata.h"
+#include "store/openers.h"
+#include "store/table.h"
+#include "store/text.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qd::store::Table;
+using qd::orders::ui::TFormTSDayMenu;
+using qd::shell::ui::ShellApp;
+
+const qd::Date kDay{2024, 3, 15};
+
+// Acts on the next modal window once it is shown.
+void onModal(std::function<void(QWidget*)> act, int tries = 300) {
+    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
+        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
+        if (tries > 0) onModal(std::move(act), tries - 1);
+    });
+}
+
+// Types a place into an order window's edit and takes the first row of the
+// pick list that Enter brings up.
+void typePlace(TFormTSDayMenu* w, const std::string& field, const QString& text) {
+    w->edit(field)->setText(text);
+    onModal([](QWidget* m) {
+        if (auto* list = qobject_cast<qd::orders::ui::PickListWindow*>(m))
+            QTest::keyClick(list->GridList, Qt::Key_Return);
+        else
+            m->close();
+    });
+    QTest::keyClick(w->edit(field), Qt::Key_Return);
+}
+
+std::string shown(TFormTSDayMenu* w, const std::string& field) {
+    return qd::trim(w->edit(field)->text().toStdString());
+}
+
+// A program folder whose data folder was set up as --init-data does, with
+// one customer and the office's route to the station.
+class CallToOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(home + "LOG");
+        qd::initDataFolder(data);
+        std::ofstream(home + "LOG/SLUSER.INI") << "[SERVER]\r\nServerName=" << data << "\r\n";
+        qd::ini::writeValue(home + "LOG/SLCALLER.INI", "SET", "CIDP1", "N");
+        qd::setProgramFolder(home);
+
+        Table tbm;
+        qd::openTable(tbm, qd::TableId::Customers, data, false);
+        qd::Customer c;
+        c.SLM01 = "대한상사";
+        c.SLM24 = "총무과";
+        c.SLM34 = "031-123-4567";
+        c.SLM32 = "수원시 팔달구 인계동";
+        known = qd::addCustomer(tbm, c, qd::NewNumber::Take, nullptr, "");
+
+        Table dra;
+        qd::openTable(dra, qd::TableId::RouteFares, data, false);
+        dra.appendBlank();
+        dra.replace("DRA12", "사무실");
+        dra.replace("DRA22", "서울역");
+        dra.replaceInteger("DRA05", 12000);
+        dra.unlock(dra.recNo());
+        dra.commit();
+    }
+    void TearDown() override { qd::setProgramFolder(""); }
+
+    // The program's order window for the current call of the caller window.
+    TFormTSDayMenu* orderWindowOfCall(const std::string& serial) {
+        return qd::orders::ui::findOrderWindow(qd::orders::ui::callWindowName(serial));
+    }
+
+    std::vector<qd::OrderRecord> orders() {
+        Table day;
+        qd::openDay(day, data, false, kDay);
+        day.setOrder(0);
+        std::vector<qd::OrderRecord> v;
+        for (day.goTop(); !day.eof(); day.skip(1)) v.push_back(qd::loadOrder(day));
+        return v;
+    }
+    int historyRecords(const std::string& orderNumber) {
+        Table t;
+        qd::openTable(t, qd::TableId::OrderHistory, data, false);
+        t.setOrder(0);
+        int n = 0;
+        for (t.goTop(); !t.eof(); t.skip(1))
+            if (t.getTrimmed("TSH00") == orderNumber) ++n;
+        return n;
+    }
+    qd::Customer customer(const std::string& number) {
+        Table t;
+        qd::openTable(t, qd::TableId::Customers, data, false);
+        EXPECT_TRUE(qd::findCustomer(t, number)) << number;
+        return qd::loadCustomer(t);
+    }
+    // The call log's record of a call: customer number, name, address.
+    std::vector<std::string> callRecord(const std::string& serial) {
+        Table log;
+        qd::openTable(log, qd::TableId::CallLog, data, false);
+        for (int r = 1; r <= log.recCount(); ++r) {
+            log.go(r);
+            if (log.getTrimmed("CIDSNUM") == serial)
+                return {log.getString("CIDSERI"), log.getTrimmed("CIDNAME"), log.getTrimmed("CIDADDR")};
+        }
+        return {};
+    }
+
+    qdtest::TempDir dir;
+    std::string home = dir.file("home") + "/";
+    std::string data = dir.file("data") + "/";
+    std::string known;
+    qd::ScopedClock clock{qd::DateTime{2024, 3, 15, 10, 20, 0, 0}};
+};
+
+}  // namespace
+
+TEST_F(CallToOrder, KnownAndUnknownCallersBecomeOrdersThroughEnterAndF12) {
+    ShellApp shell(home);
+    shell.start();
+    ASSERT_TRUE(shell.startResult().callerOn()) << shell.startResult().message;
+    qd::cid::ui::TFormSLCallerMain* caller = shell.callerWindow();
+
+    // The customer rings; Enter on the caller window opens the order window
+    // of that call, filled with the customer.
+    shell.handleRequest({"call", {"0311234567"}});
+    ASSERT_EQ(caller->model()->size(), 1);
+    const std::string serial = caller->model()->row(0).serial;
+    QTest::keyClick(caller->GridCID, Qt::Key_Return);
+    TFormTSDayMenu* w = orderWindowOfCall(serial);
+    ASSERT_NE(w, nullptr) << "Enter opened no order window";
+    EXPECT_EQ(w->parentWidget(), shell.mainWindow());
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(" 접수내역 "));
+    EXPECT_EQ(w->GroupBoxCustomer->title(), QString::fromUtf8(" 고객정보(기존고객) "));
+    EXPECT_EQ(w->edit("SLM05")->text().toStdString(), known);
+    EXPECT_EQ(shown(w, "SLM01"), "대한상사");
+    EXPECT_EQ(shown(w, "SLM24"), "총무과");
+    EXPECT_EQ(shown(w, "TSD79"), "시험");
+    // Enter again (or the main window's button) brings the same window.
+    QTest::keyClick(caller->GridCID, Qt::Key_Return);
+    shell.mainWindow()->SpeedButtonCaller->click();
+    int windows = 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormTSDayMenu*>(t) && t->isVisible()) ++windows;
+    EXPECT_EQ(windows, 1);
+
+    typePlace(w, "TSD11", QString::fromUtf8("사무실"));
+    typePlace(w, "TSD21", QString::fromUtf8("서울역"));
+    EXPECT_EQ(shown(w, "TSD11"), "사무실");
+    EXPECT_EQ(shown(w, "TSD21"), "서울역");
+    EXPECT_EQ(shown(w, "TSD10"), "12,000");
+    w->grab().save("/tmp/helpq-order-from-call.png");
+
+    QPointer<TFormTSDayMenu> alive(w);
+    QTest::keyClick(w->edit("TSD21"), Qt::Key_F12);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "the window closes after its save";
+
+    auto v = orders();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].TSD00, "240315-0001");
+    EXPECT_EQ(v[0].TSD01, known);
+    EXPECT_EQ(v[0].TSD78, serial);
+    EXPECT_EQ(v[0].TSD79, "시험");
+    EXPECT_EQ(v[0].TSD10, 12000);
+    EXPECT_EQ(historyRecords("240315-0001"), 1);
+    const qd::Customer k = customer(known);
+    EXPECT_EQ(k.TBM04, 1);
+    EXPECT_EQ(k.TBM05, 12000);
+    EXPECT_EQ(k.TBM03, "2024.03.15");
+    EXPECT_EQ(callRecord(serial),
+              (std::vector<std::string>{known, "대한상사", "사무실▷서울역"}));
+    // The caller window's row shows what the save wrote.
+    EXPECT_EQ(caller->model()->row(0).address, "사무실▷서울역");
+
+    // A number no customer has: Enter opens a new customer's order window
+    // with the number; the save makes the caller a customer.
+    shell.handleRequest({"call", {"01098765432"}});
+    ASSERT_EQ(caller->model()->size(), 2);
+    const std::string serial2 = caller->model()->row(1).serial;
+    ASSERT_NE(serial2, serial);
+    EXPECT_TRUE(qd::trim(caller->model()->row(1).custNo).empty());
+    QTest::keyClick(caller->GridCID, Qt::Key_Return);
+    w = orderWindowOfCall(serial2);
+    ASSERT_NE(w, nullptr) << "Enter opened no order window for the new caller";
+    EXPECT_EQ(w->GroupBoxCustomer->title(), QString::fromUtf8(" 고객정보(신규고객) "));
+    EXPECT_EQ(shown(w, "SLM12"), "010-9876-5432");
+    const std::string newNumber = w->edit("SLM05")->text().toStdString();
+    EXPECT_NE(qd::trim(newNumber), qd::trim(known));
+    w->edit("SLM01")->setText(QString::fromUtf8("새봄꽃집"));
+    typePlace(w, "TSD21", QString::fromUtf8("서울역"));
+    EXPECT_EQ(shown(w, "TSD10"), "12,000");
+    w->grab().save("/tmp/helpq-order-new-caller.png");
+    alive = w;
+    QTest::keyClick(w->edit("TSD21"), Qt::Key_F12);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+
+    v = orders();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1].TSD00, "240315-0002");
+    EXPECT_EQ(v[1].TSD01, newNumber);
+    EXPECT_EQ(v[1].TSD02, "새봄꽃집");
+    EXPECT_EQ(v[1].TSD78, serial2);
+    EXPECT_EQ(historyRecords("240315-0002"), 1);
+    const qd::Customer n = customer(newNumber);
+    EXPECT_EQ(n.SLM01, "새봄꽃집");
+    EXPECT_EQ(n.SLM12, "010-9876-5432");
+    EXPECT_EQ(n.TBM04, 1);
+    EXPECT_EQ(n.TBM05, 12000);
+    EXPECT_EQ(callRecord(serial2),
+              (std::vector<std::string>{newNumber, "새봄꽃집", "사무실▷서울역"}));
+    EXPECT_EQ(qd::trim(caller->model()->row(1).custNo), qd::trim(newNumber));
+    // The first customer's figures did not move again.
+    EXPECT_EQ(customer(known).TBM04, 1);
+    shell.shutdown();
+}
+
+// The caller window's order buttons, keys and double click reach the host
+// with the row's values; the memo editor keeps Enter for itself.
+TEST_F(CallToOrder, CallerWindowCommandsReachTheHost) {
+    qd::ini::writeValue(home + "LOG/SLCALLER.INI", "SET", "MEMON", "Y");
+    ShellApp shell(home);
+    shell.start();
+    ASSERT_TRUE(shell.startResult().callerOn()) << shell.startResult().message;
+    qd::cid::ui::TFormSLCallerMain* caller = shell.callerWindow();
+
+    // Captions and hints, the same on both rows; 신규B is off without its slot.
+    const std::vector<std::tuple<QPushButton*, QPushButton*, const char*, const char*>> buttons{
+        {caller->AdvSmoothButton1New, caller->AdvSmoothButton2New, " 신규A[F2]", "신규고객(A)으로 새로 입력합니다."},
+        {caller->AdvSmoothButton1Cop, caller->AdvSmoothButton2Cop, " 신규B[F3]", "신규고객(B)으로 새로 입력합니다."},
+        {caller->AdvSmoothButton1Inf, caller->AdvSmoothButton2Inf, " 정보[F5]", "발신자의 상세고객정보로 이동합니다"},
+    };
+    for (const auto& [one, two, caption, hint] : buttons) {
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(one->parentWidget(), caller->PanelMenu1);
+        EXPECT_EQ(two->parentWidget(), caller->PanelMenu2);
+        for (QPushButton* b : {one, two}) {
+            EXPECT_EQ(b->text(), QString::fromUtf8(caption));
+            EXPECT_EQ(b->toolTip(), QString::fromUtf8(hint));
+        }
+    }
+    EXPECT_FALSE(caller->AdvSmoothButton1Cop->isEnabled());
+    EXPECT_TRUE(caller->AdvSmoothButton1New->isEnabled());
+
+    std::vector<std::string> seen;
+    qd::cid::CallerHost& host = caller->host();
+    host.OnOrderOpen = [&](const std::string& d, const std::string& p, const std::string& c,
+                           const std::string& m, const std::string& l, const std::string& s) {
+        seen.push_back("open|" + d + "|" + p + "|" + c + "|" + m + "|" + l + "|" + s);
+        return true;
+    };
+    host.OnOrderNew = [&](const std::string& p, const std::string& l, const std::string& s) {
+        seen.push_back("new|" + p + "|" + l + "|" + s);
+        return true;
+    };
+
+    // Nothing on an empty list.
+    QTest::keyClick(caller->GridCID, Qt::Key_F5);
+    caller->AdvSmoothButton1New->click();
+    EXPECT_TRUE(seen.empty());
+
+    shell.handleRequest({"call", {"0311234567", "회선1"}});
+    shell.handleRequest({"call", {"01098765432", "회선2"}});
+    ASSERT_EQ(caller->model()->size(), 2);
+    const std::string s1 = caller->model()->row(0).serial, s2 = caller->model()->row(1).serial;
+    const std::string padded = qd::padLeft(qd::trim(known), 10);
+    caller->grab().save("/tmp/helpq-caller-buttons.png");
+
+    // The current row is the unknown caller: Enter and F2 take him as new,
+    // F5 has no customer to open.
+    QTest::keyClick(caller->GridCID, Qt::Key_Return);
+    QTest::keyClick(caller->GridCID, Qt::Key_F2);
+    QTest::keyClick(caller->GridCID, Qt::Key_F5);
+    QTest::keyClick(caller->GridCID, Qt::Key_F3);  // disabled
+    // A double click on the known caller's row opens his customer.
+    QTableView* grid = caller->GridCID;
+    const QRect cell = grid->visualRect(caller->model()->index(0, 2));
+    // (the first press and release of a double click, then the second)
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    // The known caller's row is current now: F5, and 신규A on it is empty.
+    caller->AdvSmoothButton2Inf->click();
+    caller->AdvSmoothButton1New->click();
+    const std::vector<std::string> want{
+        "new|010-9876-5432|회선2|" + s2,
+        "new|010-9876-5432|회선2|" + s2,
+        "open||031 -123-4567|" + padded + "|P|회선1|" + s1,
+        "open||031 -123-4567|" + padded + "|P|회선1|" + s1,
+        "new|||",
+    };
+    EXPECT_EQ(seen, want);
+
+    // In the memo editor Enter is a line break and opens nothing.
+    seen.clear();
+    caller->MemoEdit->setPlainText("a");
+    caller->MemoEdit->moveCursor(QTextCursor::End);
+    QTest::keyClick(caller->MemoEdit, Qt::Key_Return);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(caller->MemoEdit->toPlainText(), "a\n");
+    // Without ENTON Enter is no command anywhere.
+    caller->reception().settings.ENTON = false;
+    QTest::keyClick(caller->GridCID, Qt::Key_Return);
+    EXPECT_TRUE(seen.empty());
+    // With DAYON the call's date goes along.
+    caller->reception().settings.DAYON = true;
+    QTest::keyClick(caller->GridCID, Qt::Key_F5);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "open|2024.03.15|031 -123-4567|" + padded + "|P|회선1|" + s1);
+    shell.shutdown();
+}
