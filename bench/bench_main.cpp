@@ -4,7 +4,9 @@
 #include "orders/dayfile.h"
 #include "orders/order_form.h"
 #include "orders/save_order.h"
+#include "orders/order_record.h"
 #include "orders/settings.h"
+#include "orders/ui/tsday_model.h"
 #include "store/catalog.h"
 #include "store/codec.h"
 #include "store/initdata.h"
@@ -172,12 +174,78 @@ void benchSaveOrder(const fs::path& dir, const std::string& builtTbm, const std:
     std::fflush(stdout);
 }
 
+// One tick of the daily window's live list on a day of 2,000 orders: when
+// nothing was written since the last tick (the change stamp alone is read),
+// and when another handle changed one order (the day is read again).
+void benchDayRefresh(const fs::path& dir) {
+    const std::string data = (dir / "dayrefresh").string();
+    qd::initDataFolder(data);
+    const qd::Date day{2026, 12, 14};
+    const int orders = 2000;
+    {
+        Table d;
+        qd::openDay(d, data, false, day);
+        for (int k = 1; k <= orders; ++k) {
+            qd::OrderRecord o;
+            o.TSD00 = qd::orderNumber(day, k);
+            o.TSD01 = "         " + std::to_string(k % 9 + 1);
+            o.TSD02 = "고객" + std::to_string(k);
+            o.TSD03 = "09:30";
+            o.TSD05 = k % 3 ? "김기사" : "";
+            o.TSD10 = 12000;
+            o.TSD11 = "강남역 " + std::to_string(k % 10) + "번 출구";
+            o.TSD21 = "서울역 서부";
+            o.TSD88 = k;
+            d.appendBlank();
+            qd::storeOrder(d, o);
+            d.unlock(d.recNo());
+        }
+        d.commit();
+    }
+    qd::orders::ui::TSDayModel model;
+    model.open(data, day, true);
+    if (model.rowCount() != orders) {
+        std::fprintf(stderr, "day_refresh: %d rows listed\n", model.rowCount());
+        std::exit(1);
+    }
+    const int idleTicks = 5000;
+    double idle = timeUs(idleTicks, [&](int) {
+        if (model.tick() != qd::orders::ui::TSDayModel::Tick::Idle) std::abort();
+    });
+    std::printf("op=day_refresh_idle n=%d ours_us=%.1f\n", orders, idle);
+    std::fflush(stdout);
+
+    Table other;
+    qd::openDay(other, data, true, day);
+    other.setOrder(0);
+    const int changes = 50;
+    double spent = 0;
+    for (int i = 0; i < changes; ++i) {
+        other.go(1 + (i * 37) % orders);
+        other.lock(other.recNo());
+        other.replace("TSD05", i % 2 ? "박기사" : "이기사");
+        other.unlock(other.recNo());
+        other.commit();
+        auto t0 = std::chrono::steady_clock::now();
+        if (model.tick() != qd::orders::ui::TSDayModel::Tick::Refreshed) std::abort();
+        spent += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    }
+    std::printf("op=day_refresh_change n=%d ours_us=%.1f\n", orders, spent / changes);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int records = argc > 1 ? std::atoi(argv[1]) : 100000;
     fs::path dir = fs::temp_directory_path() / ("quickdesk-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // "op=day_refresh": that benchmark alone.
+    if (argc > 1 && std::string(argv[1]) == "op=day_refresh") {
+        benchDayRefresh(dir);
+        fs::remove_all(dir);
+        return 0;
+    }
+    int records = argc > 1 ? std::atoi(argv[1]) : 100000;
     const auto& def = qd::tableDef(qd::TableId::Customers);
     std::string dbf = (dir / "TBM.DBF").string();
     std::string sqlitePath = (dir / "tbm.sqlite").string();
@@ -378,6 +446,7 @@ int main(int argc, char** argv) {
     }
     sqlite3_close(db);
     benchSaveOrder(dir, dbf, customers, rng);
+    benchDayRefresh(dir);
     fs::remove_all(dir);
     return 0;
 }
