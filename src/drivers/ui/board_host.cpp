@@ -1,0 +1,23 @@
+#include "drivers/ui/board_host.h"
+
+#include "drivers/board.h"
+#include "store/folders.h"
+#include "store/ui/messages.h"
+
+namespace qd::drivers::ui {
+
+BoardContext resolvedContext(BoardContext c) {
+    if (c.programFolder.empty()) c.programFolder = programFolder();
+    if (c.dataFolder.empty()) c.dataFolder = dataFolderOf(c.programFolder);
+    return c;
+}
+
+void presentText(const BoardHost& host, QWidget* parent, const SmsDraft& draft) {
+    if (host.showText) {
+        host.showText(parent, draft);
+        return;
+    }
+    qd::ui::inform(QString::fromStdString(unsentTextMessage(draft)), parent);
+}
+
+}  // namespace qd::drivers::ui

@@ -1,0 +1,80 @@
+#include "drivers/ui/drivertable.h"
+
+#include "orders/drivers.h"
+#include "store/codec.h"
+#include "store/folders.h"
+#include "store/numbers.h"
+#include "store/openers.h"
+#include "store/table.h"
+#include "store/text.h"
+
+#include <QPushButton>
+
+namespace qd::drivers::ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+}  // namespace
+
+TFormTSDriverTable::TFormTSDriverTable(const orders::ui::PickPlace& place,
+                                       std::string_view startText, QWidget* parent)
+    : PickListWindow({QStringLiteral(" 배달자 선택"), "TSDriverTable", 180, 370,
+                      {{"TBD01", QStringLiteral("배달자명"), 110},
+                       {"TBD13", QStringLiteral("횟수"), 50, kRight},
+                       {"TBD14", QStringLiteral("  운임총액"), 90, kRight},
+                       {"TBD03", QStringLiteral("휴대폰번호"), 110},
+                       {"TBD02", QStringLiteral("전화번호"), 110}},
+                      QStringLiteral("선택[F12]"), QStringLiteral("취소[Esc]"), true,
+                      QStringLiteral("배달자명을 입력하고 [Enter]를 누르면 검색합니다."),
+                      place.programLog},
+                     parent),
+      place_(place) {
+    setObjectName("TFormTSDriverTable");
+    onSearch = [this](const QString& text) { return fill(text); };
+    const std::string start = codec::upperAscii(trim(startText));
+    search(q(start));
+}
+
+std::vector<QStringList> TFormTSDriverTable::fill(const QString& text) {
+    drivers_.clear();
+    std::vector<QStringList> rows;
+    store::Table t;
+    try {
+        openTable(t, TableId::Drivers, place_.dataFolder, false);
+        t.setOrder("TBD01");
+        const BoundFilter f = driverSearchFilter(text.toStdString());
+        if (!f.expression.empty()) t.setFilter(f.expression, f.params);
+        for (t.goTop(); !t.eof(); t.skip(1)) {
+            drivers_.push_back({t.getString("TBD01"), trim(t.getTrimmed("TBD03"))});
+            rows.push_back({q(trim(t.getTrimmed("TBD01"))),
+                            QString::number(t.getInteger("TBD13")),
+                            q(trim(formatPicture(std::to_string(t.getInteger("TBD14")),
+                                                 "99,999,999"))),
+                            q(trim(t.getTrimmed("TBD03"))), q(trim(t.getTrimmed("TBD02")))});
+        }
+    } catch (const std::exception&) {
+        // No drivers' table: the list stays empty.
+        drivers_.clear();
+        rows.clear();
+    }
+    return rows;
+}
+
+std::optional<PickedDriver> TFormTSDriverTable::chosen() const {
+    const int r = chosenRow();
+    if (r < 0 || r >= static_cast<int>(drivers_.size())) return std::nullopt;
+    return drivers_[static_cast<std::size_t>(r)];
+}
+
+std::optional<PickedDriver> pickDriver(QWidget* parent, const std::string& startText,
+                                       const BoardContext& context) {
+    const BoardContext c = resolvedContext(context);
+    TFormTSDriverTable w({c.dataFolder, programLog(c.programFolder)}, startText, parent);
+    if (w.exec() != QDialog::Accepted) return std::nullopt;
+    return w.chosen();
+}
+
+}  // namespace qd::drivers::ui
