@@ -89,6 +89,11 @@ TFormTSDriverMenuBD::TFormTSDriverMenuBD(BoardDispatchForm form, std::string pro
     EditTSD10 = makeEdit(boxes, "EditTSD10", QStringLiteral("99,999,999"), 0, true);
     EditTSD46 = makeEdit(boxes, "EditTSD46", {}, 34, false);
     EditTSD46->setImeMode(TxEdit::ImeMode::Hangul);
+    EditTBD01->setMinimumWidth(100);
+    EditTBD03->setMinimumWidth(140);
+    EditTSD08->setMinimumWidth(100);
+    EditTSD09->setMinimumWidth(100);
+    EditTSD10->setMinimumWidth(100);
     SpeedButtonDate = new QPushButton(QStringLiteral(" *지급일자"), boxes);
     SpeedButtonDate->setObjectName("SpeedButtonDate");
     SpeedButtonDate->setFlat(true);
