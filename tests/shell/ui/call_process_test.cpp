@@ -72,7 +72,7 @@ class TwoPcs : public ::testing::Test {
 protected:
     void SetUp() override {
         program = programPath();
-        if (program.isEmpty() || !QFileInfo::exists(program)) GTEST_SKIP() << "QD_TEST_BIN not set";
+        if (program.isEmpty() || !QFileInfo::exists(program)) GTEST_FAIL() << "QD_TEST_BIN (the folder of the built programs) is not set";
         const Finished init = run({"--init-data", QString::fromStdString(data)});
         ASSERT_EQ(init.exitCode, 0) << init.err;
         {

@@ -23,7 +23,7 @@ class SecondStart : public ::testing::Test {
 protected:
     void SetUp() override {
         program = programPath();
-        if (program.isEmpty() || !QFileInfo::exists(program)) GTEST_SKIP() << "QD_TEST_BIN not set";
+        if (program.isEmpty() || !QFileInfo::exists(program)) GTEST_FAIL() << "QD_TEST_BIN (the folder of the built programs) is not set";
         std::filesystem::create_directories(home + "/LOG");
         QProcess init;
         init.start(program, {"--init-data", QString::fromStdString(data)});
