@@ -60,19 +60,3 @@ std::optional<StatusChange> statusKey(std::string_view typed) {
 }
 
 }  // namespace qd
-
-namespace qd {
-
-std::string unsentTextMessage(const SmsDraft& draft) {
-    std::string to;
-    if (draft.mode == "A")
-        to = "단체발송";
-    else
-        to = trim(draft.name) + " " + trim(draft.phone);
-    std::string out = std::string(kSendingNotSetUp) + "\r\r받을사람: " + trim(to);
-    if (!trim(draft.sender).empty()) out += "\r보내는사람: " + trim(draft.sender);
-    if (!draft.message.empty()) out += "\r\r" + draft.message;
-    return out;
-}
-
-}  // namespace qd

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "orders/drivers.h"
-#include "orders/progress_texts.h"
 
 #include <optional>
 #include <string>
@@ -31,9 +30,6 @@ inline constexpr const char* kNoDriverChosen =
 inline constexpr const char* kNoOrderChosen =
     "선택된 접수자료가 없습니다.\r확인 후 다시 작업바랍니다.";
 inline constexpr const char* kNothingToUndo = "되돌릴 작업이 없습니다.";
-// Said instead of sending or printing while those parts are not there.
-inline constexpr const char* kSendingNotSetUp =
-    "문자메시지 전송이 아직 설정되지 않았습니다.\r아래 문자는 보내지 않았습니다.";
 
 // Board refresh every 4 seconds.
 inline constexpr int kBoardRefreshMs = 4000;
@@ -56,9 +52,5 @@ bool centredDriverField(std::string_view field);
 
 // Keys "1" to "4" typed in a driver list; nullopt for any other text.
 std::optional<StatusChange> statusKey(std::string_view typed);
-
-// A composed text as the operator reads it while sending is not set up:
-// the notice, who would receive it and what it says.
-std::string unsentTextMessage(const SmsDraft& draft);
 
 }  // namespace qd

@@ -58,21 +58,6 @@ TEST(BoardFields, TimeCutToFiveCountsAndFaresWithTheirPictures) {
     EXPECT_EQ(statusKey("5"), std::nullopt);
 }
 
-TEST(BoardTexts, AnUnsentTextSaysSoAndShowsWhoAndWhat) {
-    SmsDraft one;
-    one.mode = "P";
-    one.name = "김기사";
-    one.phone = "010-1234-5678";
-    one.message = "강남역";
-    const std::string m = unsentTextMessage(one);
-    EXPECT_EQ(m.rfind(kSendingNotSetUp, 0), 0u);
-    EXPECT_NE(m.find("받을사람: 김기사 010-1234-5678"), std::string::npos);
-    EXPECT_NE(m.find("강남역"), std::string::npos);
-    SmsDraft all;
-    all.mode = "A";
-    EXPECT_NE(unsentTextMessage(all).find("받을사람: 단체발송"), std::string::npos);
-}
-
 OrderRecord order(long long fare, long long allowance = 0, const std::string& mark = "") {
     OrderRecord o;
     o.TSD00 = "240105-0001";

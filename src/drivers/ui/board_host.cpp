@@ -1,8 +1,7 @@
 #include "drivers/ui/board_host.h"
 
-#include "drivers/board.h"
+#include "orders/ui/notsent.h"
 #include "store/folders.h"
-#include "store/ui/messages.h"
 
 namespace qd::drivers::ui {
 
@@ -17,7 +16,7 @@ void presentText(const BoardHost& host, QWidget* parent, const SmsDraft& draft) 
         host.showText(parent, draft);
         return;
     }
-    qd::ui::inform(QString::fromStdString(unsentTextMessage(draft)), parent);
+    orders::ui::showUnsentText(parent, draft);
 }
 
 }  // namespace qd::drivers::ui

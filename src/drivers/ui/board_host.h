@@ -40,8 +40,8 @@ struct BoardHost {
     // composes the driver text itself with TSS_SMS2Gisa on and shows it
     // through showText.
     std::function<void(QWidget* board, const DailyOrder& order)> textAfterDispatch;
-    // A composed text for the SMS window. Empty: an information message says
-    // that sending is not set up yet and shows what would have been sent.
+    // A composed text for the SMS window. Empty: the window that shows the
+    // text and says that sending is not set up yet.
     std::function<void(QWidget* parent, const SmsDraft& draft)> showText;
     // "근태[F11]": the attendance window, modal. Empty: the button is off.
     std::function<void(QWidget* parent)> showAttendance;
@@ -59,8 +59,8 @@ struct BoardContext {
 // With the folders filled in.
 BoardContext resolvedContext(BoardContext context);
 
-// Shows a composed text: through the host's showText, else the information
-// message that sending is not set up yet.
+// Shows a composed text: through the host's showText, else in the window
+// that says it was not sent.
 void presentText(const BoardHost& host, QWidget* parent, const SmsDraft& draft);
 
 }  // namespace qd::drivers::ui

@@ -108,6 +108,9 @@ public:
     bool clockRunning() const;
     // The last change that one "6이전" gives back (driver empty: none).
     const UndoMark& undoMark() const { return undo_; }
+    // A change made elsewhere (the daily window's dispatch, delivery, ...)
+    // becomes the one "6이전" gives back.
+    void rememberChange(const UndoMark& mark) { undo_ = mark; }
 
     // The current driver of a list / the lower list's current order.
     std::optional<DriverRecord> currentDriver(Side side) const;

@@ -77,4 +77,13 @@ std::optional<PickedDriver> pickDriver(QWidget* parent, const std::string& start
     return w.chosen();
 }
 
+DriverPick driverPicker(BoardContext context) {
+    return [context = std::move(context)](QWidget* parent, const std::string& text)
+               -> std::optional<std::pair<std::string, std::string>> {
+        const std::optional<PickedDriver> d = pickDriver(parent, text, context);
+        if (!d) return std::nullopt;
+        return std::make_pair(d->name, d->mobile);
+    };
+}
+
 }  // namespace qd::drivers::ui

@@ -6,9 +6,11 @@
 #include "drivers/ui/board_host.h"
 #include "orders/ui/picklist.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qd::drivers::ui {
@@ -39,5 +41,11 @@ private:
 // The pick list shown modally; the driver chosen, or nothing after cancel.
 std::optional<PickedDriver> pickDriver(QWidget* parent, const std::string& startText,
                                        const BoardContext& context = {});
+
+// The pick list as the order window's and the daily window's driver hooks
+// take it: name as stored and mobile.
+using DriverPick = std::function<std::optional<std::pair<std::string, std::string>>(
+    QWidget* parent, const std::string& text)>;
+DriverPick driverPicker(BoardContext context = {});
 
 }  // namespace qd::drivers::ui

@@ -7,6 +7,7 @@
 
 #include "customers/customer_table.h"
 #include "drivers/board.h"
+#include "drivers/board_dispatch.h"
 #include "orders/dayfile.h"
 #include "orders/drivers_apply.h"
 #include "orders/order_form.h"
@@ -23,8 +24,10 @@
 #include "support/tempdir.h"
 
 #include "controls/ui/txedit.h"
+#include "orders/ui/notsent.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -503,7 +506,7 @@ TEST_F(Board, TextsToADriverNeedAMobileNumberAndAreNotSent) {
     EXPECT_EQ(texts_.size(), 1u);
 }
 
-TEST_F(Board, WithoutAnSmsWindowADispatchTextSaysSendingIsNotSetUp) {
+TEST_F(Board, WithoutAnSmsWindowADispatchTextIsShownAsNotSent) {
     fs::create_directories(prog_ + "LOG");
     ini::writeValue(ttsSetPath(prog_), "SET", "TSS_SMS2Gisa", "Y");
     addDriver("김기사", "L");
@@ -514,16 +517,50 @@ TEST_F(Board, WithoutAnSmsWindowADispatchTextSaysSendingIsNotSetUp) {
     TFormTSDriverMenu w(BoardContext{prog_, data_, host});
     w.show();
     ASSERT_TRUE(w.selectDriver(Side::Left, "김기사"));
-    Seen unsent;
+    QString notice, to;
     onModal([&](QWidget* m) {
         QTest::keyClick(m, Qt::Key_F12);  // the dispatch window
-        answer(unsent, &w);
+        onModal([&](QWidget* s) {
+            auto* unsent = qobject_cast<orders::ui::TFormNotSent*>(s);
+            if (unsent) {
+                notice = unsent->LabelNotice->text();
+                to = unsent->LabelTo->text();
+            }
+            s->close();
+        });
     });
     w.dispatch(Side::Left);
     EXPECT_EQ(order(n).TSD05, "김기사");
-    EXPECT_TRUE(unsent.text.startsWith(QString::fromUtf8(kSendingNotSetUp).left(10)))
-        << unsent.text.toStdString();
-    EXPECT_TRUE(unsent.text.contains("010-1111-2222"));
+    EXPECT_TRUE(notice.contains(QStringLiteral("보내지 않았습니다"))) << notice.toStdString();
+    EXPECT_TRUE(to.contains("010-1111-2222")) << to.toStdString();
+}
+
+TEST_F(Board, DispatchWindowSettingsLockTheAllowanceOrFillItFromTheFare) {
+    writeBoardDispatchSettings(prog_, {true, false, false, 0}, "0");
+    addDriver("김기사", "L");
+    const std::string n = saveOrder(12000);
+    const BoardDispatchForm form = loadBoardDispatch(
+        order(n), 1, driver("김기사"), readBoardDispatchSettings(prog_), 0);
+    TFormTSDriverMenuBD w(form, prog_);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), " 기사지정 / 배차업무");
+    EXPECT_TRUE(w.EditTSD08->isReadOnly());
+    EXPECT_TRUE(w.EditTSD09->isReadOnly());
+    EXPECT_EQ(w.EditTBD01->text(), "김기사");
+
+    onModal([](QWidget* m) {
+        auto* set = qobject_cast<TFormTSDriverMenuBDSet*>(m);
+        ASSERT_NE(set, nullptr);
+        set->CheckBoxNoAllowance->setChecked(false);
+        set->CheckBoxPercent->setChecked(true);
+        set->EditPercent->setText("10");
+        QTest::keyClick(set, Qt::Key_F12);
+    });
+    w.editSettings();
+    EXPECT_FALSE(w.EditTSD08->isReadOnly());
+    EXPECT_EQ(w.form().allowance, 1200);
+    w.reject();
+    EXPECT_EQ(readLastAllowance(programLog(prog_)), 1200) << "remembered on every close";
 }
 
 // ---- the pick list ----
