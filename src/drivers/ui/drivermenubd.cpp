@@ -78,6 +78,7 @@ TFormTSDriverMenuBD::TFormTSDriverMenuBD(BoardDispatchForm form, std::string pro
     og->addWidget(new QLabel(QStringLiteral("도 착 지"), order), 4, 0);
     og->addWidget(shown(order, form_.destination), 4, 1);
     og->addWidget(shown(order, form_.destination2), 5, 1);
+    og->setColumnStretch(1, 1);
     main->addWidget(order);
 
     auto* boxes = new QGroupBox(this);
