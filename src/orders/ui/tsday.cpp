@@ -350,6 +350,8 @@ void TFormTSDay::build() {
     PanelStack->addWidget(buildDetailPanel());
     PanelStack->addWidget(buildMessagePanel());
     PanelStack->addWidget(buildLabelPanel());
+    // The panels share the detail panel's height; the list takes the rest.
+    PanelStack->setFixedHeight(std::max(PanelStack->widget(0)->sizeHint().height(), 200));
 
     auto* keys = new QHBoxLayout;
     for (QPushButton* b : {BitBtnNew, BitBtnChange, BitBtnCancel, BitBtnDispatch, BitBtnDelivery,
@@ -735,12 +737,13 @@ bool TFormTSDay::eventFilter(QObject* watched, QEvent* event) {
 // ---- actions ----
 
 void TFormTSDay::openOrderWindow(TFormTSDayMenu* w) {
-    if (!w) return;
+    // An open window brought forward again is connected once.
+    if (!w || w->property("qdDailyWindow").toBool()) return;
+    w->setProperty("qdDailyWindow", true);
     connect(w, &TFormTSDayMenu::orderSaved, this,
             [this](const QString& number, bool newOrder, bool label) {
                 orderSaved(number.toStdString(), newOrder, label);
-            },
-            Qt::UniqueConnection);
+            });
 }
 
 void TFormTSDay::newOrder() {

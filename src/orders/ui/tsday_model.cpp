@@ -88,8 +88,8 @@ std::string dayFieldText(const OrderRecord& o, std::string_view field) {
     }
     const long long n = o.*std::get<NumberField>(f->member);
     switch (f->shown) {
-        case Shown::Amount: return trim(formatPicture(std::to_string(n), "#,###,##0"));
-        case Shown::Allowance: return trim(formatPicture(std::to_string(n), "###,##0"));
+        case Shown::Amount: return trim(formatPicture(std::to_string(n), "9,999,999"));
+        case Shown::Allowance: return trim(formatPicture(std::to_string(n), "999,999"));
         default: return std::to_string(n);
     }
 }

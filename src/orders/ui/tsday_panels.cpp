@@ -297,7 +297,7 @@ std::string TFormTSDay::routeNote(const OrderRecord& o) {
 }
 
 QWidget* TFormTSDay::buildMessagePanel() {
-    auto* panel = new QGroupBox(QStringLiteral(" 기사문자 "), this);
+    auto* panel = new QWidget(this);
     panel->setObjectName("PanelMessage");
     LabelTo = new QLabel(panel);
     LabelTo->setObjectName("LabelTo");
@@ -325,10 +325,11 @@ QWidget* TFormTSDay::buildMessagePanel() {
     connect(BitBtnCloseText, &QPushButton::clicked, this, [this] { closePanel(); });
 
     auto* symbols = new QGridLayout;
+    symbols->setSpacing(2);
     int i = 0;
     for (const char* sym : kSymbols) {
         auto* b = button(panel, "", QString::fromUtf8(sym));
-        b->setFixedWidth(28);
+        b->setFixedSize(30, 24);
         connect(b, &QPushButton::clicked, this, [this, sym] {
             MemoMessage->moveCursor(QTextCursor::End);
             MemoMessage->insertPlainText(QString::fromUtf8(sym));
@@ -337,6 +338,7 @@ QWidget* TFormTSDay::buildMessagePanel() {
         ++i;
     }
     auto* left = new QVBoxLayout;
+    left->setSpacing(2);
     left->addWidget(LabelTo);
     left->addWidget(MemoMessage, 1);
     auto* counter = new QHBoxLayout;
@@ -345,20 +347,23 @@ QWidget* TFormTSDay::buildMessagePanel() {
     counter->addStretch();
     counter->addWidget(BitBtnPack);
     left->addLayout(counter);
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(2);
+    middle->addWidget(new QLabel(QStringLiteral("배달자 메모"), panel));
+    middle->addWidget(MemoDriver, 1);
+    middle->addWidget(LabelDetails);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("배달자 메모"), panel));
-    right->addWidget(MemoDriver, 1);
-    right->addWidget(LabelDetails);
+    right->setSpacing(4);
     right->addLayout(symbols);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(BitBtnSendText);
-    buttons->addWidget(BitBtnCloseText);
-    buttons->addStretch();
-    buttons->addWidget(CheckBoxAutoSMS);
+    right->addWidget(BitBtnSendText);
+    right->addWidget(BitBtnCloseText);
+    right->addStretch();
+    right->addWidget(CheckBoxAutoSMS);
     auto* h = new QHBoxLayout(panel);
+    h->setContentsMargins(4, 4, 4, 4);
     h->addLayout(left);
-    h->addLayout(right, 1);
-    h->addLayout(buttons);
+    h->addLayout(middle, 1);
+    h->addLayout(right);
     return panel;
 }
 
@@ -400,7 +405,7 @@ void TFormTSDay::sendPanelText() {
 // ---- labels ----
 
 QWidget* TFormTSDay::buildLabelPanel() {
-    auto* panel = new QGroupBox(QStringLiteral(" 라벨메모 "), this);
+    auto* panel = new QWidget(this);
     panel->setObjectName("PanelLabel");
     MemoLabelDriver = new QPlainTextEdit(panel);
     MemoLabelDriver->setObjectName("MemoLabelDriver");
