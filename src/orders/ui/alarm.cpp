@@ -47,6 +47,7 @@ TFormTSDayAlarm::TFormTSDayAlarm(QWidget* parent) : QWidget(parent, Qt::Window) 
     GridAlarm->setObjectName("GridAlarm");
     model_ = new PickListModel(alarmColumns(), this);
     GridAlarm->setModel(model_);
+    GridAlarm->setItemDelegate(new qd::ui::GridAlignDelegate(GridAlarm));
     GridAlarm->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridAlarm->setSelectionMode(QAbstractItemView::SingleSelection);
     GridAlarm->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -172,7 +172,17 @@ void TFormTSDay::build() {
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName("DBGrid1");
     DBGrid1->setModel(model_);
-    DBGrid1->setItemDelegate(new DayDelegate(DBGrid1));
+    {
+        auto* delegate = new DayDelegate(DBGrid1);
+        for (int c = 0; c < model_->columnCount(); ++c) {
+            const std::string_view f = dayColumns()[static_cast<std::size_t>(c)].field;
+            const bool number = f == "TSD08" || f == "TSD10" || f == "TSD30" || f == "TSD32" ||
+                                f == "TSD36" || f == "TSD37" || f == "TSD39" || f == "TSD88";
+            delegate->setColumnAlignment(c, (number ? Qt::AlignRight : Qt::AlignLeft) |
+                                                 Qt::AlignVCenter);
+        }
+        DBGrid1->setItemDelegate(delegate);
+    }
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -52,6 +52,10 @@ QTableView* makeGrid(QWidget* parent, const char* name, PickListModel* model,
     auto* g = new QTableView(parent);
     g->setObjectName(QString::fromLatin1(name));
     g->setModel(model);
+    auto* align = new qd::ui::GridAlignDelegate(g);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        align->setColumnAlignment(static_cast<int>(i), columns[i].align);
+    g->setItemDelegate(align);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
