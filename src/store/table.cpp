@@ -12,6 +12,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,9 +222,16 @@ struct Table::Impl {
         return r;
     }
 
+    std::unordered_map<std::string, int> fieldByName;  // upper-case name -> index
+
     int field(std::string_view name) const {
-        for (std::size_t i = 0; i < layout.size(); ++i)
-            if (codec::upperAscii(name) == layout[i].name) return static_cast<int>(i);
+        char buf[16];
+        if (name.size() < sizeof buf) {
+            for (std::size_t i = 0; i < name.size(); ++i)
+                buf[i] = (name[i] >= 'a' && name[i] <= 'z') ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+            auto it = fieldByName.find(std::string(buf, name.size()));
+            if (it != fieldByName.end()) return it->second;
+        }
         throw EngineError("Field name not found: " + std::string(name));
     }
 
@@ -827,6 +835,8 @@ void Table::open(const std::string& pathIn, Access access, CommitLevel level) {
     if (x.headerLen < 33 || x.recLen < 1) throw fail("damaged header");
     std::uint32_t off = readLayout(x.dbf, x.version, x.headerLen, x.fields, x.layout);
     bool hasMemoField = std::any_of(x.fields.begin(), x.fields.end(), [](const Field& f) { return f.type == 'M'; });
+    x.fieldByName.clear();
+    for (std::size_t i = 0; i < x.layout.size(); ++i) x.fieldByName.emplace(x.layout[i].name, static_cast<int>(i));
     if (x.fields.empty() || off > x.recLen) throw fail("damaged header");
 
     // Memo file.
@@ -904,10 +914,8 @@ Access Table::access() const { return d->access; }
 const std::vector<Field>& Table::fields() const { return d->fields; }
 
 int Table::fieldIndex(std::string_view name) const {
-    std::string n = fieldNameUpper(name);
-    for (std::size_t i = 0; i < d->layout.size(); ++i)
-        if (d->layout[i].name == n) return static_cast<int>(i);
-    return -1;
+    auto it = d->fieldByName.find(fieldNameUpper(name));
+    return it == d->fieldByName.end() ? -1 : it->second;
 }
 char Table::fieldType(std::string_view name) const { return d->layout[static_cast<std::size_t>(d->field(name))].type; }
 int Table::fieldWidth(std::string_view name) const { return d->layout[static_cast<std::size_t>(d->field(name))].width; }
