@@ -54,11 +54,19 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     PopUpShowWindow->setFont(bold);
     PopUpHideWindow = PopupMenu1->addAction(QString::fromUtf8("화면 감추기"));
     PopUpHideWindow->setObjectName("PopUpHideWindow");
+    PopUpDaily = PopupMenu1->addAction(QString::fromUtf8(kDailyMenuCaption));
+    PopUpDaily->setObjectName("PopUpDaily");
     PopUpExit = PopupMenu1->addAction(QString::fromUtf8("종료"));
     PopUpExit->setObjectName("PopUpExit");
     connect(PopUpShowWindow, &QAction::triggered, this, &TFormMainDODorede::bringForward);
     connect(PopUpHideWindow, &QAction::triggered, this, &TFormMainDODorede::hideToTray);
+    connect(PopUpDaily, &QAction::triggered, this, &TFormMainDODorede::dailyWindowRequested);
     connect(PopUpExit, &QAction::triggered, this, &QWidget::close);
+    // The same menu on the window itself, for desktops without a
+    // notification area.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         CoolTrayIcon1 = new QSystemTrayIcon(this);

@@ -14,6 +14,9 @@ namespace qd::shell::ui {
 
 inline constexpr const char* kApplicationTitle = "발신자표시(CID)";
 inline constexpr const char* kCallerButtonCaption = "발신자표시";
+// The icon menu's item (and the window's own right-click menu) that shows
+// the daily order window.
+inline constexpr const char* kDailyMenuCaption = "일별 접수처리";
 
 class TFormMainDODorede : public QWidget {
     Q_OBJECT
@@ -28,6 +31,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* PopUpShowWindow = nullptr;
     QAction* PopUpHideWindow = nullptr;
+    QAction* PopUpDaily = nullptr;
     QAction* PopUpExit = nullptr;
 
     // The caller button shows the latest caller (an empty text puts back
@@ -51,6 +55,8 @@ signals:
     void callerWindowRequested();
     // The order window for the latest call: the button showing a caller.
     void latestCallOrderRequested();
+    // The daily order window is to be shown: "일별 접수처리" of the menu.
+    void dailyWindowRequested();
     // The window was closed: the program ends.
     void closed();
 

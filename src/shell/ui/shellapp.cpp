@@ -1,8 +1,13 @@
 #include "shell/ui/shellapp.h"
 
 #include "cid/ui/callermain.h"
+#include "drivers/ui/board_host.h"
+#include "drivers/ui/drivermenu.h"
+#include "drivers/ui/drivertable.h"
 #include "orders/ui/daymenu.h"
+#include "orders/ui/notsent.h"
 #include "orders/ui/order_windows.h"
+#include "orders/ui/tsday.h"
 #include "shell/host.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
@@ -44,6 +49,8 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
             &ShellApp::callerWindowRequested);
     connect(main_.get(), &TFormMainDODorede::latestCallOrderRequested, this,
             &ShellApp::latestCallOrderRequested);
+    connect(main_.get(), &TFormMainDODorede::dailyWindowRequested, this,
+            &ShellApp::showDailyWindow);
     connect(this, &ShellApp::callerWindowRequested, this, &ShellApp::showCallerWindow);
     connect(this, &ShellApp::latestCallOrderRequested, this, &ShellApp::openLatestCallOrder);
     connect(main_.get(), &TFormMainDODorede::closed, qApp, &QCoreApplication::quit,
@@ -55,8 +62,8 @@ ShellApp::~ShellApp() { shutdown(); }
 void ShellApp::start() {
     main_->show();
     dataFolder_ = dataFolderOf(programFolder_);
-    // Order windows find their folders here (the other windows they call
-    // are not part of the program yet).
+    // Order windows find their folders here; the daily window and the
+    // driver pick list join their hooks once they exist.
     orders::ui::setOrderWindowContext({programFolder_, dataFolder_, {}});
     caller_ = std::make_unique<cid::ui::TFormSLCallerMain>(programFolder_, dataFolder_);
     bindHost();
@@ -95,6 +102,75 @@ void ShellApp::start() {
     }
     // Without caller ID the window stays empty and receives nothing.
     caller_->show();
+    createDayWindows();
+}
+
+void ShellApp::createDayWindows() {
+    const std::string prog = programFolder_, data = dataFolder_;
+    const drivers::ui::DriverPick picker = drivers::ui::driverPicker({prog, data, {}});
+
+    // The daily window opens the board on its "배차현황" and on a dispatch
+    // that goes through the board; its changes are the board's to undo.
+    orders::ui::TSDayHooks dayHooks;
+    dayHooks.showBoard = [this](QWidget*, const Date&, const std::string&) { showDriverBoard(); };
+    dayHooks.pickDriver = picker;
+    dayHooks.changeMade = [this](const UndoMark& mark) {
+        if (board_) board_->rememberChange(mark);
+    };
+    daily_ = std::make_unique<orders::ui::TFormTSDay>(orders::ui::TSDayContext{prog, data, dayHooks});
+
+    // The board asks the daily window for its date and current order, and
+    // has it read its list again after a change.
+    orders::ui::TFormTSDay* daily = daily_.get();
+    drivers::ui::BoardHost host;
+    host.shownDate = [daily] { return daily->shownDate(); };
+    host.currentOrder = [daily]() -> std::optional<drivers::ui::DailyOrder> {
+        const std::optional<orders::ui::DayOrderRef> o = daily->currentOrder();
+        if (!o) return std::nullopt;
+        return drivers::ui::DailyOrder{o->day, o->number, o->recNo, o->driver};
+    };
+    host.refreshDaily = [daily] { daily->refreshNow(); };
+    host.holdDailyRefresh = [daily](bool hold) { daily->holdRefresh(hold); };
+    host.textAfterDispatch = [daily](QWidget* board, const drivers::ui::DailyOrder& o) {
+        daily->textAfterBoardDispatch(board, o.day, o.number);
+    };
+    host.showText = [](QWidget* parent, const SmsDraft& draft) {
+        orders::ui::showUnsentText(parent, draft);
+    };
+    // showAttendance stays empty until the attendance window is part of the
+    // program; openOrder takes the order window module's own.
+    board_ = std::make_unique<drivers::ui::TFormTSDriverMenu>(drivers::ui::BoardContext{prog, data, host});
+
+    orders::ui::OrderWindowHooks hooks;
+    hooks.pickDriver = picker;
+    hooks.orderSaved = [this](const std::string& number, bool newOrder, bool printLabel) {
+        if (!daily_) return;
+        // The label of a new order is printed through the daily window.
+        if (printLabel) showDailyWindow();
+        daily_->orderSaved(number, newOrder, printLabel);
+    };
+    orders::ui::setOrderWindowContext({prog, data, std::move(hooks)});
+}
+
+namespace {
+void bringUp(QWidget* w) {
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+}  // namespace
+
+void ShellApp::showDailyWindow() {
+    if (daily_) bringUp(daily_.get());
+}
+
+void ShellApp::showDriverBoard() {
+    if (!board_) return;
+    // The board takes the daily window's date when it is shown.
+    if (board_->isVisible() && daily_ && board_->boardDate() != daily_->shownDate())
+        board_->close();
+    bringUp(board_.get());
 }
 
 void ShellApp::bindHost() {
@@ -202,6 +278,9 @@ void ShellApp::writeCallList(const std::string& fileName) {
 }
 
 void ShellApp::shutdown() {
+    // The board first: it reaches the daily window.
+    if (board_ && board_->isVisible()) board_->close();
+    if (daily_ && daily_->isVisible()) daily_->close();
     if (caller_) {
         caller_->StopSources();
         caller_->setCallTable(nullptr);

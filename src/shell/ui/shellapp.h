@@ -15,6 +15,12 @@
 namespace qd::cid::ui {
 class TFormSLCallerMain;
 }
+namespace qd::orders::ui {
+class TFormTSDay;
+}
+namespace qd::drivers::ui {
+class TFormTSDriverMenu;
+}
 
 namespace qd::shell::ui {
 
@@ -29,6 +35,10 @@ public:
     TFormMainDODorede* mainWindow() const { return main_.get(); }
     // Null before start().
     cid::ui::TFormSLCallerMain* callerWindow() const { return caller_.get(); }
+    // The daily order window and the driver board, created hidden at start;
+    // null before start().
+    orders::ui::TFormTSDay* dailyWindow() const { return daily_.get(); }
+    drivers::ui::TFormTSDriverMenu* driverBoard() const { return board_.get(); }
     MainTables& tables() { return tables_; }
     const StartResult& startResult() const { return started_; }
     const std::string& dataFolder() const { return dataFolder_; }
@@ -37,17 +47,25 @@ public:
     // operations, opens the tables (telling the operator when the data folder
     // holds no tables, a table cannot be opened or the call log is of an
     // older layout) and, when caller ID can work, starts the caller-ID
-    // sources. The caller-ID window is shown either way.
+    // sources. The caller-ID window is shown either way. Then creates the
+    // daily order window and the driver board (both hidden) and binds them
+    // to each other and to the order windows.
     void start();
     // A request of a later start of the program: "show", "call NUMBER
     // [LINE]", "calls FILE".
     void handleRequest(const InstanceRequest& request);
-    // Stops the caller-ID sources and closes the tables (customer table
-    // first), with the wait cursor.
+    // Hides the driver board and the daily window (they close their
+    // tables), stops the caller-ID sources and closes the tables (customer
+    // table first), with the wait cursor.
     void shutdown();
 
 public slots:
     void showCallerWindow();
+    // Shows and raises the daily order window (the main window's menu).
+    void showDailyWindow();
+    // Shows and raises the driver board; a board open on another date than
+    // the daily window's is opened again on that date.
+    void showDriverBoard();
     // The order window for the latest call (the main window's button).
     void openLatestCallOrder();
 
@@ -60,6 +78,7 @@ signals:
 
 private:
     void bindHost();
+    void createDayWindows();
     // The order window of a call, brought forward when open. False when it
     // could not be opened (the operator was told).
     bool openCallOrder(const std::string& serial, const std::string& line,
@@ -72,6 +91,9 @@ private:
     std::string dataFolder_;
     std::unique_ptr<TFormMainDODorede> main_;
     std::unique_ptr<cid::ui::TFormSLCallerMain> caller_;
+    // The board reaches the daily window: declared after it, it is freed first.
+    std::unique_ptr<orders::ui::TFormTSDay> daily_;
+    std::unique_ptr<drivers::ui::TFormTSDriverMenu> board_;
     MainTables tables_;
     StartResult started_;
 };

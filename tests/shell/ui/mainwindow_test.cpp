@@ -38,7 +38,7 @@ TEST(TFormMainDODorede, CaptionButtonAndIconMenu) {
     QStringList items;
     for (QAction* a : w.PopupMenu1->actions()) items << a->text();
     EXPECT_EQ(items, (QStringList{QString::fromUtf8("화면 보이기"), QString::fromUtf8("화면 감추기"),
-                                  QString::fromUtf8("종료")}));
+                                  QString::fromUtf8("일별 접수처리"), QString::fromUtf8("종료")}));
     EXPECT_EQ(w.balloonTitle(), QString::fromUtf8("도움말"));
     w.SpeedButtonCaller->grab().save("/tmp/helph-mainbutton.png");
     w.grab().save("/tmp/helph-mainwindow.png");
