@@ -1,18 +1,28 @@
 // From a ringing phone to a saved order, in one running program: the call
 // reaches the caller-ID window, Enter opens the order window of that call,
 // the route gives the fare, F12 saves, and the day file, the history, the
-// customer and the call log all show the order.
+// customer and the call log all show the order. Then the day goes on in the
+// daily window and on the driver board: dispatch, pickup, delivery with a
+// receivable, seen again by a second program folder on the same data.
 #include "shell/ui/shellapp.h"
 #include "shell/ui/mainwindow.h"
 
 #include "cid/ui/callermain.h"
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
+#include "drivers/ui/drivermenu.h"
+#include "drivers/ui/drivermenubd.h"
 #include "orders/dayfile.h"
+#include "orders/drivers.h"
 #include "orders/order_record.h"
+#include "orders/progress.h"
 #include "orders/ui/daymenu.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/picklist.h"
+#include "orders/ui/progress_dialogs.h"
+#include "orders/ui/tsday.h"
+#include "orders/ui/tsday_model.h"
+#include "store/ui/gridlayout.h"
 #include "store/dates.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -22,9 +32,11 @@
 #include "store/text.h"
 #include "support/tempdir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -349,4 +361,240 @@ TEST_F(CallToOrder, CallerWindowCommandsReachTheHost) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "open|2024.03.15|031 -123-4567|" + padded + "|P|회선1|" + s1);
     shell.shutdown();
+}
+
+namespace {
+
+using qd::drivers::ui::TFormTSDriverMenu;
+using qd::orders::ui::TFormTSDay;
+
+// The modal window as the type expected; another one is closed (and the
+// test fails) so that nothing waits for it.
+template <class T>
+T* expectedModal(QWidget* m) {
+    auto* w = qobject_cast<T*>(m);
+    if (!w) {
+        ADD_FAILURE() << "unexpected window: " << m->windowTitle().toStdString();
+        m->close();
+    }
+    return w;
+}
+
+// A board list's text in a driver's row under a field.
+QString boardCell(TFormTSDriverMenu* board, const QString& name, const QString& field) {
+    QAbstractItemModel* m = board->view(TFormTSDriverMenu::Side::Left)->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (m->headerData(c, Qt::Horizontal, qd::ui::FieldNameRole).toString() != field) continue;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == name) return m->index(r, c).data().toString();
+    }
+    return "?";
+}
+
+// The day of one office: a call becomes an order, the board gives it to the
+// driver, the daily window records pickup and delivery.
+class OfficeDay : public CallToOrder {
+protected:
+    void SetUp() override {
+        CallToOrder::SetUp();
+        Table tbd;
+        qd::openTable(tbd, qd::TableId::Drivers, data, false);
+        tbd.appendBlank();
+        tbd.replace("TBD01", "김기사");
+        tbd.replace("TBD03", "010-1111-2222");
+        tbd.replace("TBD05", "2024.03.15");  // the counters are today's
+        tbd.replace("TBD09", "08:00");
+        tbd.replace("TBD10", "사무실");
+        tbd.replace("TBD11", "대기중");
+        tbd.replace("TBD12", "대기");
+        tbd.replace("TBD17", "1");
+        tbd.replace("TBD77", "L");
+        tbd.unlock(tbd.recNo());
+        tbd.commit();
+
+        // A second PC: its own program folder on the same data folder.
+        fs::create_directories(home2 + "LOG");
+        std::ofstream(home2 + "LOG/SLUSER.INI") << "[SERVER]\r\nServerName=" << data << "\r\n";
+        qd::ini::writeValue(home2 + "LOG/SLCALLER.INI", "SET", "CIDP1", "N");
+    }
+
+    // What the day's order, its history, the driver and the customer hold,
+    // read from a data folder.
+    struct Figures {
+        qd::OrderRecord order;
+        qd::HistoryRecord history;
+        qd::DriverRecord driver;
+        long long balance = 0;
+    };
+    Figures figures(const std::string& folder, const std::string& number) {
+        Figures f;
+        Table day, tsh, tbd, tbm;
+        qd::openDay(day, folder, false, kDay);
+        day.setOrder("TSD00");
+        EXPECT_TRUE(day.seek(qd::padRight(number, 11)));
+        f.order = qd::loadOrder(day);
+        qd::openTable(tsh, qd::TableId::OrderHistory, folder, false);
+        tsh.setOrder("TSH00");
+        EXPECT_TRUE(tsh.seek(number));
+        f.history = qd::loadHistory(tsh);
+        qd::openTable(tbd, qd::TableId::Drivers, folder, false);
+        tbd.setOrder("TBD01");
+        EXPECT_TRUE(tbd.seekExact(qd::padRight("김기사", 10)));
+        f.driver = qd::loadDriver(tbd);
+        qd::openTable(tbm, qd::TableId::Customers, folder, false);
+        EXPECT_TRUE(qd::findCustomer(tbm, known));
+        f.balance = qd::loadCustomer(tbm).TBM10;
+        return f;
+    }
+    void expectDelivered(const Figures& f, const std::string& where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(f.order.TSD05, "김기사");
+        EXPECT_EQ(f.order.TSD35, "010-1111-2222");
+        EXPECT_EQ(f.order.TSD08, 3000);
+        EXPECT_EQ(f.order.TSD34, "10:25");
+        EXPECT_EQ(f.order.TSD06, "2024.03.15");
+        EXPECT_EQ(f.order.TSD07, "10:40");
+        EXPECT_EQ(f.order.TSD39, 5000);
+        EXPECT_EQ(f.order.TSD10, 12000);
+        EXPECT_EQ(f.history.TSH05, "김기사");
+        EXPECT_EQ(f.history.TSH18, "10:25");
+        EXPECT_EQ(f.history.TSH04, "2024.03.15");
+        EXPECT_EQ(f.history.TSH19, "10:40");
+        EXPECT_EQ(f.history.TSH09, 5000);
+        EXPECT_EQ(f.driver.TBD13, 1);
+        EXPECT_EQ(f.driver.TBD14, 12000);
+        EXPECT_EQ(f.driver.TBD05, "2024.03.15");
+        EXPECT_EQ(f.balance, 5000);
+    }
+
+    std::string home2 = dir.file("home2") + "/";
+    qd::DateTime now{2024, 3, 15, 10, 20, 0, 0};
+    qd::ScopedClock moving{[this] { return now; }};
+};
+
+}  // namespace
+
+TEST_F(OfficeDay, ACallIsDispatchedOnTheBoardPickedUpAndDeliveredWithAReceivable) {
+    ShellApp shell(home);
+    shell.start();
+    ASSERT_TRUE(shell.startResult().callerOn()) << shell.startResult().message;
+    TFormTSDay* daily = shell.dailyWindow();
+    TFormTSDriverMenu* board = shell.driverBoard();
+    ASSERT_NE(daily, nullptr);
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(daily->isVisible()) << "created hidden, shown on demand";
+    EXPECT_FALSE(board->isVisible());
+
+    // The customer rings; Enter, the route, F12.
+    qd::cid::ui::TFormSLCallerMain* caller = shell.callerWindow();
+    shell.handleRequest({"call", {"0311234567"}});
+    ASSERT_EQ(caller->model()->size(), 1);
+    QTest::keyClick(caller->GridCID, Qt::Key_Return);
+    TFormTSDayMenu* w = orderWindowOfCall(caller->model()->row(0).serial);
+    ASSERT_NE(w, nullptr);
+    typePlace(w, "TSD11", QString::fromUtf8("사무실"));
+    typePlace(w, "TSD21", QString::fromUtf8("서울역"));
+    QTest::keyClick(w->edit("TSD21"), Qt::Key_F12);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string number = "240315-0001";
+    ASSERT_EQ(orders().size(), 1u);
+
+    // The main window's menu shows the daily window on today with the order.
+    shell.mainWindow()->PopUpDaily->trigger();
+    ASSERT_TRUE(daily->isVisible());
+    ASSERT_TRUE(daily->model()->isOpen());
+    const int row = daily->model()->rowOfNumber(number);
+    ASSERT_GE(row, 0);
+    daily->setCurrentRow(row);
+
+    // A second order saved while the daily window is open shows up at once.
+    shell.handleRequest({"call", {"0311234567"}});
+    QTest::keyClick(caller->GridCID, Qt::Key_Return);
+    w = orderWindowOfCall(caller->model()->row(1).serial);
+    ASSERT_NE(w, nullptr);
+    typePlace(w, "TSD21", QString::fromUtf8("서울역"));
+    QTest::keyClick(w->edit("TSD21"), Qt::Key_F12);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_GE(daily->model()->rowOfNumber("240315-0002"), 0) << "the save refreshed the daily list";
+    daily->setCurrentRow(daily->model()->rowOfNumber(number));
+
+    // "배차현황" brings up the board; the order goes to the driver there.
+    daily->ButtonBoard->click();
+    ASSERT_TRUE(board->isVisible());
+    ASSERT_TRUE(board->isOpen());
+    EXPECT_EQ(board->boardDate(), kDay);
+    ASSERT_TRUE(board->selectDriver(TFormTSDriverMenu::Side::Left, "김기사"));
+    onModal([](QWidget* m) {
+        auto* bd = expectedModal<qd::drivers::ui::TFormTSDriverMenuBD>(m);
+        if (!bd) return;
+        bd->EditTSD08->setText(QStringLiteral("3000"));
+        QTest::keyClick(bd, Qt::Key_F12);
+    });
+    board->dispatch(TFormTSDriverMenu::Side::Left);
+    EXPECT_EQ(daily->model()->row(daily->currentRow())->order.TSD00, number);
+    EXPECT_EQ(daily->model()->row(daily->currentRow())->order.TSD05, "김기사")
+        << "the board had the daily list read again";
+    EXPECT_EQ(boardCell(board, "김기사", "TBD13"), "1");
+    EXPECT_EQ(boardCell(board, "김기사", "TBD14"), "12,000");
+    ASSERT_TRUE(board->currentOrder());
+    EXPECT_EQ(board->currentOrder()->order.TSD00, number);
+
+    // Pickup at 10:25 and delivery at 10:40 with 5000 left owing, through
+    // the daily window's keys and dialogs.
+    now = {2024, 3, 15, 10, 25, 0, 0};
+    onModal([](QWidget* m) {
+        if (auto* pic = expectedModal<qd::orders::ui::TFormTSDayPic>(m))
+            QTest::keyClick(pic, Qt::Key_F12);
+    });
+    QTest::keyClick(daily->DBGrid1, Qt::Key_F8);
+    now = {2024, 3, 15, 10, 40, 0, 0};
+    onModal([](QWidget* m) {
+        auto* end = expectedModal<qd::orders::ui::TFormTSDayBDEnd>(m);
+        if (!end) return;
+        end->xEditTSD39->setText(QStringLiteral("5000"));
+        QTest::keyClick(end, Qt::Key_F12);
+    });
+    QTest::keyClick(daily->DBGrid1, Qt::Key_F6);
+
+    expectDelivered(figures(data, number), "this PC");
+    EXPECT_EQ(daily->detail("TBM10")->text(), QStringLiteral("5,000"));
+    board->refresh();
+    EXPECT_EQ(boardCell(board, "김기사", "TBD13"), "1");
+    daily->grab().save("/tmp/helpt-daily.png");
+    board->grab().save("/tmp/helpt-board.png");
+
+    // The second PC's program sees the same figures in its own windows and
+    // in the tables of the data folder its program folder names.
+    {
+        ShellApp other(home2);
+        other.start();
+        ASSERT_EQ(other.startResult().outcome, qd::shell::StartOutcome::Ready)
+            << other.startResult().message;
+        EXPECT_TRUE(fs::equivalent(other.dataFolder(), data));
+        expectDelivered(figures(other.dataFolder(), number), "second program folder");
+        other.mainWindow()->PopUpDaily->trigger();
+        TFormTSDay* daily2 = other.dailyWindow();
+        ASSERT_TRUE(daily2->isVisible());
+        const int r2 = daily2->model()->rowOfNumber(number);
+        ASSERT_GE(r2, 0);
+        daily2->setCurrentRow(r2);
+        const qd::OrderRecord& seen = daily2->model()->row(r2)->order;
+        EXPECT_EQ(seen.TSD05, "김기사");
+        EXPECT_EQ(seen.TSD07, "10:40");
+        EXPECT_EQ(seen.TSD39, 5000);
+        EXPECT_EQ(daily2->detail("TBM10")->text(), QStringLiteral("5,000"));
+        daily2->ButtonBoard->click();
+        TFormTSDriverMenu* board2 = other.driverBoard();
+        ASSERT_TRUE(board2->isOpen());
+        EXPECT_EQ(boardCell(board2, "김기사", "TBD13"), "1");
+        EXPECT_EQ(boardCell(board2, "김기사", "TBD14"), "12,000");
+        daily2->grab().save("/tmp/helpt-daily-second.png");
+        other.shutdown();
+        EXPECT_FALSE(board2->isVisible());
+        EXPECT_FALSE(daily2->isVisible());
+    }
+
+    shell.shutdown();
+    EXPECT_FALSE(board->isVisible()) << "the board is hidden when the program ends";
+    EXPECT_FALSE(daily->isVisible());
 }
