@@ -204,11 +204,6 @@ auto Index::readOp(F&& f) {
     }
 }
 
-const std::vector<TagInfo>& Index::tags() {
-    // Tag definitions change only when the table is open alone, so what the
-    // open read holds for the life of this handle; roots are read afresh.
-    return tags_;
-}
 
 int Index::tagCount() { return static_cast<int>(tags().size()); }
 

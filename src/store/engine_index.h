@@ -54,7 +54,9 @@ public:
     // Rebuilds every tag in place under the index lock.
     void rebuild();
 
-    const std::vector<TagInfo>& tags();
+    // Tag definitions change only when the table is open alone, so what the
+    // open read holds for the life of this handle; roots are read afresh.
+    const std::vector<TagInfo>& tags() const { return tags_; }
     // The generation on disk (odd while a writer is at work).
     std::uint64_t generation() { return readGen(); }
     int tagCount();

@@ -330,7 +330,7 @@ struct Table::Impl {
         }
         return index.prev(tagIdx(), e, out);
     }
-    bool unique() const { return order > 0 && index.isOpen() && const_cast<Index&>(index).tags()[static_cast<std::size_t>(tagIdx())].spec.unique; }
+    bool unique() const { return order > 0 && index.isOpen() && index.tags()[static_cast<std::size_t>(tagIdx())].spec.unique; }
     std::string keyOf(const std::string& e) const { return e.substr(0, e.size() - 4); }
 
     // First visible entry at or after e whose key group is accepted (for unique
