@@ -9,6 +9,7 @@
 #include "store/openers.h"
 #include "store/table.h"
 #include "store/text.h"
+#include "support/office.h"
 
 #include <gtest/gtest.h>
 
@@ -33,22 +34,12 @@ namespace {
 class CustomersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qd-customers-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        data_ = root_ + "/data/";
-        prog_ = root_ + "/prog/";
-        fs::create_directories(prog_);
-        qd::setProgramFolder(prog_);
-        qd::initDataFolder(data_);
         qd::openTable(tbm_, TableId::Customers, data_, false);
         qd::openTable(log_, TableId::ChangeLog, data_, false);
     }
     void TearDown() override {
         tbm_.close();
         log_.close();
-        qd::setProgramFolder("");
-        fs::remove_all(root_);
     }
     std::string add(const std::string& number, Customer c = {}, bool orderWindow = false) {
         c.SLM05 = number;
@@ -60,7 +51,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::string root_, data_, prog_;
+    qdtest::Office office_{{.logFolder = false}};
+    std::string data_ = office_.data(), prog_ = office_.prog();
     Table tbm_, log_;
 };
 

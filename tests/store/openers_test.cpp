@@ -5,6 +5,7 @@
 #include "store/initdata.h"
 #include "store/openers.h"
 #include "store/table.h"
+#include "support/office.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +29,6 @@ namespace {
 
 class OpenersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qd-openers-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        data_ = root_ + "/data/";
-        prog_ = root_ + "/prog/";
-        fs::create_directories(prog_);
-        qd::setProgramFolder(prog_);
-    }
-    void TearDown() override {
-        qd::setProgramFolder("");
-        fs::remove_all(root_);
-    }
     void initData() { ASSERT_NO_THROW(qd::initDataFolder(data_)); }
     static void write(const std::string& path, const std::string& text) {
         fs::create_directories(fs::path(path).parent_path());
@@ -57,7 +45,8 @@ protected:
         for (const auto& tag : t.tags()) out.push_back(tag.name);
         return out;
     }
-    std::string root_, data_, prog_;
+    qdtest::Office office_{{.data = false, .logFolder = false}};
+    std::string data_ = office_.data(), prog_ = office_.prog();
 };
 
 // Every table the set-up makes, opened through its opener: its fields and
