@@ -4,6 +4,7 @@
 #include "store/codec.h"
 #include "store/dates.h"
 #include "store/phone.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 #include <random>
@@ -17,17 +18,7 @@ using store::Table;
 template <class Change>
 void underLock(Table& t, int recno, Change change) {
     if (!t.isLocked(recno)) t.lock(recno);
-    try {
-        change();
-    } catch (...) {
-        try {
-            t.unlock(recno);
-        } catch (...) {
-        }
-        throw;
-    }
-    t.unlock(recno);
-    t.commit();
+    writeLocked(t, recno, change);
 }
 
 std::string cutTo(const Table& t, std::string_view field, const std::string& text) {

@@ -1,6 +1,7 @@
 #include "customers/customer.h"
 
 #include "store/codec.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 namespace qd {
@@ -13,10 +14,6 @@ std::string without(std::string_view text, std::string_view drop) {
     for (char ch : text)
         if (drop.find(ch) == std::string_view::npos) out.push_back(ch);
     return out;
-}
-
-void put(store::Table& t, std::string_view field, std::string_view value) {
-    t.replace(field, codec::cutColumns(value, t.fieldWidth(field)));
 }
 
 }  // namespace
@@ -76,42 +73,42 @@ void storeCustomer(store::Table& t, const Customer& c, bool orderWindowSearchTex
     const bool wasRoad = trim(t.getString("SLM80")) == "Y";
     const bool isRoad = trim(c.SLM80) == "Y";
     if (wasRoad != isRoad) {
-        put(t, "SLM81", t.getTrimmed("SLM31"));
-        put(t, "SLM82", t.getTrimmed("SLM32"));
-        put(t, "SLM83", t.getTrimmed("SLM33"));
+        replaceCut(t, "SLM81", t.getTrimmed("SLM31"));
+        replaceCut(t, "SLM82", t.getTrimmed("SLM32"));
+        replaceCut(t, "SLM83", t.getTrimmed("SLM33"));
     }
-    put(t, "SLM80", isRoad ? "Y" : "N");
+    replaceCut(t, "SLM80", isRoad ? "Y" : "N");
 
-    put(t, "SLM01", trim(c.SLM01));
-    put(t, "SLM02", c.SLM02);
-    put(t, "SLM04", c.SLM04);
-    put(t, "SLM05", customerKey(c.SLM05));
-    put(t, "SLM07", c.SLM07);
-    put(t, "SLM12", c.SLM12);
-    put(t, "SLM24", c.SLM24);
-    put(t, "SLM27", c.SLM27);
-    put(t, "SLM28", c.SLM28);
-    put(t, "SLM31", c.SLM31);
-    put(t, "SLM32", c.SLM32);
-    put(t, "SLM33", c.SLM33);
-    put(t, "SLM34", c.SLM34);
-    put(t, "SLM35", c.SLM35);
-    put(t, "SLM36", c.SLM36);
-    put(t, "SLM37", c.SLM37);
-    put(t, "SLM39", c.SLM39);
-    put(t, "SLM49", c.SLM49);
-    put(t, "SLM99", c.SLM99);
-    put(t, "TBM12", c.TBM12);
-    put(t, "TBM13", c.TBM13);
-    put(t, "TBM14", c.TBM14);
-    put(t, "TBM15", c.TBM15);
-    put(t, "TBM21", c.TBM21);
-    put(t, "TBM22", c.TBM22);
-    put(t, "TBM23", c.TBM23);
+    replaceCut(t, "SLM01", trim(c.SLM01));
+    replaceCut(t, "SLM02", c.SLM02);
+    replaceCut(t, "SLM04", c.SLM04);
+    replaceCut(t, "SLM05", customerKey(c.SLM05));
+    replaceCut(t, "SLM07", c.SLM07);
+    replaceCut(t, "SLM12", c.SLM12);
+    replaceCut(t, "SLM24", c.SLM24);
+    replaceCut(t, "SLM27", c.SLM27);
+    replaceCut(t, "SLM28", c.SLM28);
+    replaceCut(t, "SLM31", c.SLM31);
+    replaceCut(t, "SLM32", c.SLM32);
+    replaceCut(t, "SLM33", c.SLM33);
+    replaceCut(t, "SLM34", c.SLM34);
+    replaceCut(t, "SLM35", c.SLM35);
+    replaceCut(t, "SLM36", c.SLM36);
+    replaceCut(t, "SLM37", c.SLM37);
+    replaceCut(t, "SLM39", c.SLM39);
+    replaceCut(t, "SLM49", c.SLM49);
+    replaceCut(t, "SLM99", c.SLM99);
+    replaceCut(t, "TBM12", c.TBM12);
+    replaceCut(t, "TBM13", c.TBM13);
+    replaceCut(t, "TBM14", c.TBM14);
+    replaceCut(t, "TBM15", c.TBM15);
+    replaceCut(t, "TBM21", c.TBM21);
+    replaceCut(t, "TBM22", c.TBM22);
+    replaceCut(t, "TBM23", c.TBM23);
     const SearchTexts s = buildSearchTexts(c, orderWindowSearchText);
-    put(t, "SLM65", s.SLM65);
-    put(t, "SLM66", s.SLM66);
-    put(t, "SLM67", s.SLM67);
+    replaceCut(t, "SLM65", s.SLM65);
+    replaceCut(t, "SLM66", s.SLM66);
+    replaceCut(t, "SLM67", s.SLM67);
 }
 
 std::string phoneSearchText(std::string_view text) {

@@ -3,6 +3,7 @@
 #include "orders/progress.h"
 #include "orders/progress_apply.h"
 #include "store/codec.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 #include <algorithm>
@@ -80,10 +81,6 @@ std::vector<NumberedOrder> readOrders(Table& day) {
     return out;
 }
 
-void put(Table& t, std::string_view field, std::string_view value) {
-    t.replace(field, codec::cutColumns(value, t.fieldWidth(field)));
-}
-
 }  // namespace
 
 int renumberSequences(Table& day, SequenceWalk walk) {
@@ -131,7 +128,7 @@ int renumberOrderNumbers(Table& day, Table& history, const Date& date) {
                                      [&](const NumberedOrder& n) { return n.recNo == change.recNo; });
         const OrderRecord& o = it->order;
         day.go(change.recNo);
-        put(day, "TSD00", change.after);
+        replaceCut(day, "TSD00", change.after);
         if (!isLive(o)) continue;
 
         // Its history record: customer + date + reception time.
@@ -156,9 +153,9 @@ int renumberOrderNumbers(Table& day, Table& history, const Date& date) {
         history.go(chosen);
         history.lock(chosen);
         if (!history.deleted()) {
-            put(history, "TSH00", change.after);
-            put(history, "TSH04", o.TSD06);
-            put(history, "TSH05", o.TSD05);
+            replaceCut(history, "TSH00", change.after);
+            replaceCut(history, "TSH04", o.TSD06);
+            replaceCut(history, "TSH05", o.TSD05);
             history.replaceInteger("TSH06", o.TSD08);
             history.replaceInteger("TSH07", o.TSD10);
         }

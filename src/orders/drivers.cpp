@@ -1,6 +1,7 @@
 #include "orders/drivers.h"
 
 #include "store/codec.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ std::string first5(std::string_view t) { return codec::cutColumns(t, 5); }
 
 bool delivered(const OrderRecord& o) { return !trim(o.TSD07).empty(); }
 bool live(const OrderRecord& o) { return o.TSD47 != "D"; }
-
-long long fieldMax(const store::Table& t, std::string_view field) {
-    long long m = 0;
-    for (int i = 0; i < t.fieldWidth(field) && m < 100000000000000000LL; ++i) m = m * 10 + 9;
-    return m;
-}
 
 }  // namespace
 
@@ -53,24 +48,21 @@ DriverRecord loadDriver(const store::Table& t) {
 }
 
 void storeDriverRun(store::Table& t, const DriverRecord& d) {
-    auto put = [&t](std::string_view field, std::string_view value) {
-        t.replace(field, codec::cutColumns(value, t.fieldWidth(field)));
-    };
-    put("TBD05", d.TBD05);
-    put("TBD06", d.TBD06);
-    put("TBD07", d.TBD07);
-    put("TBD08", d.TBD08);
-    put("TBD09", d.TBD09);
-    put("TBD10", d.TBD10);
-    put("TBD11", d.TBD11);
-    put("TBD12", d.TBD12);
+    replaceCut(t, "TBD05", d.TBD05);
+    replaceCut(t, "TBD06", d.TBD06);
+    replaceCut(t, "TBD07", d.TBD07);
+    replaceCut(t, "TBD08", d.TBD08);
+    replaceCut(t, "TBD09", d.TBD09);
+    replaceCut(t, "TBD10", d.TBD10);
+    replaceCut(t, "TBD11", d.TBD11);
+    replaceCut(t, "TBD12", d.TBD12);
     t.replaceInteger("TBD13", d.TBD13);
     t.replaceInteger("TBD14", d.TBD14);
-    put("TBD20", d.TBD20);
-    put("TBD21", d.TBD21);
-    put("TBD22", d.TBD22);
+    replaceCut(t, "TBD20", d.TBD20);
+    replaceCut(t, "TBD21", d.TBD21);
+    replaceCut(t, "TBD22", d.TBD22);
     t.replaceInteger("TBD23", d.TBD23);
-    put("TBD29", d.TBD29);
+    replaceCut(t, "TBD29", d.TBD29);
 }
 
 std::vector<std::string> unstorableDriverFields(const store::Table& t, const DriverRecord& d) {

@@ -2,6 +2,7 @@
 
 #include "store/codec.h"
 #include "store/openers.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 #include <cstdio>
@@ -11,13 +12,6 @@ namespace qd {
 using store::Table;
 
 namespace {
-
-void unlockQuietly(Table& t, int recno) {
-    try {
-        t.unlock(recno);
-    } catch (...) {
-    }
-}
 
 void refuseUnstorable(const Table& t, const DriverRecord& d) {
     const auto bad = unstorableDriverFields(t, d);

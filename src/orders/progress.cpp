@@ -2,6 +2,7 @@
 
 #include "store/codec.h"
 #include "store/dates.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 namespace qd {
@@ -38,33 +39,30 @@ HistoryRecord loadHistory(const store::Table& t) {
 }
 
 void storeHistory(store::Table& t, const HistoryRecord& h) {
-    auto put = [&t](std::string_view field, std::string_view value) {
-        t.replace(field, codec::cutColumns(value, t.fieldWidth(field)));
-    };
-    put("TSH00", h.TSH00);
-    put("TSH01", h.TSH01);
-    put("TSH02", h.TSH02);
-    put("TSH03", h.TSH03);
-    put("TSH04", h.TSH04);
-    put("TSH05", h.TSH05);
+    replaceCut(t, "TSH00", h.TSH00);
+    replaceCut(t, "TSH01", h.TSH01);
+    replaceCut(t, "TSH02", h.TSH02);
+    replaceCut(t, "TSH03", h.TSH03);
+    replaceCut(t, "TSH04", h.TSH04);
+    replaceCut(t, "TSH05", h.TSH05);
     t.replaceInteger("TSH06", h.TSH06);
     t.replaceInteger("TSH07", h.TSH07);
-    put("TSH08", h.TSH08);
+    replaceCut(t, "TSH08", h.TSH08);
     t.replaceInteger("TSH09", h.TSH09);
-    put("TSH10", h.TSH10);
-    put("TSH11", h.TSH11);
-    put("TSH12", h.TSH12);
+    replaceCut(t, "TSH10", h.TSH10);
+    replaceCut(t, "TSH11", h.TSH11);
+    replaceCut(t, "TSH12", h.TSH12);
     t.replaceInteger("TSH13", h.TSH13);
-    put("TSH14", h.TSH14);
+    replaceCut(t, "TSH14", h.TSH14);
     t.replaceInteger("TSH15", h.TSH15);
-    put("TSH16", h.TSH16);
-    put("TSH17", h.TSH17);
-    put("TSH18", h.TSH18);
-    put("TSH19", h.TSH19);
-    put("TSH20", h.TSH20);
+    replaceCut(t, "TSH16", h.TSH16);
+    replaceCut(t, "TSH17", h.TSH17);
+    replaceCut(t, "TSH18", h.TSH18);
+    replaceCut(t, "TSH19", h.TSH19);
+    replaceCut(t, "TSH20", h.TSH20);
     t.replaceInteger("TSH36", h.TSH36);
     t.replaceInteger("TSH37", h.TSH37);
-    put("TSH38", h.TSH38);
+    replaceCut(t, "TSH38", h.TSH38);
 }
 
 void historyFromOrder(HistoryRecord& h, const OrderRecord& o) {

@@ -5,6 +5,7 @@
 #include "orders/dayfile.h"
 #include "store/codec.h"
 #include "store/openers.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 #include <memory>
@@ -125,19 +126,6 @@ long long lastLiveSequence(Table& day) {
     for (day.goTop(); !day.eof(); day.skip(1))
         if (trim(day.getTrimmed("TSD47")) != "D") last = std::max(last, day.getInteger("TSD88"));
     return last;
-}
-
-long long fieldMax(const Table& t, std::string_view field) {
-    long long m = 0;
-    for (int i = 0; i < t.fieldWidth(field) && m < 100000000000000000LL; ++i) m = m * 10 + 9;
-    return m;
-}
-
-void checkFits(const Table& t, std::string_view field, long long value) {
-    const long long max = fieldMax(t, field);
-    if (value > max || value < -(max / 10))
-        throw store::EngineError(std::string(field) + ": " + std::to_string(value) + " 은(는) " +
-                                 std::to_string(t.fieldWidth(field)) + "자리를 넘습니다.");
 }
 
 void refuseUnstorable(const std::vector<std::string>& bad) {

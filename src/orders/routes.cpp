@@ -1,6 +1,7 @@
 #include "orders/routes.h"
 
 #include "store/codec.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 namespace qd {
@@ -22,13 +23,6 @@ bool seekRoute(Table& dra, const std::string& key) {
 // after the lock has read it again.
 bool stillRoute(const Table& dra, const std::string& key) {
     return !dra.deleted() && dra.getString("DRA12") + dra.getString("DRA22") == key;
-}
-
-void unlockQuietly(Table& dra, int recNo) {
-    try {
-        dra.unlock(recNo);
-    } catch (const store::EngineError&) {
-    }
 }
 
 enum class Write { Gone, Same, Done };

@@ -10,6 +10,7 @@
 #include "store/codec.h"
 #include "store/numbers.h"
 #include "store/openers.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 #include <functional>
@@ -66,39 +67,6 @@ struct SaveStop {
     SaveStatus status;
     std::string message;
 };
-
-void unlockQuietly(Table& t, int recno) {
-    try {
-        t.unlock(recno);
-    } catch (...) {
-    }
-}
-
-void unlockTableQuietly(Table& t) {
-    try {
-        t.unlockTable();
-    } catch (...) {
-    }
-}
-
-void put(Table& t, std::string_view field, std::string_view value) {
-    t.replace(field, codec::cutColumns(value, t.fieldWidth(field)));
-}
-
-// The largest value an N field of the table holds.
-long long fieldMax(const Table& t, std::string_view field) {
-    long long m = 0;
-    for (int i = 0; i < t.fieldWidth(field) && m < 100000000000000000LL; ++i) m = m * 10 + 9;
-    return m;
-}
-
-// Refuses a value its numeric field cannot hold, before anything is written.
-void checkFits(const Table& t, std::string_view field, long long value) {
-    const long long max = fieldMax(t, field);
-    if (value > max || value < -(max / 10))
-        throw store::EngineError(std::string(field) + ": " + std::to_string(value) + " 은(는) " +
-                                 std::to_string(t.fieldWidth(field)) + "자리를 넘습니다.");
-}
 
 bool seekOrder(Table& day, std::string_view number) {
     day.setOrder("TSD00");
@@ -357,7 +325,7 @@ private:
         if (number.empty() || !seekOrder(day, number)) throw SaveStop{SaveStatus::Refused, missing};
         const int r = day.recNo();
         day.lock(r);
-        try {
+        writeLocked(day, r, [&] {
             if (day.deleted() || day.getTrimmed("TSD00") != number)
                 throw SaveStop{SaveStatus::Refused, missing};
             const OrderRecord stored = loadOrder(day);
@@ -389,12 +357,7 @@ private:
             p_.orderNumber = stored.TSD00;
             p_.sequence = stored.TSD88;
             p_.orderRecNo = r;
-        } catch (...) {
-            unlockQuietly(day, r);
-            throw;
-        }
-        day.unlock(r);
-        day.commit();
+        });
         return true;
     }
 
@@ -408,7 +371,7 @@ private:
         if (!findCustomer(t, number)) throw CustomerError(gone);
         const int r = t.recNo();
         t.lock(r);
-        try {
+        writeLocked(t, r, [&] {
             if (t.deleted() || customerKey(t.getString("SLM05")) != number) throw CustomerError(gone);
             const long long count = t.getInteger("TBM04") + p_.delta.count;
             const long long amount = t.getInteger("TBM05") + p_.delta.amount;
@@ -419,43 +382,38 @@ private:
             Customer c = withEdits(loadCustomer(t), plan_.customer);
             c.SLM05 = number;
             storeCustomer(t, c, false);
-            put(t, "TBM03", plan_.orderDate);
+            replaceCut(t, "TBM03", plan_.orderDate);
             t.replaceInteger("TBM04", count);
             t.replaceInteger("TBM05", amount);
             t.replaceInteger("TBM11", points);
-        } catch (...) {
-            unlockQuietly(t, r);
-            throw;
-        }
-        t.unlock(r);
-        t.commit();
+        });
         return true;
     }
 
     void historyFields(Table& h) {
         const OrderRecord& w = p_.written;
-        put(h, "TSH01", plan_.orderDate);
-        put(h, "TSH02", w.TSD03);
-        put(h, "TSH03", p_.customerNumber);
-        put(h, "TSH04", w.TSD06);
-        put(h, "TSH05", w.TSD05);
+        replaceCut(h, "TSH01", plan_.orderDate);
+        replaceCut(h, "TSH02", w.TSD03);
+        replaceCut(h, "TSH03", p_.customerNumber);
+        replaceCut(h, "TSH04", w.TSD06);
+        replaceCut(h, "TSH05", w.TSD05);
         h.replaceInteger("TSH06", w.TSD08);
         h.replaceInteger("TSH07", w.TSD10);
-        put(h, "TSH08", w.TSD09);
+        replaceCut(h, "TSH08", w.TSD09);
         h.replaceInteger("TSH09", w.TSD39);
-        put(h, "TSH10", w.TSD04);
-        put(h, "TSH12", w.TSD42);
+        replaceCut(h, "TSH10", w.TSD04);
+        replaceCut(h, "TSH12", w.TSD42);
         h.replaceInteger("TSH13", w.TSD30);
-        put(h, "TSH14", w.TSD31);
+        replaceCut(h, "TSH14", w.TSD31);
         h.replaceInteger("TSH15", w.TSD32);
-        put(h, "TSH16", w.TSD11);
-        put(h, "TSH17", w.TSD21);
-        put(h, "TSH18", w.TSD34);
-        put(h, "TSH19", w.TSD07);
-        put(h, "TSH20", w.TSD02);
+        replaceCut(h, "TSH16", w.TSD11);
+        replaceCut(h, "TSH17", w.TSD21);
+        replaceCut(h, "TSH18", w.TSD34);
+        replaceCut(h, "TSH19", w.TSD07);
+        replaceCut(h, "TSH20", w.TSD02);
         h.replaceInteger("TSH36", w.TSD36);
         h.replaceInteger("TSH37", w.TSD37);
-        put(h, "TSH38", w.TSD38);
+        replaceCut(h, "TSH38", w.TSD38);
     }
 
     void checkHistoryFits(const Table& h) {
@@ -481,32 +439,22 @@ private:
                 out_.notices.push_back("접수번호 ( " + p_.orderNumber + " )가 이력에 존재하지 않습니다." +
                                        "\r" + "{ 일별접수-전체접수내역 }에서 해당 접수번호의 상태를 확인하십시오");
         }
-        int r = 0;
         if (append) {
             h.appendBlank();
-            r = h.recNo();
-            try {
-                put(h, "TSH00", p_.orderNumber);
+            writeLocked(h, h.recNo(), [&] {
+                replaceCut(h, "TSH00", p_.orderNumber);
                 historyFields(h);
-            } catch (...) {
-                unlockQuietly(h, r);
-                throw;
-            }
+            });
         } else {
-            r = h.recNo();
+            const int r = h.recNo();
             h.lock(r);
-            try {
+            writeLocked(h, r, [&] {
                 if (h.deleted() || h.getTrimmed("TSH00") != p_.orderNumber)
                     throw store::EngineError("접수번호 ( " + p_.orderNumber +
                                              " )의 이력을 다른 곳에서 바꾸었습니다.");
                 historyFields(h);
-            } catch (...) {
-                unlockQuietly(h, r);
-                throw;
-            }
+            });
         }
-        h.unlock(r);
-        h.commit();
         return true;
     }
 
@@ -524,31 +472,34 @@ private:
         return r;
     }
 
-    // The previous driver loses the run and the fare stored before the change.
-    bool countPreviousDriver() {
-        const std::string& name = p_.previousDriver;
+    // Runs count() on the driver's record (whole name) under its lock, his
+    // day rolled to today first; false when there is no such live driver.
+    template <class Count>
+    bool countOnDriver(const std::string& name, Count count) {
         if (name.empty()) return false;
         Table& t = tbd_.get();
         KeepTable keep(t);
         const int r = lockDriver(t, name);
         if (r == 0) return false;
-        try {
+        writeLocked(t, r, [&] {
             // The counters are today's: a driver whose day is over starts
             // today's first, and an order of another day moves nothing.
             rollLockedDriver(t, todayText());
+            count(t);
+        });
+        return true;
+    }
+
+    // The previous driver loses the run and the fare stored before the change.
+    bool countPreviousDriver() {
+        return countOnDriver(p_.previousDriver, [&](Table& t) {
             if (plan_.orderDate == todayText()) {
                 const long long runs = std::max(0LL, t.getInteger("TBD13") - 1);
                 const long long fares = std::max(0LL, t.getInteger("TBD14") - p_.previousFare);
                 t.replaceInteger("TBD13", runs);
                 t.replaceInteger("TBD14", fares);
             }
-        } catch (...) {
-            unlockQuietly(t, r);
-            throw;
-        }
-        t.unlock(r);
-        t.commit();
-        return true;
+        });
     }
 
     // The order's driver gains the run and the fare saved; a driver new to
@@ -556,13 +507,7 @@ private:
     bool countDriver() {
         const OrderRecord& w = p_.written;
         const std::string name = trim(w.TSD05);
-        if (name.empty()) return false;
-        Table& t = tbd_.get();
-        KeepTable keep(t);
-        const int r = lockDriver(t, name);
-        if (r == 0) return false;
-        try {
-            rollLockedDriver(t, todayText());
+        return countOnDriver(name, [&](Table& t) {
             const bool today = plan_.orderDate == todayText();
             const long long before = t.getInteger("TBD13");
             const long long runs = today ? before + 1 : before;
@@ -571,26 +516,20 @@ private:
             checkFits(t, "TBD14", fares);
             if (name != p_.previousDriver) {
                 checkFits(t, "TBD23", before);
-                put(t, "TBD20", t.getTrimmed("TBD10"));
-                put(t, "TBD21", t.getTrimmed("TBD11"));
-                put(t, "TBD22", t.getString("TBD12"));
+                replaceCut(t, "TBD20", t.getTrimmed("TBD10"));
+                replaceCut(t, "TBD21", t.getTrimmed("TBD11"));
+                replaceCut(t, "TBD22", t.getString("TBD12"));
                 t.replaceInteger("TBD23", before);
-                put(t, "TBD29", t.getTrimmed("TBD09"));
-                put(t, "TBD09", w.TSD07);
-                put(t, "TBD12", " → ");
+                replaceCut(t, "TBD29", t.getTrimmed("TBD09"));
+                replaceCut(t, "TBD09", w.TSD07);
+                replaceCut(t, "TBD12", " → ");
             }
-            put(t, "TBD06", w.TSD03);
-            put(t, "TBD10", w.TSD11);
-            put(t, "TBD11", w.TSD21);
+            replaceCut(t, "TBD06", w.TSD03);
+            replaceCut(t, "TBD10", w.TSD11);
+            replaceCut(t, "TBD11", w.TSD21);
             t.replaceInteger("TBD13", runs);
             t.replaceInteger("TBD14", fares);
-        } catch (...) {
-            unlockQuietly(t, r);
-            throw;
-        }
-        t.unlock(r);
-        t.commit();
-        return true;
+        });
     }
 
     bool linkCall() {
@@ -602,19 +541,14 @@ private:
         if (!(t.seekExact(serial) && t.found() && !t.deleted())) return false;
         const int r = t.recNo();
         t.lock(r);
-        try {
+        writeLocked(t, r, [&] {
             if (!t.deleted() && t.getTrimmed("CIDSNUM") == serial) {
-                put(t, "CIDSERI", p_.customerNumber);
-                put(t, "CIDNAME", trim(plan_.customer.SLM01));
-                put(t, "CIDMODE", "P");
-                put(t, "CIDADDR", trim(p_.written.TSD11) + "▷" + trim(p_.written.TSD21));
+                replaceCut(t, "CIDSERI", p_.customerNumber);
+                replaceCut(t, "CIDNAME", trim(plan_.customer.SLM01));
+                replaceCut(t, "CIDMODE", "P");
+                replaceCut(t, "CIDADDR", trim(p_.written.TSD11) + "▷" + trim(p_.written.TSD21));
             }
-        } catch (...) {
-            unlockQuietly(t, r);
-            throw;
-        }
-        t.unlock(r);
-        t.commit();
+        });
         return true;
     }
 

@@ -1,20 +1,12 @@
 #include "store/changelog.h"
 
-#include "store/codec.h"
 #include "store/folders.h"
+#include "store/record_writes.h"
 #include "store/rights.h"
 
 #include <cstdio>
 
 namespace qd {
-namespace {
-
-// Text cut to the field's width without splitting a character.
-void put(store::Table& t, std::string_view field, std::string_view value) {
-    t.replace(field, codec::cutColumns(value, t.fieldWidth(field)));
-}
-
-}  // namespace
 
 void appendChangeLog(store::Table& log, std::string_view tableCode, std::string_view action,
                      std::string_view keyBefore, std::string_view keyAfter) {
@@ -38,13 +30,13 @@ void appendChangeLog(store::Table& log, std::string_view tableCode, std::string_
     const int rec = log.recNo();
     if (!log.isLocked(rec)) log.lock(rec);
     try {
-        put(log, "SLEVENT01", date);
-        put(log, "SLEVENT02", time);
-        put(log, "SLEVENT03", tableCode);
-        put(log, "SLEVENT04", action);
-        put(log, "SLEVENT05", keyBefore);
-        put(log, "SLEVENT06", keyAfter);
-        put(log, "SLEVENT07", operatorId);
+        replaceCut(log, "SLEVENT01", date);
+        replaceCut(log, "SLEVENT02", time);
+        replaceCut(log, "SLEVENT03", tableCode);
+        replaceCut(log, "SLEVENT04", action);
+        replaceCut(log, "SLEVENT05", keyBefore);
+        replaceCut(log, "SLEVENT06", keyAfter);
+        replaceCut(log, "SLEVENT07", operatorId);
     } catch (...) {
         log.unlock(rec);
         throw;

@@ -1,0 +1,42 @@
+// Writing fields and records of a shared table: text cut to its field,
+// numbers checked against their field, and a change made under a record's
+// lock that gives the lock back whatever happens.
+#pragma once
+
+#include "store/table.h"
+
+#include <string_view>
+
+namespace qd {
+
+// Text into a C field, cut to the field's width without splitting a character.
+void replaceCut(store::Table& t, std::string_view field, std::string_view text);
+
+// The largest value an N field of the table holds.
+long long fieldMax(const store::Table& t, std::string_view field);
+
+// Refuses (store::EngineError) a value its N field cannot hold, so a caller
+// checks before anything is written.
+void checkFits(const store::Table& t, std::string_view field, long long value);
+
+// Give a lock back while a failure is on its way; a failure of the unlock
+// itself is dropped, so the caller sees the first one.
+void unlockQuietly(store::Table& t, int recno);
+void unlockTableQuietly(store::Table& t);
+
+// Runs change() on a record this handle holds locked, then unlocks and
+// commits it. When change() throws, the lock is given back and the failure
+// goes on; nothing is committed.
+template <class Change>
+void writeLocked(store::Table& t, int recno, Change change) {
+    try {
+        change();
+    } catch (...) {
+        unlockQuietly(t, recno);
+        throw;
+    }
+    t.unlock(recno);
+    t.commit();
+}
+
+}  // namespace qd
