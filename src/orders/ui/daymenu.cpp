@@ -7,6 +7,7 @@
 #include "orders/dayfile.h"
 #include "orders/routes.h"
 #include "orders/ui/daymenu_dialogs.h"
+#include "orders/ui/memo_window.h"
 #include "store/catalog.h"
 #include "store/folders.h"
 #include "store/numbers.h"
@@ -69,36 +70,6 @@ std::string pictureValue(const std::string& text) {
     while (!t.empty() && (t.back() == '-' || t.back() == ' ')) t.pop_back();
     return t;
 }
-
-// A small memo editor for when the host has none.
-class MemoEditWindow : public QDialog {
-public:
-    MemoEditWindow(const QString& text, QWidget* parent) : QDialog(parent) {
-        setWindowTitle(QStringLiteral(" 메모장"));
-        edit = new QPlainTextEdit(this);
-        edit->setPlainText(text);
-        edit->setMinimumSize(420, 260);
-        auto* ok = new QPushButton(QStringLiteral("저장[F12]"), this);
-        auto* cancel = new QPushButton(QStringLiteral("취소[Esc]"), this);
-        for (QPushButton* b : {ok, cancel}) b->setAutoDefault(false);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
-        auto* main = new QVBoxLayout(this);
-        main->addWidget(edit);
-        main->addLayout(buttons);
-    }
-    QPlainTextEdit* edit = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_F12) return accept();
-        QDialog::keyPressEvent(e);
-    }
-};
 
 // The fields of the form and where they live in it.
 using CustomerText = std::string Customer::*;
@@ -1277,7 +1248,7 @@ void TFormTSDayMenu::editMemo() {
         if (ctx_.hooks.editMemo) {
             ctx_.hooks.editMemo(this, path, Memo1->width(), Memo1->font().pointSize());
         } else {
-            MemoEditWindow w(q(loadMemo(ctx_.dataFolder, form_.customerNumber)), this);
+            MemoEditWindow w(q(loadMemo(ctx_.dataFolder, form_.customerNumber)), 420, this);
             if (w.exec() != QDialog::Accepted) return;
             saveMemo(ctx_.dataFolder, form_.customerNumber, s(w.edit->toPlainText()));
         }

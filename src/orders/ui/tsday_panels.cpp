@@ -5,6 +5,7 @@
 #include "customers/companion.h"
 #include "customers/customer_table.h"
 #include "orders/routes.h"
+#include "orders/ui/memo_window.h"
 #include "orders/ui/notsent.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/tsday_model.h"
@@ -66,35 +67,6 @@ std::string panelText(const QPlainTextEdit* e) {
 }
 
 const char* const kSymbols[] = {"→", "←", "☎", "★", "☆", "♥", "※", "▶", "■", "●"};
-
-// A small editor of a customer's memo when the host has no memo window.
-class MemoWindow : public QDialog {
-public:
-    MemoWindow(const QString& text, QWidget* parent) : QDialog(parent) {
-        setWindowTitle(QStringLiteral(" 메모장"));
-        edit = new QPlainTextEdit(text, this);
-        edit->setMinimumSize(424, 260);
-        auto* ok = new QPushButton(QStringLiteral("저장[F12]"), this);
-        auto* cancel = new QPushButton(QStringLiteral("취소[Esc]"), this);
-        for (QPushButton* b : {ok, cancel}) b->setAutoDefault(false);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
-        auto* main = new QVBoxLayout(this);
-        main->addWidget(edit);
-        main->addLayout(buttons);
-    }
-    QPlainTextEdit* edit = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_F12) return accept();
-        QDialog::keyPressEvent(e);
-    }
-};
 
 }  // namespace
 
@@ -181,7 +153,7 @@ QWidget* TFormTSDay::buildDetailPanel() {
                 h.editMemo(this, memoPath(ctx_.dataFolder, number), 424, 9);
                 return;
             }
-            MemoWindow w(q(loadMemo(ctx_.dataFolder, number)), this);
+            MemoEditWindow w(q(loadMemo(ctx_.dataFolder, number)), 424, this);
             if (w.exec() == QDialog::Accepted)
                 saveMemo(ctx_.dataFolder, number, s(w.edit->toPlainText()));
         } catch (const std::exception& e) {
