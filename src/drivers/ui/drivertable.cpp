@@ -15,22 +15,12 @@ namespace qd::drivers::ui {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 }  // namespace
 
 TFormTSDriverTable::TFormTSDriverTable(const orders::ui::PickPlace& place,
                                        std::string_view startText, QWidget* parent)
-    : PickListWindow({QStringLiteral(" 배달자 선택"), "TSDriverTable", 180, 370,
-                      {{"TBD01", QStringLiteral("배달자명"), 110},
-                       {"TBD13", QStringLiteral("횟수"), 50, kRight},
-                       {"TBD14", QStringLiteral("  운임총액"), 90, kRight},
-                       {"TBD03", QStringLiteral("휴대폰번호"), 110},
-                       {"TBD02", QStringLiteral("전화번호"), 110}},
-                      QStringLiteral("선택[F12]"), QStringLiteral("취소[Esc]"), true,
-                      QStringLiteral("배달자명을 입력하고 [Enter]를 누르면 검색합니다."),
-                      place.programLog},
-                     parent),
+    : PickListWindow(orders::ui::driverListSetup(place.programLog), parent),
       place_(place) {
     setObjectName("TFormTSDriverTable");
     onSearch = [this](const QString& text) { return fill(text); };

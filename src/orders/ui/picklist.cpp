@@ -13,6 +13,7 @@
 #include "store/winsettings.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCheckBox>
 #include <QEvent>
@@ -53,6 +54,18 @@ bool openQuietly(Table& t, TableId id, const std::string& dataFolder) {
 
 QString emptyListText(const QString& name) {
     return name.trimmed() + QStringLiteral("에 등록된 자료가 없습니다.");
+}
+
+PickListWindow::Setup driverListSetup(const std::string& programLog) {
+    return {QStringLiteral(" 배달자 선택"), "TSDriverTable", 180, 370,
+            {{"TBD01", QStringLiteral("배달자명"), 110},
+             {"TBD13", QStringLiteral("횟수"), 50, kRight},
+             {"TBD14", QStringLiteral("  운임총액"), 90, kRight},
+             {"TBD03", QStringLiteral("휴대폰번호"), 110},
+             {"TBD02", QStringLiteral("전화번호"), 110}},
+            QStringLiteral("선택[F12]"), QStringLiteral("취소[Esc]"), true,
+            QStringLiteral("배달자명을 입력하고 [Enter]를 누르면 검색합니다."),
+            programLog};
 }
 
 // ---- model ----
@@ -338,36 +351,45 @@ std::vector<std::vector<std::string>> readAll(Table& t, const std::vector<std::s
     return out;
 }
 
+// The lists of a small table's NAME in its SEQ order (" 고객분류", " 배달품목").
+PickListWindow::Setup nameListSetup(const QString& name, const char* placeName,
+                                    const PickPlace& place) {
+    return {QStringLiteral(" ") + name, placeName, 110, 360, {{"NAME", name, 160}},
+            QStringLiteral("   선택[F12]"), QStringLiteral("취소[Esc]"), false, {},
+            place.programLog};
+}
+
+// Nothing when the table cannot be opened.
+std::optional<std::vector<std::vector<std::string>>> namesInOrder(TableId id,
+                                                                  const PickPlace& place) {
+    Table t;
+    if (!openQuietly(t, id, place.dataFolder)) return std::nullopt;
+    t.setOrder("SEQ");
+    return readAll(t, {"NAME"});
+}
+
+std::vector<QStringList> nameRows(const std::vector<std::vector<std::string>>& values) {
+    std::vector<QStringList> rows;
+    for (const auto& v : values) rows.push_back({q(v[0])});
+    return rows;
+}
+
 }  // namespace
 
 TFormTSItem6::TFormTSItem6(const PickPlace& place, QWidget* parent)
-    : TableListWindow({QStringLiteral(" 고객분류"), "TSItem6", 110, 360,
-                       {{"NAME", QStringLiteral("고객분류"), 160}},
-                       QStringLiteral("   선택[F12]"), QStringLiteral("취소[Esc]"), false, {},
-                       place.programLog},
-                      parent) {
-    Table t;
-    if (!openQuietly(t, TableId::CustomerCategories, place.dataFolder)) return;
-    t.setOrder("SEQ");
-    values_ = readAll(t, {"NAME"});
-    std::vector<QStringList> rows;
-    for (const auto& v : values_) rows.push_back({q(v[0])});
-    setRows(std::move(rows));
+    : TableListWindow(nameListSetup(QStringLiteral("고객분류"), "TSItem6", place), parent) {
+    auto names = namesInOrder(TableId::CustomerCategories, place);
+    if (!names) return;
+    values_ = std::move(*names);
+    setRows(nameRows(values_));
 }
 
 TFormTSItem7::TFormTSItem7(const PickPlace& place, QWidget* parent)
-    : TableListWindow({QStringLiteral(" 배달품목"), "TSItem7", 110, 360,
-                       {{"NAME", QStringLiteral("배달품목"), 160}},
-                       QStringLiteral("   선택[F12]"), QStringLiteral("취소[Esc]"), false, {},
-                       place.programLog},
-                      parent) {
-    Table t;
-    if (!openQuietly(t, TableId::DeliveryItems, place.dataFolder)) return;
-    t.setOrder("SEQ");
-    values_ = readAll(t, {"NAME"});
-    std::vector<QStringList> rows;
-    for (const auto& v : values_) rows.push_back({q(v[0])});
-    setRows(std::move(rows));
+    : TableListWindow(nameListSetup(QStringLiteral("배달품목"), "TSItem7", place), parent) {
+    auto names = namesInOrder(TableId::DeliveryItems, place);
+    if (!names) return;
+    values_ = std::move(*names);
+    setRows(nameRows(values_));
 }
 
 TFormTSACostSel::TFormTSACostSel(const PickPlace& place, QWidget* parent)
@@ -428,16 +450,7 @@ void TFormTSFamous::fill(const QString& text) {
 
 DriverListWindow::DriverListWindow(const PickPlace& place, std::string_view text,
                                    QWidget* parent)
-    : TableListWindow({QStringLiteral(" 배달자 선택"), "TSDriverTable", 180, 370,
-                       {{"TBD01", QStringLiteral("배달자명"), 110},
-                        {"TBD13", QStringLiteral("횟수"), 50, kRight},
-                        {"TBD14", QStringLiteral("  운임총액"), 90, kRight},
-                        {"TBD03", QStringLiteral("휴대폰번호"), 110},
-                        {"TBD02", QStringLiteral("전화번호"), 110}},
-                       QStringLiteral("선택[F12]"), QStringLiteral("취소[Esc]"), true,
-                       QStringLiteral("배달자명을 입력하고 [Enter]를 누르면 검색합니다."),
-                       place.programLog},
-                      parent),
+    : TableListWindow(driverListSetup(place.programLog), parent),
       place_(place) {
     {
         Table t;

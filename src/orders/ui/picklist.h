@@ -112,6 +112,10 @@ private:
 
 // ---- the lists ----
 
+// The drivers' list " 배달자 선택" (TBD.DBF), searched by name: name, count,
+// fare total, mobile, phone.
+PickListWindow::Setup driverListSetup(const std::string& programLog);
+
 // Origin pick list " 출발지선택": origins each once, holding the text.
 class TFormDRDayAutoFrom : public PickListWindow {
     Q_OBJECT
