@@ -1029,41 +1029,35 @@ void TFormTSDay::showCancelled() {
     w.exec();
 }
 
-void TFormTSDay::recoverHistory() {
+// A menu work on the day file: asked first, the list read again after it.
+void TFormTSDay::confirmedDayWork(const char* question, const std::function<void()>& work) {
     if (!model_->isOpen()) return;
     Pause p(*this);
-    if (!qd::ui::ask(QString::fromUtf8(kRecoverQuestion), this)) return;
+    if (!qd::ui::ask(QString::fromUtf8(question), this)) return;
     try {
-        const int made = qd::recoverHistory(tables().dayTable(), tsh_, shown_);
-        qd::ui::inform(q(recoveredMessage(made)), this);
+        work();
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
     }
     refreshNow();
+}
+
+void TFormTSDay::recoverHistory() {
+    confirmedDayWork(kRecoverQuestion, [this] {
+        const int made = qd::recoverHistory(tables().dayTable(), tsh_, shown_);
+        qd::ui::inform(q(recoveredMessage(made)), this);
+    });
 }
 
 void TFormTSDay::renumber() {
-    if (!model_->isOpen()) return;
-    Pause p(*this);
-    if (!qd::ui::ask(QString::fromUtf8(kRenumberQuestion), this)) return;
-    try {
+    confirmedDayWork(kRenumberQuestion, [this] {
         renumberSequences(tables().dayTable(), SequenceWalk::Physical);
-    } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
-    }
-    refreshNow();
+    });
 }
 
 void TFormTSDay::renumberOrderNumbers() {
-    if (!model_->isOpen()) return;
-    Pause p(*this);
-    if (!qd::ui::ask(QString::fromUtf8(kOrderNumbersQuestion), this)) return;
-    try {
-        qd::renumberOrderNumbers(tables().dayTable(), tsh_, shown_);
-    } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
-    }
-    refreshNow();
+    confirmedDayWork(kOrderNumbersQuestion,
+                     [this] { qd::renumberOrderNumbers(tables().dayTable(), tsh_, shown_); });
 }
 
 void TFormTSDay::showAlarm() {

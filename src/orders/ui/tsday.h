@@ -183,6 +183,7 @@ public:
     void renumber();            // menu 2
     void renumberOrderNumbers();  // menu 3
     void showAlarm();           // "알람상태"
+    void confirmedDayWork(const char* question, const std::function<void()>& work);
 
     // Top row.
     QPushButton* ButtonClock = nullptr;
