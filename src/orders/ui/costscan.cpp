@@ -264,15 +264,7 @@ TFormDRCostScanAuto* showFareSearch(QWidget* parent) {
     }
     const OrderWindowContext ctx = orderWindowContext();
     auto* w = new TFormDRCostScanAuto(ctx.programFolder, ctx.dataFolder, parent);
-    if (!w->start()) {
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        delete w;
-        return nullptr;
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
+    return showStarted(w, w->start()) ? w : nullptr;
 }
 
 }  // namespace qd::orders::ui

@@ -33,18 +33,22 @@ void bringForward(QWidget* w) {
 TFormTSDayMenu* showNew(OrderForm form, const std::string& name, QWidget* parent) {
     auto* w = new TFormTSDayMenu(std::move(form), orderWindowContext(), parent);
     w->setObjectName(QString::fromStdString(name));
-    if (!w->start()) {
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        delete w;
-        return nullptr;
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
+    return showStarted(w, w->start()) ? w : nullptr;
 }
 
 }  // namespace
+
+bool showStarted(QWidget* window, bool started) {
+    if (!started) {
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+        return false;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
+}
 
 void setOrderWindowContext(OrderWindowContext ctx) { context() = std::move(ctx); }
 

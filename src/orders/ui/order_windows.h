@@ -71,6 +71,10 @@ void setOrderWindowContext(OrderWindowContext context);
 // With the folders filled in.
 OrderWindowContext orderWindowContext();
 
+// A new window that started is shown in front (true); one that did not is
+// deleted (false).
+bool showStarted(QWidget* window, bool started);
+
 // The window name of a call's order window: "Form" + serial without "-".
 std::string callWindowName(const std::string& callSerial);
 // The non-modal order window of that name that is open, or nullptr.
