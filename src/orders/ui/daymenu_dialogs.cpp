@@ -23,6 +23,22 @@ namespace qd::orders::ui {
 
 namespace {
 
+// "확인[F12]" and "취소[Esc]" at the right of a row, each at least width wide.
+QHBoxLayout* okCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel, int width) {
+    ok = new QPushButton(QStringLiteral("확인[F12]"), dialog);
+    ok->setObjectName("BitBtnOK");
+    cancel = new QPushButton(QStringLiteral("취소[Esc]"), dialog);
+    cancel->setObjectName("BitBtnCancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {ok, cancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(width);
+        buttons->addWidget(b);
+    }
+    return buttons;
+}
+
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString amount(long long n) { return q(trim(formatPicture(std::to_string(n), "9,999,999"))); }
 
@@ -91,17 +107,7 @@ TFormTSPointSel::TFormTSPointSel(const PickPlace& place, long long customerPoint
     figures->addWidget(LabelNeeded, 2, 1);
     figures->addWidget(LabelResult, 3, 0, 1, 2);
 
-    BitBtnOK = new QPushButton(QStringLiteral("확인[F12]"), this);
-    BitBtnOK->setObjectName("BitBtnOK");
-    BitBtnCancel = new QPushButton(QStringLiteral("취소[Esc]"), this);
-    BitBtnCancel->setObjectName("BitBtnCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtnOK, BitBtnCancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(100);
-        buttons->addWidget(b);
-    }
+    auto* buttons = okCancelRow(this, BitBtnOK, BitBtnCancel, 100);
     auto* top = new QHBoxLayout;
     top->addWidget(GridPoint);
     top->addLayout(figures);
@@ -236,17 +242,7 @@ TFormTSDayMenuAlarm::TFormTSDayMenuAlarm(const std::string& receptionTime,
     connect(SpeedButtonUp45, &QPushButton::clicked, this, [this] { stepAlarm(10); });
     connect(SpeedButtonDown45, &QPushButton::clicked, this, [this] { stepAlarm(-10); });
 
-    BitBtnOK = new QPushButton(QStringLiteral("확인[F12]"), this);
-    BitBtnOK->setObjectName("BitBtnOK");
-    BitBtnCancel = new QPushButton(QStringLiteral("취소[Esc]"), this);
-    BitBtnCancel->setObjectName("BitBtnCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtnOK, BitBtnCancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-        buttons->addWidget(b);
-    }
+    auto* buttons = okCancelRow(this, BitBtnOK, BitBtnCancel, 90);
     connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
