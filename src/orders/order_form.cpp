@@ -5,6 +5,7 @@
 #include "orders/dayfile.h"
 #include "store/codec.h"
 #include "store/folders.h"
+#include "store/keep_table.h"
 #include "store/numbers.h"
 #include "store/text.h"
 
@@ -14,35 +15,6 @@ namespace qd {
 namespace {
 
 using store::Table;
-
-// Keeps a table's order, record, deleted-record view and filter across a
-// look at it.
-class KeepTable {
-public:
-    explicit KeepTable(Table& t)
-        : t_(t),
-          order_(t.order()),
-          recno_(t.eof() ? 0 : t.recNo()),
-          deleted_(t.showDeleted()),
-          suspended_(t.filterSuspended()) {}
-    ~KeepTable() {
-        try {
-            t_.setShowDeleted(deleted_);
-            t_.suspendFilter(suspended_);
-            t_.setOrder(order_);
-            if (recno_ > 0) t_.go(recno_);
-        } catch (...) {
-        }
-    }
-    KeepTable(const KeepTable&) = delete;
-    KeepTable& operator=(const KeepTable&) = delete;
-
-private:
-    Table& t_;
-    int order_;
-    int recno_;
-    bool deleted_, suspended_;
-};
 
 std::string digitsOf(std::string_view text) {
     std::string d;

@@ -8,6 +8,7 @@
 #include "orders/routes.h"
 #include "store/changelog.h"
 #include "store/codec.h"
+#include "store/keep_table.h"
 #include "store/numbers.h"
 #include "store/openers.h"
 #include "store/record_writes.h"
@@ -37,29 +38,6 @@ private:
     Table* t_;
     std::function<void(Table&)> open_;
     Table own_;
-};
-
-// Keeps a table's order, record and deleted-record view across a step.
-class KeepTable {
-public:
-    explicit KeepTable(Table& t)
-        : t_(t), order_(t.order()), recno_(t.eof() ? 0 : t.recNo()), deleted_(t.showDeleted()) {}
-    ~KeepTable() {
-        try {
-            t_.setShowDeleted(deleted_);
-            t_.setOrder(order_);
-            if (recno_ > 0) t_.go(recno_);
-        } catch (...) {
-        }
-    }
-    KeepTable(const KeepTable&) = delete;
-    KeepTable& operator=(const KeepTable&) = delete;
-
-private:
-    Table& t_;
-    int order_;
-    int recno_;
-    bool deleted_;
 };
 
 // A refusal found while writing: nothing of the step was written.
