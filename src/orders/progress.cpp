@@ -183,6 +183,19 @@ std::string stamp(std::string_view date, std::string_view time) {
     return codec::padRight(trim(date), 10) + codec::padRight(codec::cutColumns(trim(time), 5), 5);
 }
 
+// The order's history record with edit() applied goes into the result; a
+// missing one becomes a notice.
+template <class Edit>
+void editHistory(const ProgressRecords& r, ProgressResult& out, Edit edit) {
+    if (r.history) {
+        HistoryRecord h = *r.history;
+        edit(h);
+        out.history = h;
+    } else {
+        out.notices.push_back(Notice::HistoryMissing);
+    }
+}
+
 }  // namespace
 
 // ---- dispatch ----
@@ -214,17 +227,13 @@ ProgressResult planDispatch(const ProgressRecords& r, const DispatchRequest& q,
     }
     out.order = o;
 
-    if (r.history) {
-        HistoryRecord h = *r.history;
+    editHistory(r, out, [&](HistoryRecord& h) {
         h.TSH05 = next;
         if (q.mode != DispatchMode::PickList) {
             h.TSH06 = q.allowance;
             h.TSH08 = q.payDate;
         }
-        out.history = h;
-    } else {
-        out.notices.push_back(Notice::HistoryMissing);
-    }
+    });
 
     DriverEdits drivers(r, c);
     if (DriverRecord* d = drivers.get(previous)) {
@@ -266,13 +275,9 @@ ProgressResult planPickup(const ProgressRecords& r, const PickupRequest& q,
     OrderRecord o = *r.order;
     o.TSD34 = q.time;
     out.order = o;
-    if (r.history) {
-        HistoryRecord h = *r.history;
+    editHistory(r, out, [&](HistoryRecord& h) {
         h.TSH18 = q.time;
-        out.history = h;
-    } else {
-        out.notices.push_back(Notice::HistoryMissing);
-    }
+    });
     DriverEdits drivers(r, c);
     if (DriverRecord* d = drivers.get(o.TSD05)) d->TBD07 = q.time;
     out.drivers = drivers.take();
@@ -300,14 +305,10 @@ ProgressResult planDelivery(const ProgressRecords& r, const DeliveryRequest& q,
         const std::string time = trim(q.time).empty() ? c.time : trim(q.time);
         o.TSD07 = time;
         out.order = o;
-        if (r.history) {
-            HistoryRecord h = *r.history;
+        editHistory(r, out, [&](HistoryRecord& h) {
             h.TSH04 = c.dateText;
             h.TSH19 = time;
-            out.history = h;
-        } else {
-            out.notices.push_back(Notice::HistoryMissing);
-        }
+        });
         if (DriverRecord* d = drivers.get(driver)) {
             const DriverState was = driverState(*d);
             d->TBD22 = d->TBD12;
@@ -348,17 +349,13 @@ ProgressResult planDelivery(const ProgressRecords& r, const DeliveryRequest& q,
             out.notices.push_back(Notice::CustomerMissing);
         }
     }
-    if (r.history) {
-        HistoryRecord h = *r.history;
+    editHistory(r, out, [&](HistoryRecord& h) {
         h.TSH04 = q.date;
         h.TSH07 = o.TSD10;
         h.TSH09 = q.receivable;
         h.TSH10 = o.TSD04;
         h.TSH19 = q.time;
-        out.history = h;
-    } else {
-        out.notices.push_back(Notice::HistoryMissing);
-    }
+    });
     if (DriverRecord* d = drivers.get(driver)) {
         if (stamp(d->TBD08, d->TBD09) < stamp(q.date, q.time)) {
             d->TBD08 = q.date;
@@ -431,14 +428,10 @@ ProgressResult planCompletion(const ProgressRecords& r, const CompletionRequest&
     OrderRecord o = *r.order;
     o.TSD07 = q.time;
     out.order = o;
-    if (r.history) {
-        HistoryRecord h = *r.history;
+    editHistory(r, out, [&](HistoryRecord& h) {
         h.TSH04 = c.dateText;
         h.TSH19 = q.time;
-        out.history = h;
-    } else {
-        out.notices.push_back(Notice::HistoryMissing);
-    }
+    });
     DriverEdits drivers(r, c);
     if (DriverRecord* d = drivers.get(o.TSD05)) {
         const DriverState was = driverState(*d);
