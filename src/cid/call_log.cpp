@@ -222,6 +222,21 @@ TCallerData lookUp(const CallerHost& host, const std::string& number, bool locat
     return c;
 }
 
+// A new row of the log: when, the number as received, the serial and what
+// the customer lookup found.
+CallRow callerRow(const std::string& dateTime, const std::string& number,
+                  const std::string& serial, const TCallerData& caller) {
+    CallRow row;
+    row.dateTime = dateTime;
+    row.custNo = caller.CustNo;
+    row.name = caller.CustName;
+    row.address = trim(caller.Addr1) + " " + trim(caller.Addr2);
+    row.serial = serial;
+    row.data = number;
+    row.mode = caller.Mode;
+    return row;
+}
+
 }  // namespace
 
 CallOutcome CallReception::recordCall(const IncomingCall& call) {
@@ -273,16 +288,9 @@ CallOutcome CallReception::recordCall(const IncomingCall& call) {
     const std::string dateTime =
         call.dateTime.empty() ? callDateTimeText(now()) : storableText(trim(call.dateTime));
 
-    CallRow row;
-    row.dateTime = dateTime;
+    CallRow row = callerRow(dateTime, number, serial, caller);
     row.tele = displayNumber(number);
     row.line = line;
-    row.custNo = caller.CustNo;
-    row.name = caller.CustName;
-    row.address = trim(caller.Addr1) + " " + trim(caller.Addr2);
-    row.serial = serial;
-    row.data = number;
-    row.mode = caller.Mode;
     row.buff = flag;
     row.stat = kTelephone;
     row.memo = caller.Info;
@@ -307,16 +315,9 @@ CallOutcome CallReception::recordSms(const IncomingSms& sms) {
     const std::string dateTime =
         sms.dateTime.empty() ? callDateTimeText(now()) : storableText(trim(sms.dateTime));
 
-    CallRow row;
-    row.dateTime = dateTime;
+    CallRow row = callerRow(dateTime, number, serial, caller);
     row.tele = formatPhone(number);
     row.line = storableText(trim(sms.lineName));
-    row.custNo = caller.CustNo;
-    row.name = caller.CustName;
-    row.address = trim(caller.Addr1) + " " + trim(caller.Addr2);
-    row.serial = serial;
-    row.data = number;
-    row.mode = caller.Mode;
     row.stat = kSms;
     row.memo = smsSummary(caller.CustName, storableText(sms.message));
     const int r = append(row);
