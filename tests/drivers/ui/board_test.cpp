@@ -21,7 +21,8 @@
 #include "store/table.h"
 #include "store/text.h"
 #include "store/ui/gridlayout.h"
-#include "support/tempdir.h"
+#include "support/modal.h"
+#include "support/office.h"
 
 #include "controls/ui/txedit.h"
 #include "orders/ui/notsent.h"
@@ -52,19 +53,8 @@ using Side = TFormTSDriverMenu::Side;
 const Date kDay{2024, 1, 5};
 const DateTime kNow{2024, 1, 5, 10, 30, 0, 0};
 
-// Acts on the next modal window once it is up.
-void onModal(std::function<void(QWidget*)> act, int tries = 300) {
-    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
-        if (tries > 0) onModal(std::move(act), tries - 1);
-    });
-}
-
-QString labels(QWidget* w) {
-    QString all;
-    for (QLabel* l : w->findChildren<QLabel*>()) all += l->text();
-    return all;
-}
+using qdtest::labelsOf;
+using qdtest::onModal;
 
 // A message text as its window shows it (line breaks as LF).
 std::string shown(std::string_view text) {
@@ -81,7 +71,7 @@ struct Seen {
 };
 void answer(Seen& seen, QWidget* board, bool yes = true) {
     onModal([&seen, board, yes](QWidget* w) {
-        seen.text = labels(w);
+        seen.text = labelsOf(w);
         QTimer* t = board ? board->findChild<QTimer*>() : nullptr;
         seen.clockHeld = t && !t->isActive();
         QTest::keyClick(w, yes ? Qt::Key_Return : Qt::Key_Escape);
@@ -91,22 +81,14 @@ void answer(Seen& seen, QWidget* board, bool yes = true) {
 class Board : public ::testing::Test {
 protected:
     void SetUp() override {
-        prog_ = dir_.path() + "/prog/";
-        data_ = dir_.path() + "/data/";
-        fs::create_directories(prog_ + "LOG");
-        setProgramFolder(prog_);
-        initDataFolder(data_);
-        Table t;
-        openTable(t, TableId::Customers, data_, false);
         Customer c;
         c.SLM05 = "1";
         c.SLM01 = "한빛상사";
         c.SLM34 = "02-123-4567";
-        customer_ = addCustomer(t, c, NewNumber::Keep, nullptr, "");
+        customer_ = office_.addCustomer(c);
     }
     void TearDown() override {
         boards_.clear();
-        setProgramFolder("");
     }
 
     void addDriver(const std::string& name, const std::string& side, bool active = true,
@@ -210,7 +192,7 @@ protected:
         onModal([allowance, text](QWidget* m) {
             auto* bd = qobject_cast<TFormTSDriverMenuBD*>(m);
             if (!bd) {
-                ADD_FAILURE() << "not the dispatch window: " << labels(m).toStdString();
+                ADD_FAILURE() << "not the dispatch window: " << labelsOf(m).toStdString();
                 m->close();
                 return;
             }
@@ -223,10 +205,10 @@ protected:
         w->dispatch(side);
     }
 
-    qdtest::TempDir dir_;
     ScopedClock clock_{kNow};
+    qdtest::Office office_;
     TTSSet set_;
-    std::string prog_, data_, customer_;
+    std::string prog_ = office_.prog(), data_ = office_.data(), customer_;
     std::optional<DailyOrder> daily_;
     int dailyRefreshes_ = 0;
     std::vector<SmsDraft> texts_;

@@ -8,6 +8,7 @@
 #include "store/initdata.h"
 #include "store/openers.h"
 #include "store/table.h"
+#include "support/modal.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
@@ -26,12 +27,7 @@ namespace {
 
 using store::Table;
 
-void onModal(std::function<void(QWidget*)> act, int tries = 300) {
-    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
-        if (tries > 0) onModal(std::move(act), tries - 1);
-    });
-}
+using qdtest::onModal;
 
 class FareSearch : public ::testing::Test {
 protected:

@@ -12,7 +12,8 @@
 #include "store/openers.h"
 #include "store/table.h"
 #include "store/text.h"
-#include "support/tempdir.h"
+#include "support/modal.h"
+#include "support/office.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,19 +43,8 @@ const Date kDay{2024, 1, 5};
 const DateTime kNow{2024, 1, 5, 10, 30, 0, 0};
 const char* kSerial = "c240105-103000123-12345";
 
-// Runs act on the next modal window once it is shown.
-void onModal(std::function<void(QWidget*)> act, int tries = 300) {
-    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
-        if (tries > 0) onModal(std::move(act), tries - 1);
-    });
-}
-
-QString textOf(QWidget* w) {
-    QString all;
-    for (QLabel* l : w->findChildren<QLabel*>()) all += l->text();
-    return all;
-}
+using qdtest::labelsOf;
+using qdtest::onModal;
 
 // Chooses the first row of the pick list that comes up; its caption and
 // row count are kept.
@@ -82,7 +72,7 @@ void chooseFirst(PickSeen& seen) {
 // yes) or Esc (question: no), keeping its text.
 void answer(QString& text, bool yes = true) {
     onModal([&text, yes](QWidget* w) {
-        text = textOf(w);
+        text = labelsOf(w);
         QTest::keyClick(w, yes ? Qt::Key_Return : Qt::Key_Escape);
     });
 }
@@ -90,22 +80,15 @@ void answer(QString& text, bool yes = true) {
 class OrderWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        prog_ = dir_.path() + "/prog/";
-        data_ = dir_.path() + "/data/";
-        fs::create_directories(prog_ + "LOG");
-        setProgramFolder(prog_);
-        initDataFolder(data_);
         setOrderWindowContext({prog_, data_, {}});
 
-        Table t;
-        openTable(t, TableId::Customers, data_, false);
         Customer c;
         c.SLM05 = "1";
         c.SLM01 = "한빛상사";
         c.SLM24 = "총무부";
         c.SLM34 = "02-123-4567";
         c.SLM32 = "서울 중구 세종대로 1";
-        known_ = addCustomer(t, c, NewNumber::Keep, nullptr, "");
+        known_ = office_.addCustomer(c);
 
         Table dra;
         openTable(dra, TableId::RouteFares, data_, false);
@@ -127,7 +110,6 @@ protected:
                 delete f;
             }
         setOrderWindowContext({});
-        setProgramFolder("");
     }
 
     static std::string text(TFormTSDayMenu* w, const std::string& field) {
@@ -177,9 +159,9 @@ protected:
         return v;
     }
 
-    qdtest::TempDir dir_;
     ScopedClock clock_{kNow};
-    std::string prog_, data_, known_;
+    qdtest::Office office_;
+    std::string prog_ = office_.prog(), data_ = office_.data(), known_;
 };
 
 TEST_F(OrderWindow, KnownCallerTakesAnOrderAndF12SavesIt) {

@@ -23,7 +23,8 @@
 #include "store/openers.h"
 #include "store/codec.h"
 #include "store/text.h"
-#include "support/tempdir.h"
+#include "support/modal.h"
+#include "support/office.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -51,19 +52,8 @@ using store::Table;
 const Date kDay{2024, 1, 5};
 const DateTime kNow{2024, 1, 5, 10, 30, 0, 0};
 
-// Acts on the next modal window once it is up.
-void onModal(std::function<void(QWidget*)> act, int tries = 300) {
-    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
-        if (tries > 0) onModal(std::move(act), tries - 1);
-    });
-}
-
-QString textOf(QWidget* w) {
-    QString all;
-    for (QLabel* l : w->findChildren<QLabel*>()) all += l->text();
-    return all;
-}
+using qdtest::labelsOf;
+using qdtest::onModal;
 
 // The modal window as the type expected; another one is closed (and the
 // test fails) so that nothing waits for it.
@@ -71,7 +61,7 @@ template <class T>
 T* expected(QWidget* d) {
     auto* w = qobject_cast<T*>(d);
     if (!w) {
-        ADD_FAILURE() << "unexpected window: " << textOf(d).toStdString();
+        ADD_FAILURE() << "unexpected window: " << labelsOf(d).toStdString();
         QTest::keyClick(d, Qt::Key_Escape);
     }
     return w;
@@ -80,7 +70,7 @@ T* expected(QWidget* d) {
 // Answers the next message window: Enter (yes / close) or Esc (no).
 void answer(QString* seen = nullptr, bool yes = true) {
     onModal([seen, yes](QWidget* w) {
-        if (seen) *seen = textOf(w);
+        if (seen) *seen = labelsOf(w);
         QTest::keyClick(w, yes ? Qt::Key_Return : Qt::Key_Escape);
     });
 }
@@ -88,22 +78,15 @@ void answer(QString* seen = nullptr, bool yes = true) {
 class DailyWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        prog_ = dir_.path() + "/prog/";
-        data_ = dir_.path() + "/data/";
-        fs::create_directories(prog_ + "LOG");
-        setProgramFolder(prog_);
-        initDataFolder(data_);
         setOrderWindowContext({prog_, data_, {}});
 
-        Table t;
-        openTable(t, TableId::Customers, data_, false);
         Customer c;
         c.SLM05 = "1";
         c.SLM01 = "한빛상사";
         c.SLM24 = "총무부";
         c.SLM12 = "010-2222-3333";
         c.SLM34 = "02-123-4567";
-        customer_ = addCustomer(t, c, NewNumber::Keep, nullptr, "");
+        customer_ = office_.addCustomer(c);
         addDriver("김기사", "010-1111-2222", dateText(kDay), 0);
     }
     void TearDown() override {
@@ -114,7 +97,6 @@ protected:
                 delete f;
             }
         setOrderWindowContext({});
-        setProgramFolder("");
     }
 
     void addDriver(const std::string& name, const std::string& mobile, const std::string& day,
@@ -195,9 +177,9 @@ protected:
         w->setCurrentRow(r);
     }
 
-    qdtest::TempDir dir_;
     ScopedClock clock_{kNow};
-    std::string prog_, data_, customer_;
+    qdtest::Office office_;
+    std::string prog_ = office_.prog(), data_ = office_.data(), customer_;
     std::unique_ptr<TFormTSDay> window_;
 };
 
