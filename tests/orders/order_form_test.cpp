@@ -7,6 +7,7 @@
 #include "store/initdata.h"
 #include "store/openers.h"
 #include "store/table.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,6 @@ const qd::Date kDay{2024, 1, 5};
 class OrderFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qd-form-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        data_ = root_ + "/data/";
         qd::initDataFolder(data_);
         qd::openTable(tbm_, TableId::Customers, data_, false);
         qd::openDay(day_, data_, false, kDay);
@@ -38,7 +35,6 @@ protected:
     void TearDown() override {
         tbm_.close();
         day_.close();
-        fs::remove_all(root_);
     }
     std::string addCustomer(const std::string& number, qd::Customer c = {}) {
         c.SLM05 = number;
@@ -69,7 +65,8 @@ protected:
     }
 
     qd::ScopedClock clock_{qd::DateTime{2024, 1, 5, 22, 15, 40, 0}};
-    std::string root_, data_;
+    qdtest::TempDir dir_;
+    std::string data_ = dir_.path() + "/data/";
     Table tbm_, day_;
 };
 

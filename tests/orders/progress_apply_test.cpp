@@ -12,6 +12,7 @@
 #include "store/initdata.h"
 #include "store/openers.h"
 #include "store/text.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,7 @@ const DateTime kNow{2024, 1, 5, 10, 30, 0, 0};
 
 class ProgressOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qd-progress-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        data_ = root_ + "/data/";
-        initDataFolder(data_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { initDataFolder(data_); }
 
     std::string addCustomer(const std::string& number, long long count = 0, long long amount = 0) {
         Table t;
@@ -162,7 +156,8 @@ protected:
         return q;
     }
 
-    std::string root_, data_;
+    qdtest::TempDir dir_;
+    std::string root_ = dir_.path(), data_ = root_ + "/data/";
 };
 
 TEST_F(ProgressOnDisk, TwoPcsWithOldListsApplyEachActionOnceAndNeverReviveACancelledOrder) {

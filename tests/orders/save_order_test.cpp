@@ -10,6 +10,7 @@
 #include "store/openers.h"
 #include "store/table.h"
 #include "store/text.h"
+#include "support/office.h"
 
 #include <gtest/gtest.h>
 
@@ -40,20 +41,6 @@ const qd::DateTime kNow{2024, 1, 5, 10, 30, 0, 0};
 
 class SaveOrderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qd-save-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        data_ = root_ + "/data/";
-        fs::create_directories(root_ + "/prog");
-        qd::setProgramFolder(root_ + "/prog/");
-        qd::initDataFolder(data_);
-    }
-    void TearDown() override {
-        qd::setProgramFolder("");
-        fs::remove_all(root_);
-    }
-
     // A customer with figures, as another PC left it.
     std::string addCustomer(const std::string& number, const std::string& name,
                             long long count = 0, long long amount = 0, long long points = 0) {
@@ -204,7 +191,8 @@ protected:
 
     qd::ScopedClock clock_{kNow};
     qd::TTSSet set_;
-    std::string root_, data_;
+    qdtest::Office office_{{.logFolder = false}};
+    std::string data_ = office_.data();
 };
 
 // ---- numbers ----
