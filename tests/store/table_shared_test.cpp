@@ -107,9 +107,11 @@ TEST(TableShared, TwoProcessesAppendAndCountWithoutLosingAnything) {
     for (const char* who : {"A", "B"})
         for (int i = 0; i < kEach; ++i) {
             std::string key = std::string(who) + std::string(3, ' ') + std::to_string(i);
-            ASSERT_TRUE(t.seekExact(std::string(who) + "   " + std::to_string(i))) << key;
+            ASSERT_TRUE(t.seekExact(key)) << key;
             EXPECT_EQ(t.getTrimmed("NAME"), std::string(who) + "손님" + std::to_string(i));
-            if (i % 10 == 0) EXPECT_EQ(t.getMemo("NOTE"), std::string(who) + " 메모 " + std::to_string(i));
+            if (i % 10 == 0) {
+                EXPECT_EQ(t.getMemo("NOTE"), std::string(who) + " 메모 " + std::to_string(i));
+            }
         }
     auto problems = t.verify();
     EXPECT_TRUE(problems.empty()) << problems.front();
