@@ -8,6 +8,7 @@
 #include "store/text.h"
 #include "store/initdata.h"
 #include "store/openers.h"
+#include "support/pty_unit.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
@@ -385,26 +386,7 @@ TEST_F(CallerWindow, CallOfOnePcAppearsOnTheOtherAfterItsPollOnce) {
     EXPECT_FALSE(wb.popUp()->isVisible());
 }
 
-// The unit's end of a pseudo-terminal that stands for COM1.
-class Unit {
-public:
-    Unit() {
-        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) return;
-        device_ = ::ptsname(fd_);
-    }
-    ~Unit() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    const std::string& device() const { return device_; }
-    bool send(const std::string& bytes) const {
-        return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    }
-
-private:
-    int fd_ = -1;
-    std::string device_;
-};
+using Unit = qdtest::PtyUnit;
 
 TEST_F(CallerWindow, UnitFrameIsStoredListedAndReachesTheOtherPc) {
     Unit unit;

@@ -4,6 +4,7 @@
 #include "store/ini.h"
 #include "store/winsettings.h"
 #include "support/tempdir.h"
+#include "support/modal.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,12 +19,7 @@ namespace qd::ui {
 namespace {
 
 // Runs act on the next modal window once it is shown.
-void onModal(std::function<void(QWidget*)> act, int tries = 200) {
-    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
-        if (tries > 0) onModal(std::move(act), tries - 1);
-    });
-}
+using qdtest::onModal;
 
 class PortSetWindow : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "cid/serial_parser.h"
 #include "store/dates.h"
 #include "store/ini.h"
+#include "support/pty_unit.h"
 #include "support/tempdir.h"
 
 #include <QSignalSpy>
@@ -24,43 +25,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// The unit's end of a pseudo-terminal.
-class Unit {
-public:
-    Unit() {
-        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) return;
-        device_ = ::ptsname(fd_);
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    }
-    ~Unit() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    const std::string& device() const { return device_; }
-
-    void send(const std::string& bytes) const {
-        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-    // What the program sent, up to and including the first `until` byte.
-    std::string receiveUntil(char until) {
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            char b[256];
-            ssize_t n;
-            while ((n = ::read(fd_, b, sizeof b)) > 0) got_.append(b, std::size_t(n));
-            return got_.find(until) != std::string::npos;
-        })) << "nothing ending in " << int(until) << " came; got " << got_.size() << " bytes";
-        const std::size_t end = got_.find(until);
-        if (end == std::string::npos) return std::exchange(got_, {});
-        std::string out = got_.substr(0, end + 1);
-        got_.erase(0, end + 1);
-        return out;
-    }
-
-private:
-    int fd_ = -1;
-    std::string device_;
-    std::string got_;
-};
+using Unit = qdtest::PtyUnit;
 
 class SerialUnitPortsTest : public ::testing::Test {
 protected:
@@ -103,7 +68,7 @@ TEST_F(SerialUnitPortsTest, UnitChecksSendTheirBytesAndHearTheAnswer) {
         QSignalSpy answered(&ports, &SerialUnitPorts::unitAnswered);
         ports.runUnitCheck();
         EXPECT_EQ(sentBefore(ports, unit), c.sent);
-        unit.send(c.answer);
+        ASSERT_TRUE(unit.send(c.answer));
         ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 1; }));
         EXPECT_EQ(answered[0][0].toInt(), 1);
         EXPECT_EQ(answered[0][1].toString().toStdString(), unitWorkingName(c.type, 1));
@@ -139,8 +104,8 @@ TEST_F(SerialUnitPortsTest, CallsComeOutWithNullsDiscardedOrKeptAsTheUnitNeeds) 
         ports.setUnitType(r.type, false);
         ASSERT_TRUE(ports.openPort(1));
         QSignalSpy calls(&ports, &SerialUnitPorts::callReceived);
-        unit.send(r.bytes.substr(0, 3));
-        unit.send(r.bytes.substr(3));
+        ASSERT_TRUE(unit.send(r.bytes.substr(0, 3)));
+        ASSERT_TRUE(unit.send(r.bytes.substr(3)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 1; }));
         EXPECT_EQ(calls[0][0].toInt(), 1);
         EXPECT_EQ(calls[0][1].toInt(), r.line);
@@ -167,7 +132,7 @@ TEST_F(SerialUnitPortsTest, CallMemoryUnitIsCheckedAtStartAndAcknowledged) {
     EXPECT_EQ(sentBefore(ports, unit), "SME");
 
     QSignalSpy calls(&ports, &SerialUnitPorts::callReceived);
-    unit.send("SM11231083001012345678E");
+    ASSERT_TRUE(unit.send("SM11231083001012345678E"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 1; }));
     EXPECT_EQ(calls[0][2].toString(), "01012345678");
     EXPECT_EQ(calls[0][3].toString(), "2023.12.31 08:30");
@@ -175,10 +140,10 @@ TEST_F(SerialUnitPortsTest, CallMemoryUnitIsCheckedAtStartAndAcknowledged) {
     EXPECT_EQ(sentBefore(ports, unit), "SIE");
 
     // Reopening keeps a frame that was half received.
-    unit.send("SI1010209");
+    ASSERT_TRUE(unit.send("SI1010209"));
     EXPECT_EQ(sentBefore(ports, unit), "");  // the half frame has been read meanwhile
     ASSERT_TRUE(ports.openPort(1));
-    unit.send("1501012345678E");
+    ASSERT_TRUE(unit.send("1501012345678E"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 2; }));
     EXPECT_EQ(calls[1][3].toString(), "2024.01.02 09:15");
 }

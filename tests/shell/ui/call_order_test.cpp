@@ -31,6 +31,7 @@
 #include "store/table.h"
 #include "store/text.h"
 #include "support/tempdir.h"
+#include "support/modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,12 +64,7 @@ using qd::shell::ui::ShellApp;
 const qd::Date kDay{2024, 3, 15};
 
 // Acts on the next modal window once it is shown.
-void onModal(std::function<void(QWidget*)> act, int tries = 300) {
-    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
-        if (tries > 0) onModal(std::move(act), tries - 1);
-    });
-}
+using qdtest::onModal;
 
 // Types a place into an order window's edit and takes the first row of the
 // pick list that Enter brings up.

@@ -4,6 +4,7 @@
 #include "customers/customer_table.h"
 #include "store/ini.h"
 #include "store/openers.h"
+#include "support/pty_unit.h"
 #include "support/tempdir.h"
 
 #include <QFileInfo>
@@ -33,26 +34,7 @@ QString programPath() {
     return bin.isEmpty() ? QString() : QString::fromLocal8Bit(bin) + "/quickdesk";
 }
 
-// The unit's end of a pseudo-terminal that stands for COM1.
-class Unit {
-public:
-    Unit() {
-        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) return;
-        device_ = ::ptsname(fd_);
-    }
-    ~Unit() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    const std::string& device() const { return device_; }
-    bool send(const std::string& bytes) const {
-        return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    }
-
-private:
-    int fd_ = -1;
-    std::string device_;
-};
+using Unit = qdtest::PtyUnit;
 
 struct Finished {
     int exitCode = -1;

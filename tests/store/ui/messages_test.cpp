@@ -1,4 +1,5 @@
 #include "store/ui/messages.h"
+#include "support/modal.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,12 +16,7 @@ namespace {
 
 // Runs act on the next modal window once it is shown (the code under test
 // sits in exec() meanwhile). Gives up after about two seconds.
-void onModal(std::function<void(QWidget*)> act, int tries = 200) {
-    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
-        if (QWidget* w = QApplication::activeModalWidget()) return act(w);
-        if (tries > 0) onModal(std::move(act), tries - 1);
-    });
-}
+using qdtest::onModal;
 
 QString labelText(QWidget* w) { return w->findChild<QLabel*>("LabelMessage")->text(); }
 
