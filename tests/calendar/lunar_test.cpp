@@ -26,6 +26,11 @@ const Known kKnown[] = {
     {d(1900, 1, 31), {1900, 1, 1, false}},
     {d(1902, 1, 1), {1901, 11, 22, false}},
     {d(1902, 2, 8), {1902, 1, 1, false}},
+    // Before 1912 the official tables reckon the day at UTC+8: these months
+    // start a day earlier than Seoul mean time or UTC+8:30 would give.
+    {d(1904, 1, 17), {1903, 12, 1, false}},
+    {d(1908, 4, 30), {1908, 4, 1, false}},
+    {d(1911, 12, 20), {1911, 11, 1, false}},
     {d(1906, 1, 1), {1905, 12, 7, false}},
     {d(1906, 1, 25), {1906, 1, 1, false}},
     {d(1950, 2, 17), {1950, 1, 1, false}},

@@ -16,9 +16,11 @@ Standard library only. The calendar is computed, not copied:
 * Dynamical time to universal time: delta T from yearly values (observed up
   to 2025, a gentle extrapolation after that).
 
-The day boundary is Korean civil time:
-  before 1908-04-01          local mean time of Seoul (126deg58'E, UTC+8:27:52)
-  1908-04-01 .. 1911-12-31   UTC+8:30
+The day boundary is Korean civil time, except before 1912, where the
+official Korean tables reckon the calendar at UTC+8 (the meridian of the
+Chinese calendar the country still followed), not at the civil time of the
+day (Seoul mean time, then UTC+8:30 from 1908-04-01):
+  before 1912-01-01          UTC+8
   1912-01-01 .. 1954-03-20   UTC+9
   1954-03-21 .. 1961-08-09   UTC+8:30
   from 1961-08-10            UTC+9
@@ -320,9 +322,8 @@ def _jdn(y, m, d):
     return jdn_from_civil(y, m, d)
 
 
-SEOUL_LMT = (126 + 58 / 60.0) / 15.0          # hours, 8:27:52
+FIRST_OFFSET = 8.0  # hours, the calendar's meridian before 1912
 _ZONES = [  # (first civil day of the zone, offset in hours)
-    (_jdn(1908, 4, 1), 8.5),
     (_jdn(1912, 1, 1), 9.0),
     (_jdn(1954, 3, 21), 8.5),
     (_jdn(1961, 8, 10), 9.0),
@@ -330,7 +331,7 @@ _ZONES = [  # (first civil day of the zone, offset in hours)
 
 
 def korea_offset(jd_ut):
-    off = SEOUL_LMT
+    off = FIRST_OFFSET
     for first_day, zone in _ZONES:
         # the zone starts at local midnight of first_day, reckoned in the old zone
         start_ut = first_day - 0.5 - off / 24.0
