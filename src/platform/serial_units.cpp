@@ -1,6 +1,6 @@
 #include "platform/serial_units.h"
 
-#include "cid/serial_ports.h"
+#include "store/serial_ports.h"
 #include "store/dates.h"
 
 #include <QSerialPort>

@@ -1,4 +1,4 @@
-#include "cid/serial_ports.h"
+#include "store/serial_ports.h"
 
 #include "store/ini.h"
 #include "store/text.h"

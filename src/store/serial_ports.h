@@ -1,4 +1,5 @@
-// Which device a COM port name stands for on this PC. SLCALLER.INI in the
+// Which device a COM port name stands for on this PC (caller-ID units and
+// receipt printers alike). SLCALLER.INI in the
 // program's LOG folder maps the names in its section [PORTS]:
 //   COM1=/dev/ttyUSB0
 //   COM2=/dev/serial/by-id/usb-...-if00-port0

@@ -1,5 +1,5 @@
 #include "cid/serial_lines.h"
-#include "cid/serial_ports.h"
+#include "store/serial_ports.h"
 
 #include "store/codec.h"
 #include "store/ini.h"
