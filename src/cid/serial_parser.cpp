@@ -47,9 +47,33 @@ int twoDigits(std::string_view text, std::size_t at) {
     return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
+// The year of a ringing call's month and day: of last year, this year and
+// next year, the one whose date lies nearest to today.
+int nearestYear(int month, int day, const DateTime& now) {
+    const long long today = msOf(DateTime{now.year, now.month, now.day, 0, 0, 0, 0});
+    int best = now.year;
+    long long bestDistance = -1;
+    for (int year : {now.year, now.year - 1, now.year + 1}) {
+        const long long t = msOf(DateTime{year, month, day, 0, 0, 0, 0});
+        const long long distance = t > today ? t - today : today - t;
+        if (bestDistance < 0 || distance < bestDistance) best = year, bestDistance = distance;
+    }
+    return best;
+}
+
+// A call kept in the unit's memory happened before now.
+int memoryCallYear(int month, int day, const DateTime& now) {
+    return month * 100 + day > now.month * 100 + now.day ? now.year - 1 : now.year;
+}
+
 }  // namespace
 
-bool isCallNumber(std::string_view text) { return allDigits(text); }
+std::string callerText(std::string_view field) {
+    std::string out;
+    for (char c : field)
+        if (c >= 0x20 && c <= 0x7E) out += c;
+    return trim(out);
+}
 
 std::string callKeeperScramble(std::string_view payload) {
     std::string out(payload);
@@ -121,8 +145,7 @@ void SerialUnitParser::feedZev(int port, std::string_view bytes, const DateTime&
             s.buffer.clear();
         } else if (value == 0x1F) {
             if (s.receiving) {
-                const std::string number = trim(s.buffer);
-                if (isCallNumber(number)) out.push_back(SerialCall{port, line, number, dateTimeText(now), ""});
+                out.push_back(SerialCall{port, line, callerText(s.buffer), dateTimeText(now), ""});
             }
             s.receiving = false;
             s.buffer.clear();
@@ -172,9 +195,8 @@ void SerialUnitParser::feedCallKeeper(int port, std::string_view bytes, const Da
                 } else if (k.length != 1) {
                     const std::string plain = callKeeperScramble(std::string_view(
                         reinterpret_cast<const char*>(k.payload.data()), std::size_t(k.length)));
-                    const auto number = callKeeperNumber(plain);
-                    if (number && isCallNumber(*number))
-                        out.push_back(SerialCall{port, 1, *number, dateTimeText(now), ""});
+                    if (const auto number = callKeeperNumber(plain))
+                        out.push_back(SerialCall{port, 1, callerText(*number), dateTimeText(now), ""});
                 }
                 break;
         }
@@ -237,21 +259,24 @@ void SerialUnitParser::callStarFrame(int port, const std::string& frame, const D
     }
     if (kind != 'I' && kind != 'M') return;
     if (frame.size() < 10 || frame[1] < '1' || frame[1] > '4') return;
-    const std::string stamp = frame.substr(2, 8);
-    if (!allDigits(stamp)) return;
-    const std::string number = trim(bytesAt(frame, 11, 15));
-    if (!isCallNumber(number)) return;
+    const std::string number = callerText(bytesAt(frame, 11, 15));
 
-    int month = twoDigits(stamp, 0), day = twoDigits(stamp, 2);
-    int hour = twoDigits(stamp, 4), minute = twoDigits(stamp, 6);
-    const bool unitTimeValid =
-        month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23 && minute <= 59;
-    // A unit whose clock holds no real date gets the PC's time, as with pcClock.
-    if ((kind == 'I' && pcClock_) || !unitTimeValid) {
-        month = now.month, day = now.day, hour = now.hour, minute = now.minute;
-    }
+    // The unit's clock, where it is used: a ringing call under pcClock
+    // never looks at it.
+    int month = now.month, day = now.day, hour = now.hour, minute = now.minute;
     int year = now.year;
-    if (kind == 'M' && month * 100 + day > now.month * 100 + now.day) --year;
+    if (kind == 'M' || !pcClock_) {
+        const std::string stamp = frame.substr(2, 8);
+        if (allDigits(stamp)) {
+            const int m = twoDigits(stamp, 0), d = twoDigits(stamp, 2);
+            const int h = twoDigits(stamp, 4), mi = twoDigits(stamp, 6);
+            // A unit whose clock holds no real date gets the PC's time.
+            if (m >= 1 && m <= 12 && d >= 1 && d <= 31 && h <= 23 && mi <= 59) {
+                month = m, day = d, hour = h, minute = mi;
+                year = kind == 'M' ? memoryCallYear(month, day, now) : nearestYear(month, day, now);
+            }
+        }
+    }
     out.push_back(SerialCall{port, frame[1] - '0', number,
                              dateTimeText(year, month, day, hour, minute),
                              kind == 'M' ? "B" : ""});
@@ -266,8 +291,8 @@ void SerialUnitParser::usbFrame(int port, const std::string& frame, const DateTi
         return;
     }
     if (frame[1] != 'I' || frame[0] < '1' || frame[0] > '4') return;
-    const std::string number = trim(bytesAt(frame, 3, 18));
-    if (isCallNumber(number)) out.push_back(SerialCall{port, frame[0] - '0', number, dateTimeText(now), ""});
+    out.push_back(SerialCall{port, frame[0] - '0', callerText(bytesAt(frame, 3, 18)),
+                             dateTimeText(now), ""});
 }
 
 // "LLL   NNNNNNNNNNN": the line in columns 1-3, the number in 7-17; a line
@@ -277,8 +302,8 @@ void SerialUnitParser::keyPhoneLine(int port, const std::string& frame, const Da
     const std::string text = trim(frame);
     const bool dashed = text.rfind("--", 0) == 0;
     const long long line = numberFromText(dashed ? bytesAt(text, 13, 3) : bytesAt(text, 1, 3));
-    const std::string number = trim(dashed ? bytesAt(text, 9, 11) : bytesAt(text, 7, 11));
-    if (line < 1 || !isCallNumber(number)) return;  // no line: not a call line
+    const std::string number = callerText(dashed ? bytesAt(text, 9, 11) : bytesAt(text, 7, 11));
+    if (line < 1) return;  // no line: not a call line
     out.push_back(SerialCall{port, int(line), number, dateTimeText(now), ""});
 }
 

@@ -3,9 +3,11 @@
 // left of a frame waits for the next piece. Each port keeps its own state.
 //
 // What comes out:
-//  - a call: port, line, the number (digits only, or empty when the caller
-//    withheld it), the date and time "YYYY.MM.DD HH:MM", and the record flag
-//    "B" for a call the unit kept in its memory and sends later;
+//  - a call: port, line, the number field as the unit sent it (its printable
+//    characters, trimmed: digits, "?" or a letter for a withheld number,
+//    dashes, or nothing; the call pipeline's number rules decide what it is),
+//    the date and time "YYYY.MM.DD HH:MM", and the record flag "B" for a call
+//    the unit kept in its memory and sends later;
 //  - a check answer: the unit on that port works;
 //  - bytes to send to every port in use and open (the call-memory unit's
 //    acknowledgement).
@@ -13,9 +15,16 @@
 // The 2- and 4-line unit answers the check with a text whose second byte is
 // "V"; that answer is recognised within one receive event.
 //
-// Frames that are too long, too short, on an unknown line, or whose number
-// holds anything but digits are dropped; the parser then waits for the next
-// start marker. No buffer grows beyond a small fixed size.
+// Frames that are too long, too short or on an unknown line are dropped; the
+// parser then waits for the next start marker. No buffer grows beyond a
+// small fixed size. The clock digits of the call-memory unit are read only
+// where the unit's time is used; a clock field that holds no real date and
+// time gives the PC's.
+//
+// A ringing call of the call-memory unit takes the year that puts its month
+// and day nearest to today (a unit clock a little behind or ahead at New Year
+// stays in the right year); a call from its memory lies in the past: the
+// previous year when its month and day are after today's.
 #pragma once
 
 #include <array>
@@ -132,7 +141,8 @@ std::optional<std::string> callKeeperNumber(std::string_view plain);
 // Scrambles (or descrambles: the same operation) a Call Keeper payload.
 std::string callKeeperScramble(std::string_view payload);
 
-// True for a text of ASCII digits only (an empty text counts: a withheld number).
-bool isCallNumber(std::string_view text);
+// The number field of a frame as handed on: its printable ASCII characters
+// (control bytes and bytes above 0x7E left out), trimmed.
+std::string callerText(std::string_view field);
 
 }  // namespace qd

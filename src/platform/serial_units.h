@@ -56,9 +56,9 @@ public:
     void runUnitCheck();
 
 signals:
-    // A call cut out of a port's bytes: the number is digits only, or empty
-    // when withheld; dateTime "YYYY.MM.DD HH:MM"; recordFlag "B" for a call
-    // from the unit's memory.
+    // A call cut out of a port's bytes: the number field's printable text,
+    // trimmed (the call pipeline's number rules decide what it is); dateTime
+    // "YYYY.MM.DD HH:MM"; recordFlag "B" for a call from the unit's memory.
     void callReceived(int port, int line, const QString& number, const QString& dateTime,
                       const QString& recordFlag);
     // The unit on the port answered the check; workingName names it

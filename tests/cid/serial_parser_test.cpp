@@ -62,7 +62,11 @@ std::vector<FrameCase> frameCases() {
         {"zev_interleaved", zev, "\x10\x50\x30\x71\x32\x72\x1F\x73\x5F",
          {call(1, "02"), call(2, "123")}},
         {"zev_withheld", zev, "\x10\x1F", {call(1, "")}},
-        {"zev_letters_dropped", zev, "\x10\x31\x41\x1F\x10\x32\x1F", {call(1, "2")}},
+        // Whatever printable text the number field holds goes on; control
+        // bytes are left out.
+        {"zev_letters_kept", zev, "\x10\x31\x41\x1F\x10\x32\x1F", {call(1, "1A"), call(1, "2")}},
+        {"zev_control_bytes_left_out", zev, "\x10\x31\x05\x32\x1F", {call(1, "12")}},
+        {"zev_question_mark", zev, "\x10\x3F\x1F", {call(1, "?")}},
         {"zev_end_without_start", zev, "\x31\x1F\x10\x33\x1F", {call(1, "3")}},
         // Call Keeper: scrambled payload with 0x02, digit count and digits.
         {"keeper_call", keeper, keeperFrame("\x01" "0102\x02\x0B" "01012345678"),
@@ -70,6 +74,7 @@ std::vector<FrameCase> frameCases() {
         {"keeper_no_stx", keeper, keeperFrame("0101"), {call(1, "0000000000")}},
         {"keeper_count_16", keeper, keeperFrame("\x02\x10" "0101234567890123"),
          {call(1, "0000000000")}},
+        {"keeper_withheld_mark", keeper, keeperFrame("\x02\x03" "P  "), {call(1, "P")}},
         {"keeper_length_1", keeper, keeperFrame("\x02"), {}},
         {"keeper_count_past_payload", keeper, keeperFrame("\x02\x0A" "0101"), {}},
         {"keeper_resync_header", keeper, "\x80\x80\x81\x00\x80"s + keeperFrame("\x02\x02" "12"),
@@ -90,11 +95,19 @@ std::vector<FrameCase> frameCases() {
         {"star_end_without_start", star, "ESI10102093001012345678E",
          {kAck, kAck, call(1, "01012345678", "2024.01.02 09:30")}},
         {"star_bad_unit_clock", star, "SI10000000001012345678E", {kAck, call(1, "01012345678")}},
-        {"star_number_not_digits", star, "SI101020930010-1234-5678E", {kAck}},
+        {"star_number_with_dashes", star, "SI101020930010-1234-5678E",
+         {kAck, call(1, "010-1234-5678", "2024.01.02 09:30")}},
+        {"star_blank_clock", star, "SI1        P E", {kAck, call(1, "P")}},
+        {"star_letters_in_clock", star, "SI1ab0209300212345678E", {kAck, call(1, "0212345678")}},
+        // A unit clock a little behind at New Year keeps last year's date.
+        {"star_ringing_clock_behind", star, "SI11231235901012345678E",
+         {kAck, call(1, "01012345678", "2023.12.31 23:59")}},
         // USB unit: STX line kind number ETX.
         {"usb_call", usb, "\x02" "1I01012345678" + usbPad + "\x03", {call(1, "01012345678")}},
         {"usb_line4", usb, "\x02" "4I0212345678" + usbPad + "\x03", {call(4, "0212345678")}},
         {"usb_answer", usb, "\x02 P" + std::string(18, ' ') + "\x03", {answer(usb)}},
+        {"usb_withheld_letter", usb, "\x02" "1IP" + usbPad + "\x03", {call(1, "P")}},
+        {"usb_dashes", usb, "\x02" "2I010-1234-5678\x03", {call(2, "010-1234-5678")}},
         {"usb_line0", usb, "\x02" "0I01012345678\x03", {}},
         {"usb_line5", usb, "\x02" "5I01012345678\x03", {}},
         {"usb_end_without_start", usb, "\x03\x02" "2I0311112222\x03", {call(2, "0311112222")}},
@@ -102,6 +115,7 @@ std::vector<FrameCase> frameCases() {
         {"ldk_line", ldk, "\x07" "001   01012345678  \r\n", {call(1, "01012345678")}},
         {"ldk_line_blanks_trimmed", ldk, "\x07  12    0212345678\r\n", {call(12, "0212345678")}},
         {"ldk_dashed", ldk, "\x07--      01012345678\r\n", {call(234, "01012345678")}},
+        {"ldk_question_mark", ldk, "\x07" "002   ?\r\n", {call(2, "?")}},
         {"ldk_line0", ldk, "\x07" "000   01012345678\r\n", {}},
         {"ldk_end_without_start", ldk, "\n\x07" "003   0311112222\r\n", {call(3, "0311112222")}},
     };
@@ -208,6 +222,22 @@ TEST(SerialUnits, CallStarPcClockForRingingCallsOnly) {
               (std::vector<SerialEvent>{kAck, call(1, "01012345678", kNowText)}));
     EXPECT_EQ(parser.feed(1, "SM10101101001012345678E", kNow),
               (std::vector<SerialEvent>{kAck, call(1, "01012345678", "2024.01.01 10:10", "B")}));
+    // The clock field is not read for a ringing call: blank, it still counts.
+    EXPECT_EQ(parser.feed(1, "SI1        01012345678E", kNow),
+              (std::vector<SerialEvent>{kAck, call(1, "01012345678", kNowText)}));
+}
+
+TEST(SerialUnits, CallStarRingingCallTakesTheYearNearestToToday) {
+    SerialUnitParser parser(UnitType::CallStarBuffer);
+    struct Row { DateTime now; std::string stamp, expected; };
+    for (const Row& r : {Row{{2024, 12, 31, 23, 59, 0, 0}, "01010001", "2025.01.01 00:01"},
+                         Row{{2025, 1, 1, 0, 1, 0, 0}, "12312359", "2024.12.31 23:59"},
+                         Row{{2024, 3, 15, 9, 30, 0, 0}, "03150930", "2024.03.15 09:30"},
+                         Row{{2024, 8, 1, 0, 5, 0, 0}, "07312359", "2024.07.31 23:59"}}) {
+        SCOPED_TRACE(r.expected);
+        EXPECT_EQ(parser.feed(1, "SI1" + r.stamp + "01012345678E", r.now),
+                  (std::vector<SerialEvent>{kAck, call(1, "01012345678", r.expected)}));
+    }
 }
 
 TEST(SerialUnits, CallKeeperCheckAnswersOnce) {
@@ -306,7 +336,7 @@ TEST_P(SerialGarbage, RandomBytesNeverGiveABadCallAndAGoodFrameStillCounts) {
         for (const SerialEvent& e : parser.feed(port, chunk, kNow)) {
             if (const auto* c = std::get_if<SerialCall>(&e)) {
                 ++calls;
-                EXPECT_TRUE(isCallNumber(c->number)) << c->number;
+                EXPECT_EQ(callerText(c->number), c->number);
                 EXPECT_GE(c->line, 1);
                 EXPECT_EQ(c->port, port);
                 EXPECT_EQ(c->dateTime.size(), 16u);
