@@ -1,6 +1,7 @@
 #include "store/codec.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace qd::codec {
@@ -125,6 +126,20 @@ std::size_t safeCut(std::string_view cp949, std::size_t n) {
         i += step;
     }
     return i;
+}
+
+std::size_t findCp949(std::string_view hay, std::string_view needle) {
+    if (needle.empty()) return 0;
+    std::size_t walk = 0;  // always a character boundary
+    while (walk < hay.size()) {
+        const void* hit = memmem(hay.data() + walk, hay.size() - walk, needle.data(), needle.size());
+        if (!hit) return std::string_view::npos;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data());
+        while (walk < at) walk += isLeadByte(static_cast<unsigned char>(hay[walk])) ? 2 : 1;
+        if (walk == at) return at;
+        // The hit began on a trail byte; look again from the next boundary.
+    }
+    return std::string_view::npos;
 }
 
 int columns(std::string_view utf8) {

@@ -33,6 +33,12 @@ inline bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 // two-byte character. Walks from the start: a trail byte may be an ASCII letter.
 std::size_t safeCut(std::string_view cp949, std::size_t n);
 
+// Where needle first occurs in hay (both CP949) starting on a character
+// boundary of hay; npos when nowhere. An empty needle is found at 0. The two
+// bytes of one syllable may stand across two others ("윤" inside "김봉구"),
+// so every text search on CP949 bytes goes through here.
+std::size_t findCp949(std::string_view hay, std::string_view needle);
+
 // Display columns of UTF-8 text.
 int columns(std::string_view utf8);
 // The longest start of utf8 that fits in cols columns.

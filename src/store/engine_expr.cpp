@@ -154,6 +154,7 @@ struct FieldRef : Expr {
     FieldRef(FieldLayout fl, int i) : f(std::move(fl)), index(i) {}
     Value eval(const RecordView& r) const override {
         std::string bytes(r.data + f.offset, static_cast<std::size_t>(f.width));
+        if (f.type == 'M') return r.memo ? (*r.memo)(bytes) : std::string();
         if (f.type == 'N' || f.type == 'F') return parseNumber(bytes);
         if (f.type == 'L') return bytes == "T" || bytes == "t" || bytes == "Y" || bytes == "y";
         return bytes;
@@ -164,6 +165,7 @@ struct FieldRef : Expr {
 struct DeletedFn : Expr {
     Value eval(const RecordView& r) const override { return r.data[0] == '*'; }
     void collectFields(std::vector<int>&) const override {}
+    bool readsDeleted() const override { return true; }
 };
 
 struct Unary : Expr {
@@ -177,6 +179,7 @@ struct Unary : Expr {
         return -asNumber(v);
     }
     void collectFields(std::vector<int>& out) const override { a->collectFields(out); }
+    bool readsDeleted() const override { return a->readsDeleted(); }
 };
 
 struct Binary : Expr {
@@ -195,8 +198,7 @@ struct Binary : Expr {
             return rtrim(asString(x)) + asString(y);
         }
         if (op == "$") {
-            std::string needle = asString(x), hay = asString(y);
-            return needle.empty() || hay.find(needle) != std::string::npos;
+            return codec::findCp949(asString(y), asString(x)) != std::string_view::npos;
         }
         if (std::holds_alternative<bool>(x) || std::holds_alternative<bool>(y)) {
             bool bx = asBool(x), by = asBool(y);
@@ -227,6 +229,7 @@ struct Binary : Expr {
         a->collectFields(out);
         b->collectFields(out);
     }
+    bool readsDeleted() const override { return a->readsDeleted() || b->readsDeleted(); }
     bool isContains(std::string& needle, int& field) const override {
         if (op == ".and.") {
             if (b->isNotDeleted()) return a->isContains(needle, field);
@@ -272,6 +275,9 @@ struct Call : Expr {
     }
     void collectFields(std::vector<int>& out) const override {
         for (const auto& a : args) a->collectFields(out);
+    }
+    bool readsDeleted() const override {
+        return std::any_of(args.begin(), args.end(), [](const auto& a) { return a->readsDeleted(); });
     }
 };
 

@@ -25,9 +25,15 @@ struct FieldLayout {
 
 using Value = std::variant<std::string, double, bool>;
 
-// What an expression reads: the raw record bytes (flag byte first).
+// The text of a memo field (CP949) from its pointer bytes in the record.
+using MemoReader = std::function<std::string(std::string_view pointer)>;
+
+// What an expression reads: the raw record bytes (flag byte first) and, for
+// M fields, the memo file: a filter compares the memo's text, never its
+// pointer. Without a reader an M field reads as empty text.
 struct RecordView {
     const char* data = nullptr;
+    const MemoReader* memo = nullptr;
 };
 
 class Expr {
@@ -46,6 +52,8 @@ public:
     // `.and. !deleted()`): the form of every phone, address and place search.
     virtual bool isContains(std::string& needle, int& field) const;
     virtual bool isNotDeleted() const { return false; }
+    // True when deleted() is called anywhere in the expression.
+    virtual bool readsDeleted() const { return false; }
 };
 
 double parseNumber(std::string_view text);  // blanks -> 0

@@ -260,7 +260,7 @@ struct Table::Impl {
     bool passesFilter(std::uint32_t r, const std::string& record) {
         if (!filterOn()) return true;
         if (r <= snapshot && !std::binary_search(matches.begin(), matches.end(), r)) return false;
-        return filter->test(engine::RecordView{record.data()});
+        return filter->test(view(record));
     }
 
     bool visible(std::uint32_t r, const std::string& record) {
@@ -276,7 +276,7 @@ struct Table::Impl {
         std::string buf;
         for (std::uint32_t r = snapshot + 1; r <= n; ++r) {
             readRecord(r, buf, true);
-            if ((buf[0] != '*' || showDeleted) && filter->test(engine::RecordView{buf.data()})) {
+            if ((buf[0] != '*' || showDeleted) && filter->test(view(buf))) {
                 matches.push_back(r);
                 if (listOrder == order && order > 0) {
                     std::string e = entryFor(tagIdx(), buf, r);
@@ -494,6 +494,9 @@ struct Table::Impl {
     }
 
     std::string readMemo(const std::string& fieldBytes) const;
+    // What a filter reads of a record: its bytes, and memo fields' texts.
+    engine::MemoReader memoText = [this](std::string_view p) { return readMemo(std::string(p)); };
+    engine::RecordView view(const std::string& record) const { return {record.data(), &memoText}; }
     std::uint32_t writeMemo(const std::string& text);
 
     void flush();
@@ -1075,8 +1078,10 @@ int Table::setFilter(std::string_view expr, const std::vector<std::string>& para
     // that tag's keys, without reading the records.
     int bestTag = -1;
     int bestLen = 0;
-    // deleted() reads as false there; deleted records are left out afterwards.
-    if (x.index.isOpen()) {
+    // deleted() reads as false there, which holds for every record that stays
+    // once deleted ones are left out; when they are shown, and for a filter
+    // that reads no field at all, the records are read.
+    if (x.index.isOpen() && !used.empty() && !(x.showDeleted && compiled->readsDeleted())) {
         const auto& tags = x.index.tags();
         for (std::size_t t = 0; t < tags.size(); ++t) {
             const auto& k = tags[t].key;
@@ -1109,7 +1114,7 @@ int Table::setFilter(std::string_view expr, const std::vector<std::string>& para
             // Substring search straight on the key bytes.
             auto w = static_cast<std::size_t>(x.layout[static_cast<std::size_t>(needleField)].width);
             x.index.scan(bestTag, [&](const char* e) {
-                if (needle.empty() || memmem(e + needleAt, w, needle.data(), needle.size()))
+                if (codec::findCp949(std::string_view(e + needleAt, w), needle) != std::string_view::npos)
                     candidates.push_back(Index::recnoAt(e + t.key.length));
                 return true;
             }, [&] { candidates.clear(); });
@@ -1123,7 +1128,7 @@ int Table::setFilter(std::string_view expr, const std::vector<std::string>& para
                     for (int i = 0; i < p.len; ++i) dst[i] = static_cast<char>(~static_cast<unsigned char>(dst[i]));
                 at += p.len;
             }
-            if (compiled->test(engine::RecordView{fake.data()})) candidates.push_back(Index::recnoAt(e + t.key.length));
+            if (compiled->test(x.view(fake))) candidates.push_back(Index::recnoAt(e + t.key.length));
             return true;
         }, [&] { candidates.clear(); });
         std::sort(candidates.begin(), candidates.end());
@@ -1138,7 +1143,7 @@ int Table::setFilter(std::string_view expr, const std::vector<std::string>& para
         std::string buf;
         for (std::uint32_t r = 1; r <= n; ++r) {
             x.readRecord(r, buf, true);
-            if ((buf[0] != '*' || x.showDeleted) && compiled->test(engine::RecordView{buf.data()})) matches.push_back(r);
+            if ((buf[0] != '*' || x.showDeleted) && compiled->test(x.view(buf))) matches.push_back(r);
         }
     }
     x.filter = std::move(compiled);
