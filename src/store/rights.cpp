@@ -159,8 +159,28 @@ bool passwordsOff(const std::string& dataLog) {
     }
 }
 
-bool hasRight(Right r, const std::string& /*programLog*/, const std::string& dataLog) {
-    if (passwordsOff(dataLog)) return true;
+RightsFrom rightsFrom(const std::string& dataLog) {
+    if (passwordsOff(dataLog)) return RightsFrom::Everyone;
+    try {
+        for (const Operator& op : listOperators(dataLog))
+            if (op.hasPassword) return RightsFrom::Operators;
+    } catch (const OperatorStoreError&) {
+        return RightsFrom::Operators;  // cannot tell: the safe side
+    }
+    return RightsFrom::ThisPc;
+}
+
+bool hasRight(Right r, const std::string& programLog, const std::string& dataLog) {
+    switch (rightsFrom(dataLog)) {
+        case RightsFrom::Everyone: return true;
+        case RightsFrom::ThisPc:
+            try {
+                return readOption(programLog, "PASS", rightKey(r), "Y") != "N";
+            } catch (const std::exception&) {
+                return true;  // as with no settings file: the default "Y"
+            }
+        case RightsFrom::Operators: break;
+    }
     const auto& who = signedIn();
     if (!who) return false;
     try {
@@ -172,12 +192,12 @@ bool hasRight(Right r, const std::string& /*programLog*/, const std::string& dat
 }
 
 std::string operatorName(const std::string& programLog, const std::string& dataLog) {
-    if (passwordsOff(dataLog)) return readOption(programLog, "PASS", "NAME", "사용자");
+    if (rightsFrom(dataLog) != RightsFrom::Operators) return readOption(programLog, "PASS", "NAME", "사용자");
     return signedIn() ? signedIn()->name : std::string();
 }
 
 std::string operatorId(const std::string& programLog, const std::string& dataLog) {
-    if (passwordsOff(dataLog)) return readOption(programLog, "PASS", "ID", "NORVEX");
+    if (rightsFrom(dataLog) != RightsFrom::Operators) return readOption(programLog, "PASS", "ID", "NORVEX");
     return signedIn() ? signedIn()->id : std::string();
 }
 
@@ -205,7 +225,12 @@ OperatorChange saveOperator(const std::string& dataLog, const Operator& op) {
     return changeStore(dataLog, [&](ini::IniFile& f) {
         const std::string section = sectionOf(f, op.id).value_or(op.id);
         const bool hadSupervisor = guarded && supervisorRemains(f);
-        writeRights(f, section, op);
+        bool first = true;
+        for (const std::string& s : f.sections())
+            if (!s.empty() && !f.keys(s).empty()) first = false;
+        Operator written = op;
+        if (first) written.sup = true;
+        writeRights(f, section, written);
         if (hadSupervisor && !supervisorRemains(f)) return OperatorChange::LastSupervisor;
         return OperatorChange::Ok;
     });

@@ -4,12 +4,17 @@
 // every right is granted and the name and ID are the option strings
 // [PASS] NAME / ID of this PC's SLSTRING.INI.
 //
-// With passwords on, operators sign in with an ID and a password. Operators
-// live in SLOPER.INI of the data LOG, one section per operator ID, holding the
-// name, the rights (Y/N) and a salted password hash (yescrypt); passwords are
-// never stored. Rights are read from the signed-in operator's record each time
-// they are asked for; nobody signed in, an unreadable store or a removed
-// operator grants nothing.
+// With passwords on (PassNoUse "N") and no operator set up yet -- an office
+// that keeps its rights per PC -- each right is the option string [PASS]
+// ADD/REP/DEL/PRT/SUP of this PC's SLSTRING.INI ("N" denies) and nobody signs
+// in; the program says at start that operators can be set up.
+//
+// Once an operator has a password, operators sign in with an ID and a
+// password. Operators live in SLOPER.INI of the data LOG, one section per
+// operator ID, holding the name, the rights (Y/N) and a salted password hash
+// (yescrypt); passwords are never stored. Rights are read from the signed-in
+// operator's record each time they are asked for; nobody signed in, an
+// unreadable store or a removed operator grants nothing.
 #pragma once
 
 #include <optional>
@@ -30,6 +35,17 @@ inline constexpr const char* kOperatorStoreFile = "SLOPER.INI";
 // True when passwords are not used. Read only when dataLog exists; an
 // existing file that cannot be read counts as passwords on.
 bool passwordsOff(const std::string& dataLog);
+
+// Where the rights come from: everyone (passwords off), this PC's option
+// strings (passwords on, no operator with a password), or the signed-in
+// operator (passwords on and an operator with a password, or a store that
+// cannot be read).
+enum class RightsFrom { Everyone, ThisPc, Operators };
+RightsFrom rightsFrom(const std::string& dataLog);
+// True when the program asks for an ID and a password at start.
+inline bool signInRequired(const std::string& dataLog) {
+    return rightsFrom(dataLog) == RightsFrom::Operators;
+}
 
 bool hasRight(Right r, const std::string& programLog, const std::string& dataLog);
 std::string operatorName(const std::string& programLog, const std::string& dataLog);
@@ -66,7 +82,8 @@ enum class OperatorChange {
 };
 
 // Adds an operator or changes name and rights of an existing one (the
-// password stays).
+// password stays). The first operator of an empty store is always made a
+// supervisor, so that somebody can manage the others once passwords count.
 OperatorChange saveOperator(const std::string& dataLog, const Operator& op);
 OperatorChange removeOperator(const std::string& dataLog, std::string_view id);
 OperatorChange setPassword(const std::string& dataLog, std::string_view id,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 
@@ -118,6 +119,49 @@ TEST_F(Rights, SignInWithGoodAndWrongPasswords) {
     EXPECT_TRUE(hasRight(Right::Del, programLog, dataLog));
 }
 
+TEST_F(Rights, PasswordsOnWithoutOperatorsFollowThisPcsRights) {
+    // An office that keeps its rights per PC: PassNoUse "N" and no operator file.
+    passwordsOn();
+    write(programLog, "SLSTRING.INI",
+          "[PASS]\r\nREP=n\r\nDEL=N\r\nPRT=\r\nNAME=김기사\r\nID=kim\r\n");
+    const auto rights = [&] {
+        std::string granted;
+        for (Right r : kAll)
+            if (hasRight(r, programLog, dataLog)) granted += std::string(rightKey(r)) + " ";
+        return granted;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        RightsFrom from;
+        const char* granted;
+        const char* name;
+    } steps[] = {
+        {"no operator file", [] {}, RightsFrom::ThisPc, "ADD PRT SUP ", "김기사"},
+        {"an operator without a password",
+         [&] {
+             Operator op;
+             op.id = "boss";
+             op.name = "사장";
+             ASSERT_EQ(saveOperator(dataLog, op), OperatorChange::Ok);
+         },
+         RightsFrom::ThisPc, "ADD PRT SUP ", "김기사"},
+        {"the operator's password",
+         [&] { ASSERT_EQ(setPassword(dataLog, "boss", "pw"), OperatorChange::Ok); },
+         RightsFrom::Operators, "", ""},
+        {"signed in", [&] { ASSERT_EQ(signIn(programLog, dataLog, "boss", "pw"), SignIn::Ok); },
+         RightsFrom::Operators, "ADD REP DEL PRT SUP ", "사장"},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(rightsFrom(dataLog), s.from) << s.what;
+        EXPECT_EQ(signInRequired(dataLog), s.from == RightsFrom::Operators) << s.what;
+        EXPECT_EQ(rights(), s.granted) << s.what;
+        EXPECT_EQ(operatorName(programLog, dataLog), s.name) << s.what;
+    }
+    EXPECT_TRUE(findOperator(dataLog, "boss")->sup) << "the first operator is a supervisor";
+}
+
 TEST_F(Rights, UnreadableStoreGrantsNothing) {
     addOperator("kim", "김철수", true, true, "secret");
     passwordsOn();
@@ -169,6 +213,9 @@ TEST_F(Rights, StoreKeepsASupervisorWhilePasswordsAreOn) {
     Operator clerk;
     clerk.id = "clerk";
     ASSERT_EQ(saveOperator(dataLog, clerk), OperatorChange::Ok);
+    EXPECT_TRUE(findOperator(dataLog, "clerk")->sup) << "the first operator manages the others";
+    ASSERT_EQ(saveOperator(dataLog, clerk), OperatorChange::Ok);  // the right taken back
+    ASSERT_FALSE(findOperator(dataLog, "clerk")->sup);
     ASSERT_EQ(setPassword(dataLog, "clerk", "x"), OperatorChange::Ok);
     EXPECT_EQ(usePasswords(dataLog, true), OperatorChange::LastSupervisor);
     EXPECT_TRUE(passwordsOff(dataLog));

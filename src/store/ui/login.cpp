@@ -1,6 +1,7 @@
 #include "store/ui/login.h"
 
 #include "store/rights.h"
+#include "store/ui/messages.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -77,8 +78,19 @@ void TFormSLLogin::tryIn() {
     editPassword->setFocus();
 }
 
+QString operatorsNotSetUpText() {
+    return QStringLiteral(
+        "비밀번호 사용으로 설정되어 있으나 등록된 사용자가 없습니다.\r"
+        "이 PC의 권한 설정대로 실행합니다.\r"
+        "아이콘 메뉴의 [사용자 관리]에서 사용자와 비밀번호를 등록할 수 있습니다.");
+}
+
 bool signInAtStart(const std::string& programLog, const std::string& dataLog, QWidget* parent) {
-    if (passwordsOff(dataLog)) return true;
+    switch (rightsFrom(dataLog)) {
+        case RightsFrom::Everyone: return true;
+        case RightsFrom::ThisPc: inform(operatorsNotSetUpText(), parent); return true;
+        case RightsFrom::Operators: break;
+    }
     TFormSLLogin w(programLog, dataLog, parent);
     return w.exec() == QDialog::Accepted;
 }

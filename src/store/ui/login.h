@@ -29,7 +29,12 @@ private:
     std::string programLog_, dataLog_;
 };
 
-// At start: true when passwords are off, or when the operator signed in.
+// Said at start when passwords are on but no operator is set up yet.
+QString operatorsNotSetUpText();
+
+// At start: true when passwords are off, when rights come from this PC's
+// settings (after saying that operators can be set up), or when the operator
+// signed in. Only a sign-in that is asked for and cancelled gives false.
 bool signInAtStart(const std::string& programLog, const std::string& dataLog,
                    QWidget* parent = nullptr);
 

@@ -222,7 +222,8 @@ void TFormSLUsers::newOperator() {
     editId->setReadOnly(false);
     editName->clear();
     for (QCheckBox* c : {checkAdd, checkRep, checkDel, checkPrt}) c->setChecked(true);
-    checkSup->setChecked(false);
+    // The first operator manages the others.
+    checkSup->setChecked(gridUsers->rowCount() == 0);
     editPassword->clear();
     editPassword2->clear();
     say(QString());
@@ -254,6 +255,13 @@ void TFormSLUsers::saveCurrent() {
     }
     editId->setReadOnly(true);
     reload();
+    // The first password makes operators sign in; so does this one.
+    if (signInRequired(dataLog_) && !signedInId() && askSignIn) {
+        const QString message = labelMessage->text();
+        askSignIn();
+        enableEditing();
+        if (hasRight(Right::Sup, programLog_, dataLog_)) say(message);
+    }
 }
 
 void TFormSLUsers::removeCurrent() {

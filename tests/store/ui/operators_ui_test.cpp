@@ -2,8 +2,11 @@
 #include "store/ui/operators.h"
 
 #include "store/rights.h"
+#include "store/ini.h"
+#include "support/modal.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,4 +153,40 @@ TEST_F(OperatorsUi, LoginWindow) {
     EXPECT_TRUE(again.labelMessage->text().contains(QStringLiteral("읽을 수 없습니다")));
     EXPECT_FALSE(signedInId());
     EXPECT_FALSE(hasRight(Right::Add, programLog, dataLog));
+}
+
+TEST_F(OperatorsUi, PasswordsOnWithoutOperatorsStartsAndSetsUpTheFirstSupervisor) {
+    // A switching office: PassNoUse "N", rights per PC, no operator file.
+    ini::writeValue(dataLog + "/SLUSER.INI", "PASS", "PassNoUse", "N");
+    QString said;
+    qdtest::onModal([&](QWidget* w) {
+        said = qdtest::labelsOf(w);
+        static_cast<QDialog*>(w)->accept();
+    });
+    EXPECT_TRUE(signInAtStart(programLog, dataLog)) << "nobody can sign in yet: no sign-in";
+    EXPECT_TRUE(said.contains(QStringLiteral("사용자 관리"))) << said.toStdString();
+    EXPECT_FALSE(signedInId());
+
+    TFormSLUsers w(programLog, dataLog);
+    ASSERT_TRUE(w.bitBtnSave->isEnabled()) << "this PC's supervisor right (default Y)";
+    bool asked = false;
+    w.askSignIn = [&] {
+        asked = true;
+        EXPECT_EQ(signIn(programLog, dataLog, "boss", "pw1"), SignIn::Ok);
+    };
+    w.newOperator();
+    EXPECT_TRUE(w.checkSup->isChecked()) << "the first operator manages the others";
+    w.editId->setText("boss");
+    w.checkSup->setChecked(false);  // even when unticked
+    w.editPassword->setText("pw1");
+    w.editPassword2->setText("pw1");
+    w.bitBtnSave->click();
+    ASSERT_EQ(w.gridUsers->rowCount(), 1);
+    EXPECT_TRUE(findOperator(dataLog, "boss")->sup);
+    // From the first password on, operators sign in; the window asked.
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(signInRequired(dataLog));
+    EXPECT_TRUE(w.bitBtnSave->isEnabled());
+    w.newOperator();
+    EXPECT_FALSE(w.checkSup->isChecked());
 }
