@@ -1,13 +1,16 @@
 #include "store/catalog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace qd {
 namespace {
 
 // One line per table. Fields: "NAME TYPE[WIDTH[.DEC]]" separated by commas;
-// "H01..H30 C5" stands for H01, H02, ... H30. Tags: "NAME[=KEY] [desc] [unique]"
+// "H01..H30 C5" stands for H01, H02, ... H30. After the width, "+" lets a table
+// on disk have the field wider, ">=3" from 3 wide up, "*" any width.
+// Tags: "NAME[=KEY] [desc] [unique]"
 // separated by commas; without "=KEY" the key is the field of the same name.
 struct Row {
     TableId id;
@@ -24,8 +27,8 @@ constexpr const char* kCustomerFields =
     "SLM01 C24, SLM02 C14, SLM04 C10, SLM05 C10, SLM07 C10, SLM12 C14, SLM24 C24,"
     "SLM27 C14, SLM28 C14, SLM31 C7, SLM32 C40, SLM33 C40, SLM34 C14, SLM35 C14,"
     "SLM36 C14, SLM37 C14, SLM39 C1, SLM49 C1, SLM65 C150, SLM66 C76, SLM67 C120,"
-    "SLM99 C4, TBM03 C10, TBM04 N4, TBM05 N12, TBM06 N4, TBM07 N12, TBM10 N12,"
-    "TBM11 N10, TBM12 C8, TBM13 C14, TBM14 C14, TBM15 C30, TBM21 C56, TBM22 C56,"
+    "SLM99 C4, TBM03 C10, TBM04 N4, TBM05 N12+, TBM06 N4, TBM07 N12+, TBM10 N12+,"
+    "TBM11 N10+, TBM12 C8, TBM13 C14, TBM14 C14, TBM15 C30, TBM21 C56, TBM22 C56,"
     "TBM23 C40, SLM80 C1, SLM81 C7, SLM82 C40, SLM83 C40";
 
 constexpr const char* kDayOrderFields =
@@ -34,27 +37,27 @@ constexpr const char* kDayOrderFields =
     "TSD21 C32, TSD22 C32, TSD23 C14, TSD30 N4, TSD31 C32, TSD32 N2, TSD34 C5,"
     "TSD35 C14, TSD36 N7, TSD37 N7, TSD38 C32, TSD39 N7, TSD40 C10, TSD41 C60,"
     "TSD42 C10, TSD43 C24, TSD44 C5, TSD45 C5, TSD46 C34, TSD47 C1, TSD48 C1,"
-    "TSD78 C24, TSD79 C8, TSD88 N4";
+    "TSD78 C24, TSD79 C8, TSD88 N4>=3";
 
 constexpr const char* kHistoryFields =
-    "TSH00 C11, TSH01 C10, TSH02 C5, TSH03 C10, TSH04 C10, TSH05 C10, TSH06 N6,"
-    "TSH07 N7, TSH08 C10, TSH09 N7, TSH10 C60, TSH11 C10, TSH12 C10, TSH13 N4,"
-    "TSH14 C32, TSH15 N2, TSH16 C32, TSH17 C32, TSH18 C5, TSH19 C5, TSH20 C24,"
-    "TSH36 N7, TSH37 N7, TSH38 C32";
+    "TSH00 C11, TSH01 C10, TSH02 C5, TSH03 C10, TSH04 C10, TSH05 C10, TSH06 N6+,"
+    "TSH07 N7+, TSH08 C10, TSH09 N7+, TSH10 C60, TSH11 C10, TSH12 C10, TSH13 N4+,"
+    "TSH14 C32, TSH15 N2+, TSH16 C32, TSH17 C32, TSH18 C5, TSH19 C5, TSH20 C24,"
+    "TSH36 N7+, TSH37 N7+, TSH38 C32";
 
 constexpr const char* kDriverFields =
     "TBD01 C10, TBD02 C13, TBD03 C13, TBD04 C4, TBD05 C10, TBD06 C5, TBD07 C5,"
-    "TBD08 C10, TBD09 C9, TBD10 C32, TBD11 C32, TBD12 C4, TBD13 N4, TBD14 N9,"
-    "TBD15 C2, TBD16 C32, TBD17 C1, TBD20 C32, TBD21 C32, TBD22 C4, TBD23 N4,"
+    "TBD08 C10, TBD09 C9, TBD10 C32, TBD11 C32, TBD12 C4, TBD13 N4+, TBD14 N9>=7,"
+    "TBD15 C2, TBD16 C32, TBD17 C1, TBD20 C32, TBD21 C32, TBD22 C4, TBD23 N4+,"
     "TBD29 C5, TBD77 C1, SLM88 M";
 
 constexpr const char* kDriverMonthFields =
     "DRMON01 C10, DRMON02 C10, DRMON03 N3, DRMON04 N3, DRMON05 C1, D01..D31 C2";
 
 constexpr const char* kCallLogFields =
-    "CIDDATE C10, CIDTIME C5, CIDTELE C20, CIDLINE C20, CIDSERI C10, CIDNAME C50,"
-    "CIDADDR C120, CIDDATA C20, CIDMEMO M, CIDMODE C1, CIDBUFF C1, CIDSTAT C1,"
-    "CIDSNUM C24";
+    "CIDDATE C10+, CIDTIME C5+, CIDTELE C20>=14, CIDLINE C20+, CIDSERI C10+, CIDNAME C50+,"
+    "CIDADDR C120+, CIDDATA C20>=14, CIDMEMO M, CIDMODE C1+, CIDBUFF C1+, CIDSTAT C1+,"
+    "CIDSNUM C24>=23";
 constexpr const char* kCallLogTags =
     "CIDDATE=CIDDATE+CIDTIME, CIDSERI=CIDSERI+CIDDATE+CIDTIME, CIDSNUM";
 
@@ -102,11 +105,11 @@ const Row kRows[] = {
      1, true},
     {TableId::Drivers, Home::Data, "", "TBD.DBF", kDriverFields, "TBD01, TBD09", 1, true},
     {TableId::RouteFares, Home::Data, "", "DRA.DBF",
-     "DRA12 C32, DRA22 C32, DRA03 N4, DRA04 N4, DRA05 N7, DRA06 C4, DRA07 C120",
+     "DRA12 C32, DRA22 C32, DRA03 N4+, DRA04 N4+, DRA05 N7+, DRA06 C4, DRA07 C120",
      "DRA12=DRA12+DRA22, DRA1U=DRA12 unique, DRA22, DRA2U=DRA22 unique", 1, true},
     {TableId::DriverTemplate, Home::Data, "GOON", "DRMON.DBF", kDriverMonthFields, "", 0, true},
     {TableId::DriverTable, Home::Data, "GOON", "", kDriverMonthFields, "DRMON02", 1, false},
-    {TableId::Gifts, Home::Data, "", "TSPOINT.DBF", "POINT N4, NAME C32", "POINT", 1, true},
+    {TableId::Gifts, Home::Data, "", "TSPOINT.DBF", "POINT N4+, NAME C32", "POINT", 1, true},
     {TableId::CustomerCategories, Home::Data, "", "TSTABLE6.DBF", "SEQ C4, NAME C10", "SEQ", 1,
      true},
     {TableId::DeliveryItems, Home::Data, "", "TSTABLE7.DBF", "SEQ C4, NAME C10", "SEQ", 1, true},
@@ -114,9 +117,9 @@ const Row kRows[] = {
      "TSRECOM01 C10, TSRECOM02 C10, TSRECOM03 C24, TSRECOM04 C24",
      "TSRECOM01=TSRECOM01+TSRECOM02, TSRECOM03", 1, true},
     {TableId::FamousPlaces, Home::Data, "", "TSFAMOUS.DBF",
-     "TSFAMOUS01 C32, TSFAMOUS02 M, TSFAMOUS03 C32, TSFAMOUS04 C32, TSFAMOUS05 N7",
+     "TSFAMOUS01 C32, TSFAMOUS02 M, TSFAMOUS03 C32, TSFAMOUS04 C32, TSFAMOUS05 N7+",
      "TSFAMOUS01", 0, true},
-    {TableId::ExtraFares, Home::Data, "", "TSACOST.DBF", "TSACOST01 C32, TSACOST02 N7", "", 0,
+    {TableId::ExtraFares, Home::Data, "", "TSACOST.DBF", "TSACOST01 C32, TSACOST02 N7+", "", 0,
      true},
     {TableId::CallLog, Home::Data, "", "SLCIDT.DBF", kCallLogFields, kCallLogTags, 1, true},
     {TableId::OldCallLog, Home::Data, "", "SLCID.DBF", kCallLogFields, kCallLogTags, 1, true},
@@ -140,14 +143,14 @@ const Row kRows[] = {
     {TableId::Phrases, Home::Data, "", "SLWITH.DBF", kPhraseFields, "", 0, true},
     {TableId::DayNotes, Home::Data, "TIME", "", kDayNoteFields, "DATE", 1, false},
     {TableId::Postcodes, Home::Data, "", "POSTCODE.DBF",
-     "ZIPCODE C7, SIDO C20, GUGUN C30, DONG C40, DDD C4, ETC C120", "ZIPCODE, ETC", 1, false},
+     "ZIPCODE C7*, SIDO C20*, GUGUN C30*, DONG C40*, DDD C4*, ETC C120*", "ZIPCODE, ETC", 1, false},
     {TableId::RoadPostcodes, Home::Program, "ZIPCODE", "ZIPCODE.DBF",
-     "ZIPCODE C7, SIDO C20, GUGUN C30, DONG C40, DNAME C60, DR C60, BNAME C40, DDD C4,"
-     "ETC C200",
+     "ZIPCODE C7*, SIDO C20*, GUGUN C30*, DONG C40*, DNAME C60*, DR C60*, BNAME C40*, DDD C4*,"
+     "ETC C200*",
      "ZIPCODE, ETC", 1, false},
     {TableId::RoadRegion, Home::Program, "ZIPCODE", "",
-     "ETC C80, SIDO C20, GUGUN C30, DNAME C60, KBON C5, KBU C5, DONG C40, KNAME C60,"
-     "ZIPCODE C6",
+     "ETC C80*, SIDO C20*, GUGUN C30*, DNAME C60*, KBON C5*, KBU C5*, DONG C40*, KNAME C60*,"
+     "ZIPCODE C6*",
      "ETC", 1, false},
 };
 
@@ -185,12 +188,22 @@ int number(std::string_view s, std::string_view whole) {
     return n;
 }
 
-void parseField(std::string_view item, std::vector<store::Field>& out) {
+void parseField(std::string_view item, std::vector<store::Field>& out, std::vector<WidthRange>& widths) {
     auto words = split(item, ' ');
     if (words.size() != 2) bad("field needs a name and a type", item);
     store::Field proto;
     std::string_view type = words[1];
     proto.type = type[0];
+    // What follows the width: how far a table on disk may differ.
+    WidthRange range;
+    if (const auto mark = type.find_first_of("+>*"); mark != std::string_view::npos) {
+        std::string_view how = type.substr(mark);
+        type = type.substr(0, mark);
+        if (how == "*") range = {1, 0};
+        else if (how == "+") range.least = -1;  // the width itself, below
+        else if (how.substr(0, 2) == ">=") range.least = number(how.substr(2), item);
+        else bad("bad width mark", item);
+    }
     if (proto.type == 'M') {
         if (type.size() != 1) bad("a memo has no width", item);
         proto.width = 10;
@@ -201,15 +214,19 @@ void parseField(std::string_view item, std::vector<store::Field>& out) {
     } else {
         bad("unknown type", item);
     }
+    if (range.least == 0) range = {proto.width, proto.width};
+    else if (range.least < 0) range.least = proto.width;
+    if (range.least < 1 || range.least > proto.width) bad("bad width range", item);
     std::string_view name = words[0];
-    auto range = name.find("..");
-    if (range == std::string_view::npos) {
+    auto dots = name.find("..");
+    if (dots == std::string_view::npos) {
         proto.name = std::string(name);
         out.push_back(proto);
+        widths.push_back(range);
         return;
     }
     // "H01..H30": the common prefix and two numbers of the same digit count.
-    std::string_view a = name.substr(0, range), b = name.substr(range + 2);
+    std::string_view a = name.substr(0, dots), b = name.substr(dots + 2);
     std::size_t digits = 0;
     while (digits < a.size() && a[a.size() - 1 - digits] >= '0' && a[a.size() - 1 - digits] <= '9')
         ++digits;
@@ -222,6 +239,7 @@ void parseField(std::string_view item, std::vector<store::Field>& out) {
         std::string n = std::to_string(i);
         proto.name = std::string(prefix) + std::string(digits - std::min(digits, n.size()), '0') + n;
         out.push_back(proto);
+        widths.push_back(range);
     }
 }
 
@@ -248,7 +266,7 @@ std::vector<TableDef> build() {
         d.home = r.home;
         d.folder = r.folder;
         d.file = r.file;
-        for (auto item : split(r.fields, ',')) parseField(item, d.fields);
+        for (auto item : split(r.fields, ',')) parseField(item, d.fields, d.widths);
         for (auto item : split(r.tags, ',')) d.tags.push_back(parseTag(item));
         d.order = r.order;
         d.installed = r.installed;
@@ -258,6 +276,35 @@ std::vector<TableDef> build() {
 }
 
 }  // namespace
+
+std::string layoutDifference(const std::vector<store::Field>& found, const TableDef& def) {
+    auto same = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+        return true;
+    };
+    auto numeric = [](char t) { return t == 'N' || t == 'F'; };
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        const store::Field& want = def.fields[i];
+        const WidthRange range = i < def.widths.size() ? def.widths[i] : WidthRange{want.width, want.width};
+        auto f = std::find_if(found.begin(), found.end(), [&](const store::Field& x) { return same(x.name, want.name); });
+        if (f == found.end()) return "field " + want.name + " is missing";
+        if (f->type != want.type && !(numeric(f->type) && numeric(want.type)))
+            return "field " + want.name + " is of type " + std::string(1, f->type) + ", " +
+                   std::string(1, want.type) + " expected";
+        if (want.type == 'M') continue;
+        if (f->width < range.least || (range.most > 0 && f->width > range.most)) {
+            std::string expected = range.least == range.most ? std::to_string(range.least)
+                                   : range.most == 0        ? "at least " + std::to_string(range.least)
+                                                            : std::to_string(range.least) + " to " + std::to_string(range.most);
+            return "field " + want.name + " is " + std::to_string(f->width) + " wide, " + expected + " expected";
+        }
+    }
+    for (const store::Field& f : found)
+        if (f.width <= 0 && f.type != 'M') return "field " + f.name + " is 0 wide";
+    return {};
+}
 
 const std::vector<TableDef>& tableCatalog() {
     static const std::vector<TableDef> defs = build();

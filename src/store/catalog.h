@@ -43,16 +43,32 @@ enum class TableId {
 // Which folder a table's sub-folder is relative to.
 enum class Home { Data, Program };
 
+// The widths a field of a table found on disk may have: from least to most
+// (most 0: no limit). Where the layout leaves a width open, wider fields (and
+// for a few, the narrower widths of older files) are read as well.
+struct WidthRange {
+    int least = 0;
+    int most = 0;
+};
+
 struct TableDef {
     TableId id;
     Home home = Home::Data;
     std::string folder;  // sub-folder ("" for the folder itself, "DATA", "GOON", ...)
     std::string file;    // "TBM.DBF"; empty when the caller names the file
     std::vector<store::Field> fields;
+    std::vector<WidthRange> widths;    // one per field: what an opener accepts
     std::vector<store::TagSpec> tags;  // creation order; empty = no index file
     int order = 1;                     // order selected after opening
     bool installed = false;            // made empty by the data-folder set-up
 };
+
+// How a table's fields (as found in its file) differ from the layout of def:
+// a field missing, of another type, or of a width outside its range (memo
+// fields excepted: their pointer width is the memo format's), or a field of
+// width 0. Empty when the table can be used. Fields the layout does not name
+// are allowed: tables that come with an office may carry more.
+std::string layoutDifference(const std::vector<store::Field>& found, const TableDef& def);
 
 // Every table, in a fixed order.
 const std::vector<TableDef>& tableCatalog();

@@ -16,6 +16,17 @@ using store::Table;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// A table whose fields differ from the catalogue would be read and written at
+// the wrong places: it is refused, naming the difference, before any tag is
+// built on it.
+void requireLayout(Table& t, const TableDef& def) {
+    const std::string difference = layoutDifference(t.fields(), def);
+    if (difference.empty()) return;
+    const std::string path = t.path();
+    t.close();
+    throw EngineError("Unable to open table: " + path + " (" + difference + ")");
+}
+
 // Builds the tags when the index file is missing or not ours. Two openers may
 // get here at once: the one that loses the exclusive open finds the index
 // built by the other, and so does one that gets the table after the winner.
@@ -28,6 +39,7 @@ void ensureIndex(const std::string& path, const TableDef& def) {
         if (Table::indexState(path) == IndexState::Valid) return;
         throw;
     }
+    requireLayout(t, def);
     if (Table::indexState(path) != IndexState::Valid) t.createTags(def.tags);
     t.close();
 }
@@ -35,6 +47,7 @@ void ensureIndex(const std::string& path, const TableDef& def) {
 void openAt(Table& table, const TableDef& def, const std::string& path, bool fullCommitAsked) {
     ensureIndex(path, def);
     table.open(path, Access::Shared, commitLevel(fullCommitAsked));
+    requireLayout(table, def);
     table.setOrder(def.order);
 }
 
