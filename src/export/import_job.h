@@ -1,0 +1,113 @@
+// Sheet rows into a table: the generic import behind " XLS 관리".
+//
+// Each table's import gives a RowImporter: check() judges a row without
+// writing (blank, refused with the reason, or fit to store) and store()
+// writes one row in the chosen mode. The import:
+//  - judges every row first, so the preview can list the refused rows and
+//    why before anything is written;
+//  - "skip" and "over" store the rows fit to store and count the others;
+//  - "init" starts only when no row is refused; it copies the table aside,
+//    then, under a table lock, deletes every record and stores the rows.
+//    A file with a refused row leaves the table as it was;
+//  - a row whose write fails is counted apart with its reason, never as stored.
+#pragma once
+
+#include "export/sheet.h"
+#include "store/job.h"
+
+#include <string>
+#include <vector>
+
+namespace qd::store {
+class Table;
+}
+
+namespace qd::sheet {
+
+enum class ImportMode { Skip, Over, Init };
+
+enum class RowKind {
+    Blank,      // "E": nothing to store
+    Fit,        // may be stored
+    Refused,    // cannot be stored; reason says why
+    Duplicate,  // "D": left out because it exists (skip, init)
+    Stored,     // "N"
+    Failed,     // the write failed; reason holds the engine's text
+};
+
+struct RowVerdict {
+    RowKind kind = RowKind::Fit;
+    std::string reason;
+};
+
+class RowImporter {
+public:
+    virtual ~RowImporter() = default;
+    // The table the rows go into (open, shared).
+    virtual store::Table& table() = 0;
+    // Judges a row (cells from column A on) without writing: Blank, Fit or
+    // Refused with a reason.
+    virtual RowVerdict check(const std::vector<std::string>& cells) = 0;
+    // Stores a row that check() found fit: Stored or Duplicate. Throws on a
+    // failed write.
+    virtual RowKind store(ImportMode mode, const std::vector<std::string>& cells) = 0;
+};
+
+// The texts of a sheet row.
+std::vector<std::string> rowTexts(const Row& row);
+
+// Every row of the sheet judged, the first one left out when it holds titles.
+struct ImportPlan {
+    std::vector<std::vector<std::string>> rows;  // the rows to import
+    std::vector<RowVerdict> verdicts;
+    int firstSheetRow = 1;  // sheet row number (1-based) of rows[0]
+    int count(RowKind kind) const;
+};
+ImportPlan planImport(const SheetData& sheet, RowImporter& importer, bool firstRowTitles);
+
+struct ImportCounts {
+    int rows = 0, blank = 0, duplicate = 0, stored = 0, refused = 0, failed = 0;
+};
+
+// The import as a job: in "init" the records are deleted one per step, then
+// one row is stored per step.
+class ImportJob : public Job {
+public:
+    // Throws std::runtime_error in "init" when a row is refused or the table
+    // cannot be copied aside or locked.
+    ImportJob(RowImporter& importer, const ImportPlan& plan, ImportMode mode,
+              const std::string& backupFolder);
+    ~ImportJob() override;
+
+    bool step() override;
+    long long done() const override { return at_; }
+    long long total() const override { return static_cast<long long>(plan_.rows.size()); }
+    std::string caption() const override;
+
+    const ImportCounts& counts() const { return counts_; }
+    const std::vector<RowVerdict>& results() const { return results_; }
+    const std::string& backupPath() const { return backup_; }
+
+private:
+    void release();
+
+    RowImporter& importer_;
+    const ImportPlan& plan_;
+    ImportMode mode_;
+    std::string backup_;
+    std::vector<int> toDelete_;
+    std::size_t deleted_ = 0;
+    long long at_ = 0;
+    bool locked_ = false;
+    ImportCounts counts_;
+    std::vector<RowVerdict> results_;
+};
+
+// The closing report: the counts as the window tells them.
+std::string importReport(const ImportCounts& c);
+
+// Rows refused in init mode: the import does not start.
+inline constexpr const char* kInitRefusedText =
+    "저장할 수 없는 자료가 있어서 기존 자료를 삭제하지 않았습니다. 미리보기의 제외사유를 확인하세요.";
+
+}  // namespace qd::sheet

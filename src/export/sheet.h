@@ -1,0 +1,97 @@
+// Spreadsheet files: writing one sheet to .xlsx, and reading the first sheet
+// of an .xlsx, .xls or .csv file into a table of cells.
+//
+// What callers rely on:
+//  - SheetWriter writes every cell as a text or a number, never a formula:
+//    a text "=SUM(1)" is stored as those characters and stays text in every
+//    spreadsheet program;
+//  - a sheet holds at most kMaxSheetRows rows (the title row included);
+//    writing beyond it fails;
+//  - the writer writes to a temporary file beside the target and renames it
+//    at finish(): until then an older file of that name is untouched, and
+//    abandon() removes the temporary file;
+//  - readSheet() gives the rows of the first sheet as UTF-8 texts, a number
+//    as its shortest decimal text ("12", "0.5"); rows keep their place (a
+//    blank row in the file is an empty row here) and trailing empty cells are
+//    left off;
+//  - failures throw SheetError with a text for the operator.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qd::sheet {
+
+class SheetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Rows of one .xlsx sheet, and the data rows under a title row.
+inline constexpr long kMaxSheetRows = 1048576;
+inline constexpr long kMaxDataRows = kMaxSheetRows - 1;
+
+struct Cell {
+    std::string text;
+    bool number = false;  // a numeric cell; text is its shortest decimal form
+    double value = 0;
+};
+using Row = std::vector<Cell>;
+
+struct SheetData {
+    std::vector<Row> rows;
+    // The text of a cell, "" where the row is shorter.
+    const std::string& text(std::size_t row, std::size_t col) const;
+};
+
+class SheetWriter {
+public:
+    SheetWriter();
+    ~SheetWriter();  // abandons an unfinished file
+    SheetWriter(const SheetWriter&) = delete;
+    SheetWriter& operator=(const SheetWriter&) = delete;
+
+    // Starts the sheet; the target's folder must exist.
+    void open(const std::string& path, const std::string& sheetName = "Sheet1");
+    // Appends one row; a cell with number set is written as a number.
+    void addRow(const std::vector<std::string>& texts);
+    void addRow(const Row& cells);
+    long rows() const { return rows_; }
+
+    // Finishing packs the file (the longest part of a big export). It runs
+    // on a thread of its own so a window stays live: startFinish() begins,
+    // finished() waits up to waitMs and tells whether it is done, and
+    // finish() waits to the end. Each throws the writer's failure.
+    void startFinish();
+    bool finished(int waitMs);
+    void finish();
+    // Drops the file being written (the target stays as it was).
+    void abandon();
+
+    const std::string& path() const { return path_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    std::string path_;
+    long rows_ = 0;
+};
+
+// By the name's ending (.xlsx, .xls, .csv, .txt; any letter case); other
+// endings are refused.
+SheetData readSheet(const std::string& path);
+SheetData readXlsx(const std::string& path);
+SheetData readXls(const std::string& path);
+// Comma-separated text in UTF-8 (with or without a byte-order mark) or CP949,
+// told apart by whether the bytes are valid UTF-8; quoted cells may hold
+// commas, doubled quotes and line breaks.
+SheetData readCsv(const std::string& path);
+SheetData parseCsv(const std::string& bytes);
+
+// The shortest decimal text of a number read from a sheet.
+std::string numberText(double v);
+
+}  // namespace qd::sheet
