@@ -169,4 +169,19 @@ PopUpRect keepPopUpOnScreen(PopUpRect r, const std::vector<ScreenArea>& screens)
     return r;
 }
 
+PopUpRect popUpInnerPlace(const PopUpSettings& s, const std::vector<ScreenArea>& screens,
+                          WindowFrame frame) {
+    PopUpRect r = keepPopUpOnScreen({s.FormTop, s.FormLeft, s.FormHeight, s.FormWidth}, screens);
+    r.width = std::max(1, r.width - frame.width);
+    r.height = std::max(1, r.height - frame.height);
+    return r;
+}
+
+void storePopUpPlace(PopUpSettings& s, const PopUpRect& inner, WindowFrame frame) {
+    s.FormTop = inner.top;
+    s.FormLeft = inner.left;
+    s.FormHeight = inner.height + frame.height;
+    s.FormWidth = inner.width + frame.width;
+}
+
 }  // namespace qd::cid

@@ -74,4 +74,17 @@ struct PopUpRect {
 // inside it.
 PopUpRect keepPopUpOnScreen(PopUpRect r, const std::vector<ScreenArea>& screens);
 
+// What a window's border and title bar add to its inner size.
+struct WindowFrame {
+    int width = 0, height = 0;
+};
+// FormTop/FormLeft/FormHeight/FormWidth hold the pop-up's outer place
+// (border and title bar included), so PCs with other window frames that
+// share the data folder keep one size. The place to give the window: its
+// outer top-left and its inner size, the whole window kept on a screen.
+PopUpRect popUpInnerPlace(const PopUpSettings& s, const std::vector<ScreenArea>& screens,
+                          WindowFrame frame);
+// Stores a window's place given as outer top-left and inner size.
+void storePopUpPlace(PopUpSettings& s, const PopUpRect& inner, WindowFrame frame);
+
 }  // namespace qd::cid

@@ -45,6 +45,10 @@ ShowOutcome showCall(const ShowRequest& r, const CallerSettings& s) {
     return o;
 }
 
+std::string awayNotSentLine(const AwayNotice& notice) {
+    return " 부재시 알림이: 문자 발송이 준비되지 않아 " + notice.Phone + " (으)로 알리지 못했습니다.";
+}
+
 void CallPanes::apply(const ShowOutcome& o) {
     if (o.shift == 'C') previous = current;
     if (o.shift == 'D') colour = PaneColour::Black;

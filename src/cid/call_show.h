@@ -36,6 +36,11 @@ struct AwayNotice {
     bool AutoSend = true;
 };
 
+// The line the left pane takes for an away notification that no SMS sender
+// could carry (none is set up on this PC): the operator sees that the
+// office's mobile was not told.
+std::string awayNotSentLine(const AwayNotice& notice);
+
 // The latest live call, kept for the main window's button.
 struct LatestCall {
     std::string display;

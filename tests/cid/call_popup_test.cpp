@@ -148,4 +148,32 @@ TEST(PopUpScreen, KeptWhollyOnAScreen) {
     }
 }
 
+// The stored size is the outer one: PCs with different window frames take
+// turns with the pop-up and neither shifts its size, and a window as large
+// as the screen keeps its border and title on it.
+TEST(PopUpScreen, StoredPlaceIsTheOuterWindowWhateverTheFrame) {
+    const std::vector<qd::ScreenArea> screens{{0, 0, 1280, 1024}};
+    const WindowFrame pcA{8, 31}, pcB{2, 24};
+    PopUpSettings s;  // 800 x 600 at 10, 10
+    for (int turn = 0; turn < 3; ++turn) {
+        for (const WindowFrame& f : {pcA, pcB}) {
+            const PopUpRect inner = popUpInnerPlace(s, screens, f);
+            EXPECT_EQ(inner.width, 800 - f.width);
+            EXPECT_EQ(inner.height, 600 - f.height);
+            EXPECT_EQ(inner.left, 10);
+            storePopUpPlace(s, inner, f);  // closed unchanged
+            EXPECT_EQ(s.FormWidth, 800);
+            EXPECT_EQ(s.FormHeight, 600);
+            EXPECT_EQ(s.FormTop, 10);
+        }
+    }
+    s.FormHeight = 2000;
+    s.FormWidth = 3000;
+    const PopUpRect full = popUpInnerPlace(s, screens, pcA);
+    EXPECT_EQ(full.width + pcA.width, 1280);
+    EXPECT_EQ(full.height + pcA.height, 1024);
+    EXPECT_EQ(full.top, 0);
+    EXPECT_EQ(full.left, 0);
+}
+
 }  // namespace

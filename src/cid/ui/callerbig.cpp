@@ -415,6 +415,13 @@ void TFormSLCallerBig::applySettings() {
     }
 }
 
+namespace {
+// What border and title bar add to the window (nothing before it has a frame).
+WindowFrame frameOf(const QWidget* w) {
+    return {w->frameGeometry().width() - w->width(), w->frameGeometry().height() - w->height()};
+}
+}  // namespace
+
 void TFormSLCallerBig::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
@@ -430,17 +437,13 @@ void TFormSLCallerBig::showEvent(QShowEvent* event) {
     PanelTime->setFont(QFont(QString::fromStdString(settings_.FNameTop), settings_.FSizeTop));
     MemoCID->setFont(QFont(QString::fromStdString(settings_.FNameCenter), settings_.FSizeCenter));
 
-    // The frame counts: the whole window, border and title, stays on a screen.
-    const int frameW = frameGeometry().width() - width();
-    const int frameH = frameGeometry().height() - height();
+    // The stored place is the whole window, border and title; it stays on a screen.
     std::vector<ScreenArea> screens;
     for (const QScreen* s : QGuiApplication::screens()) {
         const QRect g = s->availableGeometry();
-        screens.push_back({g.x(), g.y(), g.width() - frameW, g.height() - frameH});
+        screens.push_back({g.x(), g.y(), g.width(), g.height()});
     }
-    const PopUpRect r = keepPopUpOnScreen(
-        {settings_.FormTop, settings_.FormLeft, settings_.FormHeight, settings_.FormWidth},
-        screens);
+    const PopUpRect r = popUpInnerPlace(settings_, screens, frameOf(this));
     resize(r.width, r.height);
     move(r.left, r.top);
 
@@ -457,10 +460,7 @@ void TFormSLCallerBig::storeSettings() {
     settings_.FSizeTop = PanelTime->font().pointSize();
     settings_.FNameCenter = MemoCID->font().family().toStdString();
     settings_.FSizeCenter = MemoCID->font().pointSize();
-    settings_.FormTop = pos().y();
-    settings_.FormLeft = pos().x();
-    settings_.FormHeight = height();
-    settings_.FormWidth = width();
+    storePopUpPlace(settings_, {pos().y(), pos().x(), height(), width()}, frameOf(this));
     try {
         savePopUpSettings(dataFolder_, settings_);
     } catch (const std::exception&) {

@@ -496,6 +496,7 @@ void TFormSLCallerMain::applyShow(const ShowOutcome& o) {
     currentPane()->setPlainText(shown(panes.current));
     setTextColour(currentPane(), paneColourOf(paneColour_));
     setTextColour(previousPane(), QColor(Qt::black));
+    leftPaneFresh_ = false;  // lines added later go below the call
     if (!o.live) return;
 
     const CallerHost& host = reception_.host;
@@ -512,11 +513,15 @@ void TFormSLCallerMain::applyShow(const ShowOutcome& o) {
         yn_->raise();
     }
     if (o.popUp) big_->showCall(*o.popUp, host);
-    if (o.away && OnAwayNotice) {
-        try {
-            OnAwayNotice(*o.away);
-        } catch (const std::exception& e) {
-            reportError(QString::fromStdString(e.what()));
+    if (o.away) {
+        if (OnAwayNotice) {
+            try {
+                OnAwayNotice(*o.away);
+            } catch (const std::exception& e) {
+                reportError(QString::fromStdString(e.what()));
+            }
+        } else {
+            addLeftPaneLines({awayNotSentLine(*o.away)});
         }
     }
     if (o.latest) {
@@ -583,8 +588,9 @@ void TFormSLCallerMain::pollNetwork() {
 }
 
 void TFormSLCallerMain::networkTick() {
-    // No shared call is added while a command or any modal window runs.
-    if (pauses_ > 0 || QApplication::activeModalWidget()) return;
+    // Only this window's own commands hold the poll back: a message box left
+    // open elsewhere must not keep other PCs' calls from being listed.
+    if (pauses_ > 0) return;
     pollNetwork();
 }
 

@@ -128,15 +128,16 @@ public:
     using UnitPortStarter = std::function<std::vector<std::pair<int, bool>>(
         UnitType type, bool pcClock, const std::array<bool, kLastUnitPort>& inUse)>;
     UnitPortStarter StartUnitPorts;
-    // The away notification SMS (goes out without the operator).
+    // The away notification SMS (goes out without the operator). Unbound
+    // (no SMS sender on this PC), each notice is a line in the left pane.
     std::function<void(const AwayNotice&)> OnAwayNotice;
     // Sending the start-up report; its answer is not used.
     std::function<void(const FormPost&)> OnFormPost;
     // Sent in the start-up report.
     std::string installationId;
 
-    // The network poll stops while a command runs (and while any modal
-    // window is open) and goes on afterwards.
+    // The network poll stops while one of this window's commands runs and
+    // goes on afterwards; other windows' modal dialogs do not stop it.
     void pauseNetwork();
     void resumeNetwork();
     bool networkRunning() const;

@@ -386,6 +386,54 @@ TEST_F(CallerWindow, CallOfOnePcAppearsOnTheOtherAfterItsPollOnce) {
     EXPECT_FALSE(wb.popUp()->isVisible());
 }
 
+// A message box left open elsewhere in the program does not hold back the
+// calls of other PCs; only this window's own commands pause the poll.
+TEST_F(CallerWindow, OtherPcsCallsAreListedWhileAnotherWindowIsModal) {
+    a_.start(data_);
+    b_.start(data_);
+    TFormSLCallerMain& wb = *b_.window;
+    wb.show();
+    QDialog unanswered;
+    unanswered.setModal(true);
+    unanswered.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &unanswered);
+
+    a_.window->ringNumber("0311234567", "1번");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wb.model()->size() == 1; }, 4 * kNetworkPollMs));
+    EXPECT_TRUE(wb.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    unanswered.close();
+}
+
+// With the away notification on and no SMS sender, each live call leaves a
+// line in the left pane instead of nothing; a sender, when there is one,
+// gets the notice.
+TEST_F(CallerWindow, AwayNotificationWithoutASenderIsToldInTheLeftPane) {
+    a_.setting("OKCALL", "Y");
+    a_.setting("MYCALL", "010-9999-0000");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    const QString line = QString::fromStdString(awayNotSentLine(AwayNotice{"P", "알림이", "010-9999-0000", "", "", true}));
+    EXPECT_TRUE(line.contains("010-9999-0000"));
+
+    w.ringNumber("0311234567", "1번");
+    EXPECT_EQ(w.MemoCID_L->toPlainText(), line);
+    w.ringNumber("0299998888", "2번");
+    // The first call moved to the left pane; the second notice follows it.
+    EXPECT_TRUE(w.MemoCID_L->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_TRUE(w.MemoCID_L->toPlainText().endsWith("\n" + line));
+
+    std::vector<AwayNotice> sent;
+    w.OnAwayNotice = [&](const AwayNotice& n) { sent.push_back(n); };
+    w.ringNumber("0311234567", "3번");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Phone, "010-9999-0000");
+    EXPECT_EQ(sent[0].Message, "대한상사/총무과");
+    EXPECT_FALSE(w.MemoCID_L->toPlainText().contains(line));
+    // A call from a unit's memory is not live: no notice.
+    w.unitCall(1, 1, "0311234567", "2024.01.02 09:15", "B");
+    EXPECT_EQ(sent.size(), 1u);
+}
+
 using Unit = qdtest::PtyUnit;
 
 TEST_F(CallerWindow, UnitFrameIsStoredListedAndReachesTheOtherPc) {
