@@ -76,6 +76,9 @@ TFormDBF2Excel::TFormDBF2Excel(Request request, QWidget* parent)
         grid->addWidget(caption, row, col);
         grid->addWidget(box, row, col + 1);
     }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnMinimumWidth(2, 40);
     auto* help = new QPushButton(QStringLiteral("    도움말[F1]"));
     help->setObjectName(QStringLiteral("BitBtnHelp"));
     help->setEnabled(false);

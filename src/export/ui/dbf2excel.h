@@ -18,7 +18,6 @@ class QPushButton;
 namespace qd::sheet::ui {
 
 class TFormDBF2Excel : public QDialog {
-    Q_OBJECT
 public:
     struct Request {
         SourceKind kind = SourceKind::Dbf;

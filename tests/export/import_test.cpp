@@ -1,0 +1,141 @@
+#include "export/import_job.h"
+#include "export/places_importer.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace qd::sheet;
+using Places = std::map<std::string, long long>;
+
+namespace {
+
+SheetData sheetOf(std::vector<std::vector<std::string>> rows) {
+    SheetData s;
+    for (auto& r : rows) {
+        s.rows.emplace_back();
+        for (auto& c : r) s.rows.back().push_back(Cell{c, false, 0});
+    }
+    return s;
+}
+
+// 상호/요금 titles, a blank row, a refused row, a name stored twice in the
+// file, and fit rows.
+const SheetData kSheet = sheetOf({{"상호", "요금"},
+                                  {"시청", "5000"},
+                                  {"", ""},
+                                  {"역전", "만원"},
+                                  {"공항", "12000"},
+                                  {"시청", "7000"}});
+
+struct PlacesFolder {
+    qdtest::TempDir dir;
+    std::string path = dir.file("PLACES.DBF");
+    PlacesFolder(const Places& start) {
+        qdtest::createPlaces(path);
+        qdtest::PlacesImporter seed(path);
+        for (auto& [name, fare] : start) seed.store(ImportMode::Skip, {name, std::to_string(fare)});
+    }
+    Places now() {
+        qd::store::Table t;
+        t.open(path);
+        return qdtest::placesIn(t);
+    }
+};
+
+TEST(Import, RowsAreJudgedFirstThenStoredByMode) {
+    struct Case {
+        ImportMode mode;
+        int duplicate, stored;
+        Places after;
+    };
+    const Case cases[] = {
+        {ImportMode::Skip, 2, 1, {{"시청", 100}, {"공항", 12000}}},
+        {ImportMode::Over, 0, 3, {{"시청", 7000}, {"공항", 12000}}},
+    };
+    for (const Case& c : cases) {
+        PlacesFolder f({{"시청", 100}});
+        qdtest::PlacesImporter imp(f.path);
+        ImportPlan plan = planImport(kSheet, imp, true);
+        ASSERT_EQ(plan.rows.size(), 5u);
+        EXPECT_EQ(plan.firstSheetRow, 2);
+        EXPECT_EQ(plan.count(RowKind::Refused), 1);
+        EXPECT_EQ(plan.verdicts[2].reason, "요금이 숫자가 아닙니다: 만원");
+        ImportJob job(imp, plan, c.mode, f.dir.file("BACKUP"));
+        ASSERT_EQ(qd::runJob(job).end, qd::JobEnd::Finished);
+        const ImportCounts& n = job.counts();
+        // The refused row is counted as refused, never as stored.
+        EXPECT_EQ(n.rows, 5);
+        EXPECT_EQ(n.blank, 1);
+        EXPECT_EQ(n.refused, 1);
+        EXPECT_EQ(n.failed, 0);
+        EXPECT_EQ(n.duplicate, c.duplicate);
+        EXPECT_EQ(n.stored, c.stored);
+        EXPECT_EQ(f.now(), c.after);
+    }
+}
+
+TEST(Import, InitChecksEveryRowBeforeTouchingTheTable) {
+    PlacesFolder f({{"시청", 100}, {"병원", 200}});
+    qdtest::PlacesImporter imp(f.path);
+    ImportPlan bad = planImport(kSheet, imp, true);
+    try {
+        ImportJob job(imp, bad, ImportMode::Init, f.dir.file("BACKUP"));
+        ADD_FAILURE() << "started with a refused row";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), kInitRefusedText);
+    }
+    EXPECT_EQ(f.now(), (Places{{"시청", 100}, {"병원", 200}}));
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("BACKUP")));
+}
+
+TEST(Import, InitCopiesTheTableAsideAndReplacesItUnderATableLock) {
+    PlacesFolder f({{"시청", 100}, {"병원", 200}});
+    qdtest::PlacesImporter imp(f.path);
+    qd::store::Table other;  // another PC
+    other.open(f.path);
+    const SheetData good = sheetOf({{"시청", "5000"}, {"", ""}, {"공항", "12000"}, {"시청", "7000"}});
+    ImportPlan plan = planImport(good, imp, false);
+    qd::store::Table::setLockTimeoutMs(100);
+    {
+        ImportJob job(imp, plan, ImportMode::Init, f.dir.file("BACKUP"));
+        EXPECT_THROW(other.lock(1), qd::store::EngineError);  // the table is locked meanwhile
+        ASSERT_EQ(qd::runJob(job).end, qd::JobEnd::Finished);
+        EXPECT_EQ(job.counts().stored, 2);
+        EXPECT_EQ(job.counts().duplicate, 1);  // the second 시청 of the file
+        EXPECT_EQ(job.counts().blank, 1);
+        ASSERT_TRUE(std::filesystem::exists(job.backupPath()));
+        qd::store::Table copy;
+        copy.open(job.backupPath());
+        EXPECT_EQ(qdtest::placesIn(copy), (Places{{"시청", 100}, {"병원", 200}}));
+    }
+    EXPECT_NO_THROW(other.lock(1));
+    other.unlock(1);
+    qd::store::Table::setLockTimeoutMs(2000);
+    EXPECT_EQ(qdtest::placesIn(other), (Places{{"시청", 5000}, {"공항", 12000}}));
+}
+
+TEST(Import, AFailedWriteIsCountedApartAndNotReportedAsDone) {
+    PlacesFolder f({{"시청", 100}});
+    qdtest::PlacesImporter imp(f.path);
+    qd::store::Table other;
+    other.open(f.path);
+    other.lock(1);  // another PC is editing 시청
+    qd::store::Table::setLockTimeoutMs(50);
+    ImportPlan plan = planImport(sheetOf({{"시청", "5000"}, {"공항", "12000"}}), imp, false);
+    ImportJob job(imp, plan, ImportMode::Over, f.dir.file("BACKUP"));
+    ASSERT_EQ(qd::runJob(job).end, qd::JobEnd::Finished);
+    qd::store::Table::setLockTimeoutMs(2000);
+    EXPECT_EQ(job.counts().failed, 1);
+    EXPECT_EQ(job.counts().stored, 1);
+    EXPECT_EQ(job.results()[0].kind, RowKind::Failed);
+    EXPECT_FALSE(job.results()[0].reason.empty());
+    const std::string report = importReport(job.counts());
+    EXPECT_NE(report.find("저장하지 못한 자료가 1개"), std::string::npos) << report;
+    EXPECT_NE(report.find("정상적으로 1개의 자료가 처리되었습니다."), std::string::npos) << report;
+    other.unlock(1);
+    EXPECT_EQ(f.now(), (Places{{"시청", 100}, {"공항", 12000}}));
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "export/places_importer.h"
+#include "export/ui/dbf2excel.h"
+#include "export/ui/excel2dbf.h"
+#include "store/ini.h"
+#include "store/ui/progress.h"
+#include "support/modal.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace qd::sheet;
+using qd::sheet::ui::TFormDBF2Excel;
+using qd::sheet::ui::TFormExcel2DBF;
+
+namespace {
+
+// Answers the modal windows that come up while the code under test runs:
+// each one is handed to act (by object name), which returns whether it dealt
+// with it. Messages are recorded.
+class ModalDriver {
+public:
+    std::function<void(QWidget*)> act;
+    QStringList seen;  // "name: text" of every message window
+    ModalDriver() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            // A window at the address of an earlier one is a new window: mark each.
+            if (!w || w->property("qdSeen").toBool()) return;
+            w->setProperty("qdSeen", true);
+            if (w->objectName().startsWith("FormInform") || w->objectName().startsWith("FormAsk"))
+                seen << w->objectName() + ": " + qdtest::labelsOf(w);
+            act(w);
+        });
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
+
+void press(QWidget* w, const char* button) { w->findChild<QPushButton*>(button)->click(); }
+
+std::vector<std::vector<std::string>> cellTexts(const std::string& path) {
+    std::vector<std::vector<std::string>> out;
+    for (const Row& r : readXlsx(path).rows) {
+        out.emplace_back();
+        for (const Cell& c : r) out.back().push_back(c.text);
+    }
+    return out;
+}
+
+struct Folder {
+    qdtest::TempDir dir;
+    std::string prog = dir.path() + "/prog/";
+    Folder() { std::filesystem::create_directories(prog + "LOG"); }
+};
+
+TEST(DBF2Excel, ChosenColumnsGoToTheTargetAndTheChoiceIsKeptPerKey) {
+    Folder f;
+    const std::string table = f.dir.file("PLACES.DBF");
+    qdtest::createPlaces(table);
+    {
+        qdtest::PlacesImporter seed(table);
+        seed.store(ImportMode::Skip, {"=SUM(A1)", "5000"});
+        seed.store(ImportMode::Skip, {"공항", "12000"});
+    }
+    qd::store::Table t;
+    t.open(table);
+    TFormDBF2Excel::Request req;
+    req.kind = SourceKind::Dbf;
+    req.key = "Places.TXT";
+    req.table = &t;
+    req.columns = {{"NAME", "상호"}, {"FARE", "요금"}};
+    req.targetFile = f.dir.file("out/places.xlsx");  // its folder is made
+    req.programFolder = f.prog;
+    {
+        TFormDBF2Excel w(req);
+        EXPECT_EQ(w.countText(), "해당자료가 2개 존재합니다");
+        w.list(0)->setCurrentText("요금");
+        w.list(2)->setCurrentText("상호");
+        QString opened;
+        w.openFile = [&](const QString& p) { opened = p; };
+        ModalDriver d;
+        d.act = [](QWidget* m) {
+            if (m->objectName() == "FormAsk") press(m, "BitBtnYes");
+        };
+        QTest::keyClick(&w, Qt::Key_F6);
+        ASSERT_EQ(d.seen.size(), 1);
+        EXPECT_TRUE(d.seen[0].contains("작업을 정상적으로 완료하였습니다.")) << d.seen[0].toStdString();
+        EXPECT_EQ(opened.toStdString(), req.targetFile);
+        w.grab().save("/tmp/dbf2excel.png");
+        w.reject();
+    }
+    EXPECT_EQ(cellTexts(req.targetFile),
+              (std::vector<std::vector<std::string>>{{"요금", "상호"}, {"5000", " =SUM(A1)"}, {"12000", "공항"}}));
+    const std::string ini = f.prog + "LOG/DBF2XLS.INI";
+    EXPECT_EQ(qd::ini::readValue(ini, "Places", "F01"), "요금");
+    EXPECT_EQ(qd::ini::readValue(ini, "Places", "F02"), "");
+    EXPECT_EQ(qd::ini::readValue(ini, "Places", "F03"), "상호");
+    TFormDBF2Excel again(req);
+    EXPECT_EQ(again.list(0)->currentText(), "요금");
+    EXPECT_EQ(again.list(1)->currentText(), "");
+    EXPECT_EQ(again.list(2)->currentText(), "상호");
+    again.reject();
+}
+
+TEST(DBF2Excel, ACancelMidwayOffersThePartialFileAndNeverSaysDone) {
+    Folder f;
+    std::vector<std::vector<std::string>> rows = {{"번호", "이름"}};
+    for (int i = 1; i <= 200000; ++i) rows.push_back({std::to_string(i), "고객" + std::to_string(i)});
+    const int oldSlice = qd::ui::JobRunner::sliceMs();
+    qd::ui::JobRunner::setSliceMs(1);
+    for (bool keep : {false, true}) {
+        TFormDBF2Excel::Request req;
+        req.kind = SourceKind::Adv;
+        req.key = "SLCID";
+        req.rows = rows;
+        req.targetFile = f.dir.file(keep ? "kept.xlsx" : "dropped.xlsx");
+        req.programFolder = f.prog;
+        TFormDBF2Excel w(req);
+        w.openFile = [](const QString&) {};
+        ModalDriver d;
+        d.act = [&](QWidget* m) {
+            if (m->objectName() == "FormProgress" && m->findChild<QGroupBox*>()->title() == kCopyCaption)
+                QTimer::singleShot(5, m, [m] { QTest::keyClick(m, Qt::Key_F12); });
+            if (m->objectName() == "FormAsk") press(m, keep && d.seen.size() == 1 ? "BitBtnYes" : "BitBtnNo");
+        };
+        w.exportNow();
+        w.reject();
+        for (const QString& s : d.seen) EXPECT_FALSE(s.contains("정상적으로 완료")) << s.toStdString();
+        ASSERT_GE(d.seen.size(), 1);
+        EXPECT_TRUE(d.seen[0].contains("작업이 중단되었습니다")) << d.seen[0].toStdString();
+        if (!keep) {
+            EXPECT_EQ(d.seen.size(), 1);
+            EXPECT_FALSE(std::filesystem::exists(req.targetFile));
+            continue;
+        }
+        ASSERT_EQ(d.seen.size(), 2);
+        EXPECT_TRUE(d.seen[1].contains("일부 자료")) << d.seen[1].toStdString();
+        const auto back = cellTexts(req.targetFile);
+        EXPECT_GT(back.size(), 1u);
+        EXPECT_LT(back.size(), rows.size());
+        EXPECT_EQ(back.back()[0], std::to_string(back.size() - 1));  // rows in order, none lost in the middle
+    }
+    qd::ui::JobRunner::setSliceMs(oldSlice);
+}
+
+TEST(Excel2DBF, PreviewListsRefusedRowsAndInitReplacesTheTable) {
+    Folder f;
+    const std::string table = f.dir.file("PLACES.DBF");
+    qdtest::createPlaces(table);
+    {
+        qdtest::PlacesImporter seed(table);
+        seed.store(ImportMode::Skip, {"병원", "100"});
+    }
+    const std::string csv = f.dir.file("places.csv");
+    std::ofstream(csv) << "상호,요금\n시청,5000\n역전,만원\n\n공항,12000\n";
+    qdtest::PlacesImporter imp(table);
+    TFormExcel2DBF w({" 엑셀포맷을 지원합니다.", &imp, f.dir.file("BACKUP")});
+    ASSERT_TRUE(w.loadFile(QString::fromStdString(csv)));
+    // The title row is seen as such; the preview judges every row.
+    EXPECT_EQ(w.plan().rows.size(), 4u);
+    EXPECT_EQ(w.summary(), "전체 4개 중 저장가능 2개, 공백 1개, 제외 1개");
+    ASSERT_EQ(w.refusedList()->count(), 1);
+    EXPECT_EQ(w.refusedList()->item(0)->text(), "3행: 제외 - 요금이 숫자가 아닙니다: 만원");
+    EXPECT_EQ(w.preview()->index(1, 1).data().toString(), "제외");
+    w.grab().save("/tmp/excel2dbf.png");
+
+    // Init with a refused row: nothing is touched.
+    w.chooseMode = [] { return ImportMode::Init; };
+    {
+        ModalDriver d;
+        d.act = [](QWidget* m) {
+            if (m->objectName() == "FormAsk") press(m, "BitBtnYes");
+            if (m->objectName() == "FormInform") press(m, "BitBtnOK");
+        };
+        w.storeRows();
+        ASSERT_EQ(d.seen.size(), 2);
+        EXPECT_TRUE(d.seen[1].contains(kInitRefusedText));
+    }
+    EXPECT_EQ(qdtest::placesIn(imp.table()), (std::map<std::string, long long>{{"병원", 100}}));
+
+    std::ofstream(csv) << "상호,요금\n시청,5000\n\n공항,12000\n";
+    ASSERT_TRUE(w.loadFile(QString::fromStdString(csv)));
+    ModalDriver d;
+    d.act = [](QWidget* m) {
+        if (m->objectName() == "FormAsk") press(m, "BitBtnYes");
+        if (m->objectName() == "FormInform") press(m, "BitBtnOK");
+    };
+    w.storeRows();
+    ASSERT_EQ(d.seen.size(), 3);
+    EXPECT_TRUE(d.seen[1].contains(qd::sheet::ui::kInitDoneText));
+    EXPECT_TRUE(d.seen[2].contains("정상적으로 2개의 자료가 처리되었습니다.")) << d.seen[2].toStdString();
+    EXPECT_EQ(qdtest::placesIn(imp.table()), (std::map<std::string, long long>{{"시청", 5000}, {"공항", 12000}}));
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("BACKUP")));
+    w.reject();
+}
+
+}  // namespace
