@@ -67,6 +67,14 @@ std::vector<std::string> portStartLines(UnitType type, int port, bool opened) {
                 (opened ? " 정상적으로 준비되었습니다." : " 초기화에 문제가 발생하였습니다.")};
 }
 
+std::vector<std::string> portLostLines(UnitType type, int port, const std::string& reason) {
+    std::vector<std::string> lines{"", " 통신포트 COM" + std::to_string(port),
+                                   unitMessageName(type) +
+                                       " 분리되었습니다. 다시 연결하면 자동으로 준비됩니다."};
+    if (!reason.empty()) lines.push_back(" (" + reason + ")");
+    return lines;
+}
+
 std::vector<std::string> unitWorkingLines(const std::string& workingName, const DateTime& at) {
     return {"",
             " 현재시간: " + numberText(at.hour, 2, '0') + ":" + numberText(at.minute, 2, '0') +

@@ -57,6 +57,10 @@ inline constexpr std::string_view kCallStarAck = "SIE";
 //   "", " 통신포트 COM1", <unit name> + " 정상적으로 준비되었습니다."
 // or, when it could not be opened, the same with " 초기화에 문제가 발생하였습니다.".
 std::vector<std::string> portStartLines(UnitType type, int port, bool opened);
+// A port whose unit went away while open (a USB unit pulled out): "",
+// " 통신포트 COM1", <unit name> + " 분리되었습니다. 다시 연결하면 자동으로
+// 준비됩니다.", and the reason in brackets when there is one.
+std::vector<std::string> portLostLines(UnitType type, int port, const std::string& reason);
 // A unit answered the check: "", " 현재시간: HH:MM:SS", the working name,
 // " 에서 정상적으로 동작하고 있습니다.".
 std::vector<std::string> unitWorkingLines(const std::string& workingName, const DateTime& at);

@@ -4,6 +4,7 @@
 #include "store/dates.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -12,7 +13,11 @@ namespace qd::platform {
 SerialUnitPorts::SerialUnitPorts(std::string programLog, QObject* parent)
     : QObject(parent),
       programLog_(std::move(programLog)),
-      parser_(std::make_unique<SerialUnitParser>(UnitType::None)) {}
+      parser_(std::make_unique<SerialUnitParser>(UnitType::None)),
+      retry_(new QTimer(this)) {
+    retry_->setInterval(kPortRetryMs);
+    connect(retry_, &QTimer::timeout, this, &SerialUnitPorts::retryLost);
+}
 
 SerialUnitPorts::~SerialUnitPorts() { closeAll(); }
 
@@ -28,6 +33,11 @@ QSerialPort* SerialUnitPorts::portAt(int port) const {
 
 bool SerialUnitPorts::openPort(int port) {
     if (port < kFirstUnitPort || port > kLastUnitPort) return false;
+    lost_[std::size_t(port)] = false;
+    return open(port);
+}
+
+bool SerialUnitPorts::open(int port) {
     QSerialPort*& serial = ports_[std::size_t(port)];
     QString& error = errors_[std::size_t(port)];
     error.clear();
@@ -36,11 +46,12 @@ bool SerialUnitPorts::openPort(int port) {
         connect(serial, &QSerialPort::readyRead, this, [this, port] { received(port); });
         connect(serial, &QSerialPort::errorOccurred, this,
                 [this, port, serial](QSerialPort::SerialPortError e) {
-                    // The device went away (a USB unit pulled out): stop reading it.
-                    if (e == QSerialPort::ResourceError && serial->isOpen()) {
-                        errors_[std::size_t(port)] = serial->errorString();
-                        serial->close();
-                    }
+                    // The device went away (a USB unit pulled out).
+                    // A failing read on a serial line means the same (a
+                    // hung-up line gives one on every later look).
+                    if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) &&
+                        serial->isOpen())
+                        deviceLost(port);
                 });
     }
     if (serial->isOpen()) serial->close();
@@ -77,7 +88,10 @@ std::vector<SerialUnitPorts::PortResult> SerialUnitPorts::startPorts(
     const std::array<bool, kLastUnitPort>& inUse) {
     std::vector<PortResult> results;
     for (int port = kFirstUnitPort; port <= kLastUnitPort; ++port) {
-        if (!inUse[std::size_t(port - 1)]) continue;
+        if (!inUse[std::size_t(port - 1)]) {
+            lost_[std::size_t(port)] = false;  // no longer wanted
+            continue;
+        }
         PortResult r{port, openPort(port), lastError(port)};
         if (r.opened && parser_->type() == UnitType::CallStarBuffer)
             sendToOpenPorts(unitCheckBytes(UnitType::CallStarBuffer));
@@ -87,7 +101,44 @@ std::vector<SerialUnitPorts::PortResult> SerialUnitPorts::startPorts(
 }
 
 void SerialUnitPorts::closePort(int port) {
+    if (port >= kFirstUnitPort && port <= kLastUnitPort) lost_[std::size_t(port)] = false;
     if (QSerialPort* serial = portAt(port); serial && serial->isOpen()) serial->close();
+}
+
+bool SerialUnitPorts::isLost(int port) const {
+    return port >= kFirstUnitPort && port <= kLastUnitPort && lost_[std::size_t(port)];
+}
+
+int SerialUnitPorts::retryIntervalMs() const { return retry_->interval(); }
+
+void SerialUnitPorts::setRetryIntervalMs(int ms) { retry_->setInterval(ms); }
+
+void SerialUnitPorts::deviceLost(int port) {
+    QSerialPort* serial = portAt(port);
+    const QString reason = serial->errorString();
+    errors_[std::size_t(port)] = reason;
+    serial->close();
+    serial->clearError();
+    lost_[std::size_t(port)] = true;
+    if (!retry_->isActive()) retry_->start();
+    emit portLost(port, reason);
+}
+
+void SerialUnitPorts::retryLost() {
+    bool waiting = false;
+    for (int port = kFirstUnitPort; port <= kLastUnitPort; ++port) {
+        if (!lost_[std::size_t(port)]) continue;
+        if (!open(port)) {
+            waiting = true;
+            continue;
+        }
+        lost_[std::size_t(port)] = false;
+        // The call-memory unit is checked after each opening, as at start.
+        if (parser_->type() == UnitType::CallStarBuffer)
+            sendToOpenPorts(unitCheckBytes(UnitType::CallStarBuffer));
+        emit portReopened(port);
+    }
+    if (!waiting) retry_->stop();
 }
 
 void SerialUnitPorts::closeAll() {

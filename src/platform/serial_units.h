@@ -2,6 +2,12 @@
 // opened on the device SLCALLER.INI [PORTS] maps it to, with the unit type's
 // line settings; what a port receives goes to the unit type's parser, and the
 // calls and check answers found there come out as signals.
+//
+// A port whose device goes away while open (a USB unit pulled out) is
+// closed and reported (portLost); it is then opened again every
+// retryIntervalMs() until the device is back (portReopened), so a unit
+// plugged in again works without a restart. Opening, closing or starting the
+// ports anew ends the retries of the ports concerned.
 #pragma once
 
 #include <QObject>
@@ -16,8 +22,12 @@
 #include "cid/unit_types.h"
 
 class QSerialPort;
+class QTimer;
 
 namespace qd::platform {
+
+// How often a lost port is tried again.
+inline constexpr int kPortRetryMs = 5000;
 
 class SerialUnitPorts : public QObject {
     Q_OBJECT
@@ -48,6 +58,10 @@ public:
     void closeAll();
     bool isOpen(int port) const;
     QString lastError(int port) const;
+    // A port that went away and is being opened again.
+    bool isLost(int port) const;
+    int retryIntervalMs() const;
+    void setRetryIntervalMs(int ms);
 
     // Writes the bytes to every open port.
     void sendToOpenPorts(const std::string& bytes);
@@ -64,17 +78,26 @@ signals:
     // The unit on the port answered the check; workingName names it
     // (" zev 단말기가 시리얼포트 COM1").
     void unitAnswered(int port, const QString& workingName);
+    // The port's device went away; the port is closed and retried.
+    void portLost(int port, const QString& reason);
+    // A lost port opened again.
+    void portReopened(int port);
 
 private:
     void received(int port);
     void dispatch(const std::vector<SerialEvent>& events);
     QSerialPort* portAt(int port) const;
+    bool open(int port);
+    void deviceLost(int port);
+    void retryLost();
 
     std::string programLog_;
     std::unique_ptr<SerialUnitParser> parser_;
     std::array<QSerialPort*, kLastUnitPort + 1> ports_{};
     std::array<QString, kLastUnitPort + 1> errors_{};
     std::array<bool, kLastUnitPort + 1> discardNulls_{};
+    std::array<bool, kLastUnitPort + 1> lost_{};
+    QTimer* retry_ = nullptr;
 };
 
 }  // namespace qd::platform

@@ -267,6 +267,17 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     connect(ports_, &platform::SerialUnitPorts::callReceived, this, &TFormSLCallerMain::unitCall);
     connect(ports_, &platform::SerialUnitPorts::unitAnswered, this,
             &TFormSLCallerMain::unitAnswered);
+    // A unit pulled out is told in the left pane; the ports try it again
+    // until it is back, and say so there.
+    connect(ports_, &platform::SerialUnitPorts::portLost, this,
+            [this](int port, const QString& reason) {
+                PageControlMemo->setCurrentIndex(0);
+                addLeftPaneLines(portLostLines(ports_->unitType(), port, reason.toStdString()));
+            });
+    connect(ports_, &platform::SerialUnitPorts::portReopened, this, [this](int port) {
+        PageControlMemo->setCurrentIndex(0);
+        addLeftPaneLines(portStartLines(ports_->unitType(), port, true));
+    });
 
     timerNetwork_ = new QTimer(this);
     timerNetwork_->setInterval(kNetworkPollMs);

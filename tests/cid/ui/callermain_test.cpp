@@ -436,6 +436,45 @@ TEST_F(CallerWindow, AwayNotificationWithoutASenderIsToldInTheLeftPane) {
 
 using Unit = qdtest::PtyUnit;
 
+// A USB unit pulled out is told in the left pane and opened again once it is
+// back; its calls count again without a restart.
+TEST_F(CallerWindow, UnitPulledOutIsToldAndWorksAgainWhenPluggedBackIn) {
+    auto unit = std::make_unique<Unit>();
+    ASSERT_FALSE(unit->device().empty()) << "no pseudo-terminal";
+    // The port is mapped to a stable name, as a udev link of the unit would be.
+    const std::string link = dir_.path() + "/ttyCID";
+    std::filesystem::create_symlink(unit->device(), link);
+    qd::ini::writeValue(a_.program + "LOG/SLCALLER.INI", "PORTS", "COM1", link);
+    a_.setting("CIDP1", "Y");
+    a_.setting("CIDIS", "8");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    w.serialPorts()->setRetryIntervalMs(50);
+    ASSERT_TRUE(w.serialPorts()->isOpen(1));
+
+    unit.reset();  // pulled out
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.serialPorts()->isLost(1); }));
+    EXPECT_FALSE(w.serialPorts()->isOpen(1));
+    EXPECT_TRUE(w.MemoCID_L->toPlainText().contains(
+        "\n 통신포트 COM1\n 콜스타 USB전용 단말기가 분리되었습니다. 다시 연결하면 자동으로 준비됩니다."))
+        << w.MemoCID_L->toPlainText().toStdString();
+    QTest::qWait(200);  // tried in vain meanwhile
+    EXPECT_TRUE(w.serialPorts()->isLost(1));
+
+    unit = std::make_unique<Unit>();  // plugged back in
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(unit->device(), link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.serialPorts()->isOpen(1); }));
+    EXPECT_FALSE(w.serialPorts()->isLost(1));
+    EXPECT_TRUE(w.MemoCID_L->toPlainText().endsWith(
+        "\n 통신포트 COM1\n 콜스타 USB전용 단말기가 정상적으로 준비되었습니다."))
+        << w.MemoCID_L->toPlainText().toStdString();
+    ASSERT_TRUE(unit->send("\x02" "1I0311234567\x03"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.model()->size() == 1; }));
+    EXPECT_EQ(rowText(a_, 0, 4), "대한상사/총무과");
+    w.StopSources();
+}
+
 TEST_F(CallerWindow, UnitFrameIsStoredListedAndReachesTheOtherPc) {
     Unit unit;
     ASSERT_FALSE(unit.device().empty()) << "no pseudo-terminal";
