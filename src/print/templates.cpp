@@ -1,0 +1,180 @@
+#include "print/templates.h"
+
+#include "store/codec.h"
+#include "store/folders.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace qd::print {
+
+const std::vector<ShippedTemplate>& shippedTemplates() {
+    // Each text starts right after "R"TPL(": a text opening with a line
+    // break has an empty first line.
+    static const std::vector<ShippedTemplate> list = {
+    {"TsPrt#07.txt",
+     R"TPL(
+.TITLE
+출력일자 : .DATE                                                                    페이지 : .PG
+================================================================================================
+순번 일련번호    접수   고객성명             출발지               도착지                  운임
+     배달자      완료   부서/정보            출발지2              도착지2                 수당
+------------------------------------------------------------------------------------------------
+
+.SEQ .TSD00      .TSD03 .TSD02               .TSD11               .TSD21               .TSD10
+     .TSD05      .TSD07 .SLM24               .TSD12               .TSD22               .TSD08
+------------------------------------------------------------------------------------------------
+                                                                  운임 합계 :  .SUM10
+------------------------------------------------------------------------------------------------
+quickdesk
+)TPL"},
+    {"TsPrt#03.txt",
+     R"TPL(
+.TITLE
+출력일자 : .DATE                                                                    페이지 : .PG
+================================================================================================
+순번 일련번호    접수   고객성명             출발지               도착지                      운임
+     배달자      픽업   완료   부서/정보      연락처                수당      미수금
+------------------------------------------------------------------------------------------------
+
+.SEQ .TSD00      .TSD03 .TSD02               .TSD11               .TSD21               .TSD10
+     .TSD05      .TSD34 .TSD07 .SLM24         .SLM34         .TSD08      .TSH09
+------------------------------------------------------------------------------------------------
+     합  계                                                  .SUM08      .SUM09
+     운임합계    .SUM10
+------------------------------------------------------------------------------------------------
+quickdesk)TPL"},
+    {"TsPrt#04.txt",
+     R"TPL(
+.TITLE
+출력일자 : .DATE                                                                    페이지 : .PG
+================================================================================================
+순번 일련번호    접수   고객성명             출발지               도착지                      운임
+     배달자      픽업   완료   부서/정보      연락처                수당      미수금
+------------------------------------------------------------------------------------------------
+
+.SEQ .TSD00      .TSD03 .TSD02               .TSD11               .TSD21               .TSD10
+     .TSD05      .TSD34 .TSD07 .SLM24         .SLM34         .TSD08      .TSH09
+배달자별 합계  .BDNAME      .COUNT
+               수당 .PRI08        미수 .PRI09        운임 .PRI10
+
+               .BDNAME      .COUNT
+               수당 .PRI08        미수 .PRI09        운임 .PRI10
+
+------------------------------------------------------------------------------------------------
+     합  계                                                  .SUM08      .SUM09
+     운임합계    .SUM10
+------------------------------------------------------------------------------------------------
+quickdesk)TPL"},
+    {"TSPRT#11.txt",
+     R"TPL(
+.HEAD
+출력일자 : .DATE                                                                    페이지 : .PG
+================================================================================================
+순번 일련번호    접수   고객성명             출발지               도착지                  운임
+------------------------------------------------------------------------------------------------
+
+.SEQ .D00        .D03   .D02                 .D11                 .D21                 .D10
+------------------------------------------------------------------------------------------------
+quickdesk
+
+
+
+
+
+
+)TPL"},
+    {"TSPRT#01.txt",
+     R"TPL(
+                              고 객 카 드
+==============================================================================
+고객번호     .SLM05                       등록일자     .SLM07
+고객성명     .SLM01                       부서/정보    .SLM24
+전화번호1    .SLM34                       전화번호2    .SLM35
+기타전화1    .SLM27                       기타전화2    .SLM28
+휴대전화     .SLM12                       우편번호     .SLM31
+주    소     .SLM32
+             .SLM33
+위치설명     .TBM21
+             .TBM22
+------------------------------------------------------------------------------
+최근이용     .TBM03                       이용횟수     .TBM04
+누적금액     .TBM05                       미 수 금     .TBM10
+포 인 트     .TBM11                       아이디       .TBM13
+분    류     .TBM12                       비밀번호     .TBM14
+기    타     .TBM15
+
+
+
+
+
+
+
+
+
+[메모]
+  .MEMO
+==============================================================================
+)TPL"},
+    };
+    return list;
+}
+
+namespace {
+
+void writeAll(int fd, const std::string& bytes, const std::string& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
+        done += std::size_t(n);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> installTemplates(const std::string& dataFolder) {
+    std::vector<std::string> written;
+    const std::string sys = withSlash(ensureFolder(withSlash(dataFolder), "sys"));
+    for (const ShippedTemplate& t : shippedTemplates()) {
+        const std::string path = findPath(sys, t.file);
+        if (fileExists(path)) continue;
+        std::string text = t.text;
+        std::string bytes;
+        for (std::size_t pos = 0; pos <= text.size();) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            bytes += codec::toCp949(text.substr(pos, end - pos)) + "\r\n";
+            pos = end + 1;
+        }
+        // Written aside, then linked into place: link() never replaces a
+        // file another PC put there meanwhile.
+        const std::string temp = sys + ".tpl-" + std::to_string(::getpid()) + "-" + t.file;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) throw std::runtime_error("Cannot write " + temp + ": " + std::strerror(errno));
+        try {
+            writeAll(fd, bytes, temp);
+            if (::fsync(fd) != 0)
+                throw std::runtime_error("Cannot write " + temp + ": " + std::strerror(errno));
+        } catch (...) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw;
+        }
+        ::close(fd);
+        const int linked = ::link(temp.c_str(), path.c_str());
+        const int err = errno;
+        ::unlink(temp.c_str());
+        if (linked != 0 && err != EEXIST)
+            throw std::runtime_error("Cannot write " + path + ": " + std::strerror(err));
+        if (linked == 0) written.push_back(path);
+    }
+    return written;
+}
+
+}  // namespace qd::print
