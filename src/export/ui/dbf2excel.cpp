@@ -234,4 +234,35 @@ void TFormDBF2Excel::done(int result) {
     QDialog::done(result);
 }
 
+void exportTableFile(QWidget* parent, const std::string& tablePath, const std::string& order,
+                     const std::string& filter, const std::string& key, std::vector<TableColumn> columns) {
+    store::Table table;
+    try {
+        table.open(tablePath);
+        if (!order.empty()) table.setOrder(order);
+        if (!filter.empty()) table.setFilter(filter);
+    } catch (const std::exception& e) {
+        qd::ui::inform(QString::fromUtf8(kExportFailedText) + QStringLiteral("\r") + q(e.what()), parent);
+        return;
+    }
+    TFormDBF2Excel::Request req;
+    req.kind = SourceKind::Dbf;
+    req.key = key;
+    req.table = &table;
+    req.columns = std::move(columns);
+    TFormDBF2Excel window(std::move(req), parent);
+    window.exec();
+}
+
+void exportRows(QWidget* parent, SourceKind kind, const std::string& key,
+                std::vector<std::vector<std::string>> rows, const std::string& targetFile) {
+    TFormDBF2Excel::Request req;
+    req.kind = kind;
+    req.key = key;
+    req.rows = std::move(rows);
+    req.targetFile = targetFile;
+    TFormDBF2Excel window(std::move(req), parent);
+    window.exec();
+}
+
 }  // namespace qd::sheet::ui

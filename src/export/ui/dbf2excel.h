@@ -61,6 +61,17 @@ private:
     QPushButton* export_ = nullptr;
 };
 
+// The export window on a table file of its own handle (the caller's list
+// stays where it is): opened shared, in the given order and filter. A table
+// that cannot be opened is reported.
+void exportTableFile(QWidget* parent, const std::string& tablePath, const std::string& order,
+                     const std::string& filter, const std::string& key, std::vector<TableColumn> columns);
+
+// The export window on rows in memory, row 0 the titles: a grid on screen
+// (Adv, e.g. the caller list with its target file) or a report's rows (Sdf).
+void exportRows(QWidget* parent, SourceKind kind, const std::string& key,
+                std::vector<std::vector<std::string>> rows, const std::string& targetFile = {});
+
 // The texts the window shows.
 inline constexpr const char* kDbf2ExcelCaption = " 엑셀(Excel)로 저장하기";
 inline constexpr const char* kExportFailedText = "문제가 발생하여 자료를 저장할 수 없습니다.";
