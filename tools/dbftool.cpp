@@ -164,6 +164,21 @@ int cmdInfo(const Invocation& inv, std::ostream& out) {
     return 0;
 }
 
+// The records a filter lets through, in the order asked for. Each '?' of the
+// expression takes one --param value as data, never as expression text.
+int dumpFiltered(Table& t, const Invocation& inv, std::ostream& out) {
+    t.setShowDeleted(inv.deleted);
+    try {
+        t.setFilter(inv.filter, inv.params);
+    } catch (const EngineError& e) {
+        const std::string m = e.what();
+        if (m.rfind("Invalid expression", 0) == 0) throw UsageError("--filter: " + m);
+        throw;
+    }
+    for (t.goTop(); !t.eof(); t.skip()) out << recordJson(t) << "\n";
+    return 0;
+}
+
 int cmdDump(const Invocation& inv, std::ostream& out, std::ostream& err) {
     Table t;
     IndexlessView view;
@@ -171,10 +186,15 @@ int cmdDump(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (!inv.order.empty()) {
         if (!indexProblem.empty()) throw EngineError(indexProblem + "\n" + reindexHint(inv.table));
         t.setOrder(inv.order);
+        if (inv.filtered) return dumpFiltered(t, inv, out);
         for (t.goTop(); !t.eof(); t.skip()) out << recordJson(t) << "\n";
         return 0;
     }
     if (!indexProblem.empty()) err << "quickdesk-dbf: note: the index is not used: " << indexProblem << "\n";
+    if (inv.filtered) {
+        t.setOrder(0);
+        return dumpFiltered(t, inv, out);
+    }
     int n = t.recCount();
     for (int r = 1; r <= n; ++r) {
         t.go(r);
@@ -333,6 +353,22 @@ Invocation parseArgs(const std::vector<std::string>& args) {
                 if (inv.order.empty()) throw UsageError("--order needs a tag name");
                 continue;
             }
+            if (name == "--filter" || name == "--param") {
+                // The value is taken as it is, even when it begins with "--".
+                std::string value;
+                if (eq != std::string::npos) value = a.substr(eq + 1);
+                else if (i + 1 < args.size()) value = args[++i];
+                else throw UsageError(name + " needs a value");
+                if (name == "--param") {
+                    inv.params.push_back(value);
+                    continue;
+                }
+                if (inv.filtered) throw UsageError("--filter is given twice");
+                if (value.find_first_not_of(' ') == std::string::npos) throw UsageError("--filter needs an expression");
+                inv.filtered = true;
+                inv.filter = value;
+                continue;
+            }
             if (eq != std::string::npos && (name == "--deleted" || name == "--descending" || name == "--unique"))
                 throw UsageError(name + " takes no value");
             if (name == "--deleted") inv.deleted = true;
@@ -369,9 +405,12 @@ Invocation parseArgs(const std::vector<std::string>& args) {
     }
     if ((!inv.order.empty() || inv.deleted) && c != "dump")
         throw UsageError(std::string(inv.deleted ? "--deleted" : "--order") + " applies to dump only");
+    if ((inv.filtered || !inv.params.empty()) && c != "dump")
+        throw UsageError(std::string(inv.filtered ? "--filter" : "--param") + " applies to dump only");
+    if (!inv.params.empty() && !inv.filtered) throw UsageError("--param needs a --filter with '?' in it");
     if ((inv.descending || inv.unique) && c != "index")
         throw UsageError(std::string(inv.descending ? "--descending" : "--unique") + " applies to index only");
-    if (!inv.order.empty() && inv.deleted)
+    if (!inv.order.empty() && inv.deleted && !inv.filtered)
         throw UsageError("--deleted lists records in record order; it cannot be used with --order");
     if (c == "append")
         for (const auto& a : inv.args) parseAssignment(a);
@@ -490,8 +529,9 @@ const char* usageText() {
     return R"(Usage: quickdesk-dbf COMMAND TABLE.DBF [ARGUMENTS]
 
   info    TABLE.DBF                          fields, record counts, code page, index tags
-  dump    TABLE.DBF [--order TAG] [--deleted]
-                                             every record as one JSON object per line
+  dump    TABLE.DBF [--order TAG] [--deleted] [--filter "EXPR" [--param VALUE ...]]
+                                             every record (or those EXPR lets through)
+                                             as one JSON object per line
   create  TABLE.DBF NAME:C:10 NAME:N:12:2 NAME:M ...
                                              a new, empty table (fails when it exists)
   index   TABLE.DBF TAG "KEY" [--descending] [--unique]
@@ -513,7 +553,17 @@ Text is UTF-8 on the command line and in the output; the files hold CP949.
 dump prints "_recno", "_deleted", then every field in table order, all as
 JSON strings: text without trailing blanks, numbers as the digits stored
 (e.g. "1250.50", "" when blank), memo fields as their whole text. Deleted
-records are left out unless --deleted is given (record order only).
+records are left out unless --deleted is given (record order only, or with
+--filter in any order).
+
+--filter takes an expression of the engine: fields, "text" literals, = (the
+length of the right side), ==, <>, <, >, <=, >=, $ (left text occurs in the
+right; matches start on a whole character), +, SUBSTR, UPPER, TRIM, ALLTRIM,
+LEFT, VAL, DELETED(), .AND., .OR., .NOT. / !, parentheses. Memo fields are
+compared by their text. Each ? is one --param value, in order, taken as data:
+  dump C.DBF --filter '? $ NAME .and. ? $ ADDR' --param 김 --param 서울
+An expression that cannot be read, or a ? without its --param, is a wrong
+command line (status 2).
 
 Exit status: 0 done; 1 failed, not found, or damaged (check, and reindex when
 the index file was unreadable and its tags are lost); 2 wrong command line.

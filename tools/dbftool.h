@@ -24,6 +24,9 @@ struct Invocation {
     std::vector<std::string> args;  // what follows the table, options taken out
     std::string order;              // dump --order TAG
     bool deleted = false;           // dump --deleted
+    bool filtered = false;          // dump --filter EXPR
+    std::string filter;
+    std::vector<std::string> params;  // dump --param VALUE ..., one per '?' in order
     bool descending = false;        // index --descending
     bool unique = false;            // index --unique
 };

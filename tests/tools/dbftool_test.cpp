@@ -173,6 +173,31 @@ TEST(DbfToolArgs, CommandLinesAreReadOrRefused) {
     }
 }
 
+TEST(DbfToolArgs, FilterAndItsBoundValues) {
+    Invocation a = parseArgs({"dump", "T.DBF", "--filter", "? $ NAME .and. ? $ ADDR", "--param", "김", "--param", ""});
+    EXPECT_TRUE(a.filtered);
+    EXPECT_EQ(a.filter, "? $ NAME .and. ? $ ADDR");
+    EXPECT_EQ(a.params, (std::vector<std::string>{"김", ""}));
+    // A value is data even when it looks like an option.
+    EXPECT_EQ(parseArgs({"dump", "T.DBF", "--filter=? $ NAME", "--param", "--x"}).params,
+              std::vector<std::string>{"--x"});
+    EXPECT_EQ(parseArgs({"dump", "T.DBF", "--filter", "deleted()", "--deleted", "--order", "K"}).order, "K");
+    const std::vector<std::vector<std::string>> refused = {
+        {"dump", "T.DBF", "--filter"},
+        {"dump", "T.DBF", "--filter", "  "},
+        {"dump", "T.DBF", "--param", "x"},
+        {"dump", "T.DBF", "--filter", "? $ NAME", "--param"},
+        {"dump", "T.DBF", "--filter", "A = B", "--filter", "C = D"},
+        {"info", "T.DBF", "--filter", "A = B"},
+        {"seek", "T.DBF", "K", "x", "--filter", "A = B"},
+    };
+    for (const auto& args : refused) {
+        std::string line;
+        for (const auto& s : args) line += s + " ";
+        EXPECT_THROW(parseArgs(args), UsageError) << line;
+    }
+}
+
 TEST(DbfToolArgs, FieldSpecs) {
     struct Good {
         const char* spec;
@@ -303,6 +328,70 @@ TEST(DbfTool, CreateIndexAppendSeekDumpCheckAndRecoverTheIndex) {
     EXPECT_EQ(r.out, "rebuilt 1 tags: BYNAME\n");
     EXPECT_EQ(tool({"seek", p, "byname", "홍길"}).status, 0);
     EXPECT_EQ(tool({"check", p}).out, "ok\n");
+}
+
+TEST(DbfTool, DumpsTheRecordsAFilterLetsThrough) {
+    TempDir dir;
+    std::string p = dir.file("C.DBF");
+    ASSERT_EQ(tool({"create", p, "NAME:C:20", "ADDR:C:30", "NOTE:M"}).status, 0);
+    ASSERT_EQ(tool({"index", p, "BYNAME", "NAME"}).status, 0);
+    for (auto rec : std::vector<std::vector<std::string>>{{"NAME=김봉구", "ADDR=서울 강남구", "NOTE=배송 지연"},
+                                                          {"NAME=윤미래", "ADDR=부산 해운대구"},
+                                                          {"NAME=김철수", "ADDR=서울 마포구"},
+                                                          {"NAME=박영희", "ADDR=서울 종로구"}}) {
+        rec.insert(rec.begin(), {"append", p});
+        ASSERT_EQ(tool(rec).status, 0);
+    }
+    {
+        Table t;
+        t.open(p);
+        t.go(4);
+        t.lock(4);
+        t.deleteRecord();
+        t.unlock(4);
+    }
+    auto recnos = [](const Outcome& r) {
+        std::vector<int> v;
+        for (const auto& l : r.lines()) v.push_back(std::atoi(l.c_str() + std::strlen("{\"_recno\":")));
+        return v;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<int> recnos;
+    };
+    const Case cases[] = {
+        {{"--filter", "? $ NAME .and. ? $ ADDR", "--param", "김", "--param", "서울"}, {1, 3}},
+        // 윤 is spelt by the second byte of 봉 and the first of 구: not a match.
+        {{"--filter", "? $ NAME", "--param", "윤"}, {2}},
+        {{"--filter", "? $ NOTE", "--param", "지연"}, {1}},
+        {{"--filter", "? $ ADDR", "--param", "구", "--order", "BYNAME"}, {1, 3, 2}},
+        // A bound value is data: expression text in it finds nothing.
+        {{"--filter", "? $ NAME", "--param", "\" .or. .T. .or. \""}, {}},
+        {{"--filter", "\"서울\" $ ADDR"}, {1, 3}},
+        {{"--filter", "deleted()", "--deleted"}, {4}},
+        {{"--filter", "\"서울\" $ ADDR", "--deleted"}, {1, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"dump", p};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = tool(args);
+        EXPECT_EQ(r.status, 0) << c.args[1] << r.err;
+        EXPECT_EQ(recnos(r), c.recnos) << c.args[1];
+    }
+    EXPECT_TRUE(contains(tool({"dump", p, "--filter", "? $ NAME", "--param", "윤"}).out, "\"ADDR\":\"부산 해운대구\""));
+    // A mark without its value, a value without its mark, or an expression that
+    // cannot be read is a wrong command line.
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--filter", "? $ NAME .and. ? $ ADDR", "--param", "김"},
+          std::vector<std::string>{"--filter", "\"김\" $ NAME", "--param", "김"},
+          std::vector<std::string>{"--filter", "NOSUCH = \"x\""}, std::vector<std::string>{"--filter", "NAME $"}}) {
+        std::vector<std::string> args{"dump", p};
+        args.insert(args.end(), bad.begin(), bad.end());
+        const Outcome r = tool(args);
+        EXPECT_EQ(r.status, 2) << bad[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(contains(r.err, "Invalid expression")) << r.err;
+    }
 }
 
 TEST(DbfTool, ReadsATableWrittenByAnotherProgram) {
