@@ -1,8 +1,12 @@
-// quickdesk-demo-data DATA_FOLDER [COUNT]
+// quickdesk-demo-data DATA_FOLDER [COUNT] [--bulk]
 // Fills the customer table of a data folder made by `quickdesk --init-data`
 // with invented customers (Korean names, Seoul and other area codes,
 // mobiles), through the same routines the customer window uses. The first
 // customers' numbers are printed so a demo can ring them.
+// --bulk holds the customer table and the change log locked for the whole
+// run and commits once per thousand customers; every customer's keys still
+// go into the existing tags one at a time (the table grows as an office's
+// does), only locks and syncs are batched. Other PCs wait while it runs.
 #include "customers/customer.h"
 #include "customers/customer_table.h"
 #include "store/changelog.h"
@@ -37,7 +41,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string data = argv[1];
-    const int count = argc > 2 ? std::atoi(argv[2]) : 40;
+    int count = 40;
+    bool bulk = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--bulk") bulk = true;
+        else count = std::atoi(argv[i]);
+    }
+    constexpr int kBatch = 1000;
     try {
         qd::store::Table tbm, log;
         qd::openTable(tbm, qd::TableId::Customers, data, true);
@@ -49,7 +59,15 @@ int main(int argc, char** argv) {
             for (int i = 0; i < n; ++i) s += static_cast<char>('0' + rng() % 10);
             return s;
         };
+        if (bulk) {
+            tbm.beginBulk();
+            log.beginBulk();
+        }
         for (int i = 0; i < count; ++i) {
+            if (bulk && i > 0 && i % kBatch == 0) {
+                tbm.bulkCommit();
+                log.bulkCommit();
+            }
             qd::Customer c;
             const Area& a = pick(kAreas);
             bool company = i % 3 == 0;
@@ -73,6 +91,10 @@ int main(int argc, char** argv) {
             c.SLM80 = "N";
             std::string number = qd::addCustomer(tbm, c, qd::NewNumber::Take, &log, qd::kLogEntered);
             if (i < 5) std::printf("%s  %s  %s\n", number.c_str(), c.SLM01.c_str(), c.SLM34.c_str());
+        }
+        if (bulk) {
+            tbm.endBulk();
+            log.endBulk();
         }
         std::printf("%d customers added to %s\n", count, data.c_str());
         return 0;

@@ -29,6 +29,29 @@ bool pick(store::Table& t, bool last, Accept accept) {
     return false;
 }
 
+// The same choice from the records a digit tag found: the last (or first) in
+// the order of the phone search text, which is the text and then the record
+// number. -1 when the tag cannot answer; 0 when no record counts.
+template <typename Accept>
+int pickFromTag(store::Table& t, const std::string& digits, bool last, Accept accept, bool& any) {
+    std::vector<int> recnos;
+    any = false;
+    if (!t.digitMatches("SLM65", digits, recnos)) return -1;
+    any = !recnos.empty();
+    int best = 0;
+    std::string bestKey;
+    for (int r : recnos) {
+        t.go(r);
+        if (t.eof() || !accept()) continue;
+        std::string key = t.getRaw("SLM65");
+        if (best == 0 || (last ? key >= bestKey : key < bestKey)) {
+            best = r;
+            bestKey = std::move(key);
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 std::string numberWithoutAreaCode(std::string_view n) {
@@ -74,14 +97,24 @@ TCallerData lookupCaller(store::Table& t, std::string_view phone, bool locationL
     const int order = t.order();
     bool hit = false;
     try {
-        t.setOrder("SLM65");
-        if (t.setFilter("? $ SLM65", {n}) > 0) {
-            hit = pick(t, rules.CurGo, [] { return true; });
-        } else if (rules.DDDNO) {
+        t.clearFilter();
+        // Through the digit tag when the number is long enough for it (a ring
+        // then reads a few pages however large the table); else the filter.
+        auto find = [&](const std::string& digits, auto accept) {
+            bool any = false;
+            int r = pickFromTag(t, digits, rules.CurGo, accept, any);
+            if (r > 0) t.go(r);
+            if (r >= 0) return std::make_pair(any, r > 0);
+            t.setOrder("SLM65");
+            if (t.setFilter("? $ SLM65", {digits}) == 0) return std::make_pair(false, false);
+            return std::make_pair(true, pick(t, rules.CurGo, accept));
+        };
+        auto [any, found] = find(n, [] { return true; });
+        hit = found;
+        if (!any && rules.DDDNO) {
             const std::string s = numberWithoutAreaCode(n);
-            if (!s.empty() && t.setFilter("? $ SLM65", {s}) > 0)
-                hit = pick(t, rules.CurGo,
-                           [&] { return phoneListHasEntry(t.getTrimmed("SLM65"), s); });
+            if (!s.empty())
+                hit = find(s, [&] { return phoneListHasEntry(t.getTrimmed("SLM65"), s); }).second;
         }
         if (hit) {
             d.CustNo = t.getString("SLM05");

@@ -10,7 +10,7 @@ namespace {
 // One line per table. Fields: "NAME TYPE[WIDTH[.DEC]]" separated by commas;
 // "H01..H30 C5" stands for H01, H02, ... H30. After the width, "+" lets a table
 // on disk have the field wider, ">=3" from 3 wide up, "*" any width.
-// Tags: "NAME[=KEY] [desc] [unique]"
+// Tags: "NAME[=KEY] [desc] [unique] [digits]"
 // separated by commas; without "=KEY" the key is the field of the same name.
 struct Row {
     TableId id;
@@ -95,7 +95,7 @@ constexpr const char* kDayNoteFields =
 const Row kRows[] = {
     {TableId::Customers, Home::Data, "", "TBM.DBF", kCustomerFields,
      "SLM01, SLM24, SLM05, SLM07, SLM31, SLM32, TBM05 desc, TBM04 desc, TBM10 desc,"
-     "TBM06 desc, TBM07 desc, SLM65, SLM66, SLM67",
+     "TBM06 desc, TBM07 desc, SLM65, SLM66, SLM67, SLM65P=SLM65 digits",
      1, true},
     {TableId::DayOrders, Home::Data, "DATA", "", kDayOrderFields,
      "TSD00=TSD00+TSD47, TSD78, TSD88", 1, false},
@@ -253,6 +253,7 @@ store::TagSpec parseTag(std::string_view item) {
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (words[i] == "desc") t.descending = true;
         else if (words[i] == "unique") t.unique = true;
+        else if (words[i] == "digits") t.digits = true;
         else bad("unknown tag flag", item);
     }
     return t;

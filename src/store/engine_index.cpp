@@ -16,6 +16,19 @@ constexpr int kDirOffset = 32;
 constexpr int kDirEntry = 128;
 constexpr int kExprMax = 103;
 constexpr std::uint8_t kLeaf = 1, kInner = 2;
+constexpr char kDescFlag = 1, kUniqueFlag = 2, kDigitsFlag = 4;
+std::size_t gCacheLimit = 64u << 20;
+
+// A digit tag keys the digit runs of one C field; its entries are shorter
+// than the field.
+void shapeDigitTag(TagInfo& t) {
+    if (!t.spec.digits) return;
+    if (t.key.numeric || t.key.parts.size() != 1 || t.spec.descending || t.spec.unique)
+        throw EngineError("Invalid index expression [" + t.spec.key + "]");
+    t.key.length = Table::kDigitKey;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string complement(std::string s) {
     for (char& c : s) c = static_cast<char>(~static_cast<unsigned char>(c));
@@ -121,11 +134,13 @@ void Index::parseHeader(const std::string& head) {
         const char* d = head.data() + kDirOffset + i * kDirEntry;
         TagInfo t;
         t.spec.name = std::string(d, strnlen(d, 16));
-        t.spec.descending = (d[16] & 1) != 0;
-        t.spec.unique = (d[16] & 2) != 0;
+        t.spec.descending = (d[16] & kDescFlag) != 0;
+        t.spec.unique = (d[16] & kUniqueFlag) != 0;
+        t.spec.digits = (d[16] & kDigitsFlag) != 0;
         t.root = get32(d + 20);
         t.spec.key = std::string(d + 24, strnlen(d + 24, kExprMax));
         t.key = KeyExpr::compile(t.spec.key, fields_);  // EngineError when the table changed
+        shapeDigitTag(t);
         if (t.key.length != get16(d + 18) || t.root == 0 || t.root >= pageCount_) throw Damaged{};
         tags.push_back(std::move(t));
     }
@@ -133,7 +148,8 @@ void Index::parseHeader(const std::string& head) {
     bool same = tags.size() == tags_.size();
     for (std::size_t i = 0; same && i < tags.size(); ++i)
         same = tags[i].spec.name == tags_[i].spec.name && tags[i].spec.key == tags_[i].spec.key &&
-               tags[i].spec.descending == tags_[i].spec.descending && tags[i].spec.unique == tags_[i].spec.unique;
+               tags[i].spec.descending == tags_[i].spec.descending && tags[i].spec.unique == tags_[i].spec.unique &&
+               tags[i].spec.digits == tags_[i].spec.digits;
     if (same) {
         for (std::size_t i = 0; i < tags.size(); ++i) tags_[i].root = tags[i].root;
     } else {
@@ -152,7 +168,8 @@ std::string Index::headerPage() const {
         char* d = h.data() + kDirOffset + i * kDirEntry;
         const auto& t = tags_[i];
         std::memcpy(d, t.spec.name.data(), std::min<std::size_t>(t.spec.name.size(), 16));
-        d[16] = static_cast<char>((t.spec.descending ? 1 : 0) | (t.spec.unique ? 2 : 0));
+        d[16] = static_cast<char>((t.spec.descending ? kDescFlag : 0) | (t.spec.unique ? kUniqueFlag : 0) |
+                                  (t.spec.digits ? kDigitsFlag : 0));
         put16(d + 18, static_cast<std::uint16_t>(t.key.length));
         put32(d + 20, t.root);
         std::memcpy(d + 24, t.spec.key.data(), std::min<std::size_t>(t.spec.key.size(), kExprMax));
@@ -174,8 +191,25 @@ void Index::loadHeader() {
     cacheGen_ = get64(head.data() + 16);
 }
 
+void Index::setCacheLimit(std::size_t bytes) { gCacheLimit = bytes; }
+std::size_t Index::cacheLimit() { return gCacheLimit; }
+
+void Index::trimCache() {
+    // Leaves go first (a lookup needs the pages above them most); pages a
+    // transaction changed stay until it ends.
+    if (cache_.size() * kPageSize <= gCacheLimit) return;
+    for (int pass = 0; pass < 2 && cache_.size() * kPageSize > gCacheLimit / 2; ++pass)
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            if (!dirty_.count(it->first) && (pass == 1 || static_cast<std::uint8_t>(it->second[0]) == kLeaf))
+                it = cache_.erase(it);
+            else
+                ++it;
+        }
+}
+
 template <class F>
 auto Index::readOp(F&& f) {
+    if (!inTx_) trimCache();
     for (int attempt = 0;; ++attempt) {
         std::uint64_t g = readGen();
         if (g & 1) {
@@ -220,8 +254,39 @@ std::string Index::entryOf(int tag, const char* record, std::uint32_t recno) con
     return e;
 }
 
+std::vector<std::string> Index::entriesOf(int tag, const char* record, std::uint32_t recno) const {
+    const auto& t = tags_[static_cast<std::size_t>(tag)];
+    if (!t.spec.digits) return {entryOf(tag, record, recno)};
+    const auto& part = t.key.parts[0];
+    const char* v = record + fields_[static_cast<std::size_t>(part.field)].offset + part.from;
+    const char r[4] = {static_cast<char>(recno >> 24), static_cast<char>(recno >> 16),
+                       static_cast<char>(recno >> 8), static_cast<char>(recno)};
+    std::vector<std::string> out;
+    // Digits are ASCII and never the trail byte of a Korean character, so a
+    // run of them is whole text.
+    for (int i = 0; i < part.len;) {
+        if (!isDigit(v[i])) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < part.len && isDigit(v[j])) ++j;
+        for (int from = i; j - from >= Table::kDigitMin; ++from) {
+            std::string e(v + from, static_cast<std::size_t>(std::min(j - from, Table::kDigitKey)));
+            e.resize(static_cast<std::size_t>(Table::kDigitKey), ' ');
+            e.append(r, 4);
+            out.push_back(std::move(e));
+        }
+        i = j;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 const std::string& Index::page(std::uint32_t id) {
     if (id == 0 || id >= pageCount_) throw Damaged{};
+    ++pagesVisited_;
     auto it = cache_.find(id);
     if (it != cache_.end()) return it->second;
     std::string pg(kPageSize, '\0');
@@ -386,55 +451,113 @@ bool Index::last(int tag, std::string& out) {
     });
 }
 
+std::vector<std::uint32_t> Index::leavesInOrder(int tag) {
+    // The pages above the leaves list them in key order.
+    std::vector<std::uint32_t> level{tags_[static_cast<std::size_t>(tag)].root};
+    const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+    for (int depth = 0; depth < 64; ++depth) {
+        const std::string& top = page(level[0]);
+        if (static_cast<std::uint8_t>(top[0]) == kLeaf) return level;
+        std::vector<std::uint32_t> below;
+        for (std::uint32_t id : level) {
+            const std::string& pg = page(id);
+            if (static_cast<std::uint8_t>(pg[0]) != kInner || get32(pg.data() + 12) != static_cast<std::uint32_t>(tag))
+                throw Damaged{};
+            int count = get16(pg.data() + 2);
+            if (count > innerCap(e)) throw Damaged{};
+            for (int i = 0; i <= count; ++i) below.push_back(innerChild(pg, e, i));
+        }
+        level = std::move(below);
+    }
+    throw Damaged{};
+}
+
 void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std::function<void()>& restart) {
-    // Leaves are read straight from the file in one sweep; the generation is
-    // checked before and after, and the sweep repeated (after restart()) when
-    // a writer came between.
+    // The leaves are read in batches, each batch in file order with
+    // neighbouring pages in one read: a tree grown by splits, whose leaves lie
+    // anywhere in the file, reads each leaf once and nothing else; a built
+    // one reads long runs. The generation is checked before and after, and
+    // the sweep repeated (after restart()) when a writer came between.
     bool started = false;
     readOp([&] {
         if (started && restart) restart();
         started = true;
         const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
-        std::string probe(static_cast<std::size_t>(e), '\0');
+        const std::vector<std::uint32_t> leaves = leavesInOrder(tag);
+        constexpr std::size_t kBatch = 256;
+        std::string buf(kBatch * kPageSize, '\0');
+        std::vector<std::pair<std::uint32_t, std::size_t>> byPlace;  // (page, place in the batch)
+        std::vector<const char*> at(kBatch);
+        for (std::size_t b = 0; b < leaves.size(); b += kBatch) {
+            const std::size_t m = std::min(kBatch, leaves.size() - b);
+            byPlace.clear();
+            for (std::size_t k = 0; k < m; ++k) {
+                std::uint32_t id = leaves[b + k];
+                if (id == 0 || id >= pageCount_) throw Damaged{};
+                auto it = cache_.find(id);  // a page this handle changed and has not written yet
+                if (it != cache_.end()) at[k] = it->second.data();
+                else byPlace.push_back({id, k});
+            }
+            std::sort(byPlace.begin(), byPlace.end());
+            for (std::size_t i = 0; i < byPlace.size();) {
+                std::size_t j = i + 1;
+                while (j < byPlace.size() && byPlace[j].first == byPlace[j - 1].first + 1) ++j;
+                const std::size_t len = (j - i) * kPageSize;
+                char* dst = buf.data() + i * kPageSize;
+                if (file_.readAt(static_cast<std::uint64_t>(byPlace[i].first) * kPageSize, dst, len) != len)
+                    throw Damaged{};
+                ++diskReads_;
+                for (std::size_t k = i; k < j; ++k) at[byPlace[k].second] = buf.data() + k * kPageSize;
+                i = j;
+            }
+            pagesVisited_ += m;
+            for (std::size_t k = 0; k < m; ++k) {
+                const char* p = at[k];
+                if (static_cast<std::uint8_t>(p[0]) != kLeaf || get32(p + 12) != static_cast<std::uint32_t>(tag))
+                    throw Damaged{};
+                int count = get16(p + 2);
+                if (count > leafCap(e)) throw Damaged{};
+                for (int i = 0; i < count; ++i)
+                    if (!fn(p + kPageHeader + i * e)) return 0;
+            }
+        }
+        return 0;
+    });
+}
+
+void Index::prefixScan(int tag, const std::string& prefix, const std::function<void(const char*)>& fn,
+                       const std::function<void()>& restart) {
+    bool started = false;
+    readOp([&] {
+        if (started && restart) restart();
+        started = true;
+        const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
+        std::string probe = prefix;
+        probe.resize(static_cast<std::size_t>(e), '\0');
         std::uint32_t leaf = descend(tag, probe, nullptr);
-        // Leaves built together lie together: read them in runs.
-        constexpr std::uint32_t kRun = 64;
-        std::string run(static_cast<std::size_t>(kRun) * kPageSize, '\0');
-        std::uint32_t runFirst = 0, runCount = 0;
-        std::string pg;
+        int pos = leafLowerBound(page(leaf), e, get16(page(leaf).data() + 2), probe);
         for (int guard = 0; leaf != 0; ++guard) {
             if (guard > 4000000) throw Damaged{};
-            auto it = cache_.find(leaf);
-            const std::string* p;
-            if (it != cache_.end()) {
-                p = &it->second;
-            } else {
-                if (leaf >= pageCount_) throw Damaged{};
-                if (!(leaf >= runFirst && leaf < runFirst + runCount)) {
-                    std::uint32_t want = std::min(kRun, pageCount_ - leaf);
-                    std::size_t got = file_.readAt(static_cast<std::uint64_t>(leaf) * kPageSize, run.data(),
-                                                   static_cast<std::size_t>(want) * kPageSize);
-                    runFirst = leaf;
-                    runCount = static_cast<std::uint32_t>(got / kPageSize);
-                    if (runCount == 0) throw Damaged{};
-                    ++diskReads_;
-                }
-                pg.assign(run.data() + static_cast<std::size_t>(leaf - runFirst) * kPageSize, kPageSize);
-                p = &pg;
+            const std::string& pg = page(leaf);
+            if (static_cast<std::uint8_t>(pg[0]) != kLeaf) throw Damaged{};
+            int count = get16(pg.data() + 2);
+            for (; pos < count; ++pos) {
+                const char* p = pg.data() + kPageHeader + pos * e;
+                if (std::memcmp(p, prefix.data(), prefix.size()) != 0) return 0;
+                fn(p);
             }
-            if (static_cast<std::uint8_t>((*p)[0]) != kLeaf) throw Damaged{};
-            int count = get16(p->data() + 2);
-            if (count > leafCap(e)) throw Damaged{};
-            for (int i = 0; i < count; ++i)
-                if (!fn(p->data() + kPageHeader + i * e)) return 0;
-            leaf = get32(p->data() + 4);
+            leaf = get32(pg.data() + 4);
+            pos = 0;
         }
         return 0;
     });
 }
 
 void Index::begin(int timeoutMs) {
-    if (inTx_) return;
+    if (inTx_) {
+        if (held_) trimCache();  // a long bulk transaction keeps only what it changed
+        return;
+    }
     if (!file_.lock(kLockByte, 1, File::LockKind::Write, timeoutMs))
         throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
     try {
@@ -460,7 +583,7 @@ void Index::begin(int timeoutMs) {
 }
 
 void Index::end() {
-    if (!inTx_) return;
+    if (!inTx_ || held_) return;
     try {
         for (std::uint32_t id : dirty_)
             file_.writeAt(static_cast<std::uint64_t>(id) * kPageSize, cache_[id].data(), kPageSize);
@@ -477,6 +600,7 @@ void Index::end() {
 }
 
 void Index::abort() {
+    held_ = false;
     if (!inTx_) return;
     inTx_ = false;
     dirty_.clear();
@@ -662,7 +786,13 @@ void Index::rebuildLocked() {
     // Every tag from the records as they are now; pages written from 1 on.
     std::vector<std::vector<std::string>> all(tags_.size());
     source_([&](std::uint32_t recno, const char* rec) {
-        for (std::size_t t = 0; t < tags_.size(); ++t) all[t].push_back(entryOf(static_cast<int>(t), rec, recno));
+        for (std::size_t t = 0; t < tags_.size(); ++t) {
+            if (!tags_[t].spec.digits) {
+                all[t].push_back(entryOf(static_cast<int>(t), rec, recno));
+                continue;
+            }
+            for (auto& e : entriesOf(static_cast<int>(t), rec, recno)) all[t].push_back(std::move(e));
+        }
     });
     std::string out;
     std::uint32_t nextPage = 1;
@@ -700,6 +830,7 @@ void Index::create(const std::string& path, const std::vector<FieldLayout>& fiel
         if (t.spec.name.empty() || t.spec.name.size() > 16) throw EngineError("Invalid tag name [" + s.name + "]");
         if (s.key.size() > static_cast<std::size_t>(kExprMax)) throw EngineError("Invalid index expression [" + s.key + "]");
         t.key = KeyExpr::compile(s.key, fields);
+        shapeDigitTag(t);
         infos.push_back(std::move(t));
     }
     if (!file_.open(path, true)) throw EngineError("Unable to create index: " + path);

@@ -64,6 +64,9 @@ public:
     // Stored form of a key (descending tags hold complemented bytes).
     std::string storedKey(int tag, const std::string& ascendingKey) const;
     std::string entryOf(int tag, const char* record, std::uint32_t recno) const;
+    // Every entry a record gives a tag, sorted and without repeats: one for a
+    // key tag, one per digit-run start for a digit tag.
+    std::vector<std::string> entriesOf(int tag, const char* record, std::uint32_t recno) const;
 
     // Reads. Entries are stored key + record number (4 bytes, big-endian).
     bool lowerBound(int tag, const std::string& probe, std::string& out);  // first >= probe
@@ -75,6 +78,13 @@ public:
     // writer came between, restart() is called and the sweep begins again.
     void scan(int tag, const std::function<bool(const char* entry)>& fn,
               const std::function<void()>& restart = {});
+    // Every entry whose first prefix.size() bytes are prefix, in order.
+    void prefixScan(int tag, const std::string& prefix, const std::function<void(const char* entry)>& fn,
+                    const std::function<void()>& restart = {});
+    // Pages looked at so far (cache hits included).
+    std::uint64_t pagesVisited() const { return pagesVisited_; }
+    static void setCacheLimit(std::size_t bytes);
+    static std::size_t cacheLimit();
 
     // Writes, between begin() and end().
     void begin(int timeoutMs);
@@ -82,6 +92,13 @@ public:
     void erase(int tag, const std::string& entry);
     void end();
     void abort();  // releases the lock, leaving the generation odd (the index will be rebuilt)
+    // While held, end() keeps the transaction open; release() ends it.
+    void hold() { held_ = true; }
+    void release() {
+        held_ = false;
+        end();
+    }
+    bool held() const { return held_; }
     bool inTransaction() const { return inTx_; }
 
     // Structure check for the table tool: empty when sound.
@@ -106,6 +123,8 @@ private:
     auto readOp(F&& f);
     bool firstFrom(int tag, std::uint32_t leaf, int pos, std::string& out);
     bool lastFrom(int tag, std::uint32_t leaf, int pos, std::string& out);
+    std::vector<std::uint32_t> leavesInOrder(int tag);
+    void trimCache();
     std::uint32_t descend(int tag, const std::string& probe, std::vector<std::pair<std::uint32_t, int>>* path);
 
     File file_;
@@ -118,6 +137,8 @@ private:
     int diskReads_ = 0;
     std::unordered_map<std::uint32_t, std::string> cache_;
     bool inTx_ = false;
+    bool held_ = false;
+    std::uint64_t pagesVisited_ = 0;
     bool headerDirty_ = false;
     std::unordered_set<std::uint32_t> dirty_;
 };

@@ -44,10 +44,26 @@ void ensureIndex(const std::string& path, const TableDef& def) {
     t.close();
 }
 
+bool lacksTags(const Table& table, const TableDef& def) {
+    return std::any_of(def.tags.begin(), def.tags.end(), [&](const store::TagSpec& t) { return table.tagArea(t.name) == 0; });
+}
+
 void openAt(Table& table, const TableDef& def, const std::string& path, bool fullCommitAsked) {
     ensureIndex(path, def);
     table.open(path, Access::Shared, commitLevel(fullCommitAsked));
     requireLayout(table, def);
+    if (lacksTags(table, def)) {
+        // An index made before a tag was added gets it when the table is free
+        // for a moment; until then the tag's searches read the other tags.
+        table.close();
+        try {
+            Table alone;
+            alone.open(path, Access::Exclusive, store::CommitLevel::Normal);
+            if (lacksTags(alone, def)) alone.createTags(def.tags);
+        } catch (const EngineError&) {
+        }
+        table.open(path, Access::Shared, commitLevel(fullCommitAsked));
+    }
     table.setOrder(def.order);
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -170,6 +171,7 @@ struct Table::Impl {
     std::map<int, std::string> memoPending;  // field -> CP949 text
     std::set<std::uint32_t> locks;
     bool tableLocked = false;
+    bool bulk = false;  // beginBulk() .. endBulk()
 
     // Records read ahead during one sequential sweep.
     std::string chunk;
@@ -545,6 +547,7 @@ struct Table::Impl {
         memoPending.clear();
         locks.clear();
         tableLocked = false;
+        bulk = false;
         showDeleted = false;
         filterSuspended = false;
         unsynced = false;
@@ -660,7 +663,10 @@ void Table::Impl::flush() {
     memoPending.clear();
     bool indexed = hasIndex();
     try {
-        if (indexed) index.begin(gLockTimeoutMs);
+        if (indexed) {
+            index.begin(gLockTimeoutMs);
+            if (bulk) index.hold();  // written out by bulkCommit()
+        }
         dbf.writeAt(recOffset(pos.recno), rec.data(), recLen);
         if (appendPending) {
             char eofMark = 0x1A;
@@ -670,6 +676,17 @@ void Table::Impl::flush() {
         if (indexed) {
             int n = index.tagCount();
             for (int t = 0; t < n; ++t) {
+                if (index.tags()[static_cast<std::size_t>(t)].spec.digits) {
+                    // Only the entries that differ move.
+                    auto now = index.entriesOf(t, rec.data(), pos.recno);
+                    std::vector<std::string> before, gone, added;
+                    if (!appendPending) before = index.entriesOf(t, orig.data(), pos.recno);
+                    std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(gone));
+                    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+                    for (const auto& e : gone) index.erase(t, e);
+                    for (const auto& e : added) index.insert(t, e);
+                    continue;
+                }
                 std::string ne = index.entryOf(t, rec.data(), pos.recno);
                 if (!appendPending) {
                     std::string oe = index.entryOf(t, orig.data(), pos.recno);
@@ -899,6 +916,7 @@ void Table::close() {
     std::exception_ptr err;
     try {
         x.flush();
+        if (x.index.held()) x.index.release();
         if (x.level == CommitLevel::Full && x.unsynced) x.dbf.sync();
     } catch (...) {
         err = std::current_exception();
@@ -989,6 +1007,9 @@ void Table::setOrder(int order) {
     x.flush();
     int n = x.index.isOpen() ? x.index.tagCount() : 0;
     if (order < 0 || order > n) throw EngineError("Invalid index order " + std::to_string(order) + " for " + x.path);
+    if (order > 0 && x.index.tags()[static_cast<std::size_t>(order - 1)].spec.digits)
+        throw EngineError("The tag " + x.index.tags()[static_cast<std::size_t>(order - 1)].spec.name +
+                          " finds digits and cannot order the table");
     if (order == x.order) return;
     x.order = order;
     x.scoped = false;
@@ -1085,7 +1106,7 @@ int Table::setFilter(std::string_view expr, const std::vector<std::string>& para
         const auto& tags = x.index.tags();
         for (std::size_t t = 0; t < tags.size(); ++t) {
             const auto& k = tags[t].key;
-            if (!k.coversWholeFields(x.layout)) continue;
+            if (tags[t].spec.digits || !k.coversWholeFields(x.layout)) continue;
             bool covers = std::all_of(used.begin(), used.end(), [&](int f) {
                 return std::any_of(k.parts.begin(), k.parts.end(), [&](const auto& p) { return p.field == f; });
             });
@@ -1192,6 +1213,34 @@ bool Table::filterSuspended() const { return d->filterSuspended; }
 bool Table::showDeleted() const { return d->showDeleted; }
 
 // ---------------------------------------------------------------- counts
+
+void Table::sweep(const std::function<bool()>& fn) {
+    auto& x = *d;
+    x.requireOpen();
+    x.flush();
+    x.beginOp();
+    x.catchUpFilter();
+    const std::uint32_t n = x.readCount();
+    const std::uint32_t run = std::max<std::uint32_t>(kChunkRecords, (1u << 20) / x.recLen);
+    std::string chunk;
+    bool more = true;
+    for (std::uint32_t first = 1; more && first <= n; first += run) {
+        const std::uint32_t want = std::min(run, n - first + 1);
+        chunk.resize(static_cast<std::size_t>(want) * x.recLen);
+        const std::uint32_t got = static_cast<std::uint32_t>(x.dbf.readAt(x.recOffset(first), chunk.data(), chunk.size()) / x.recLen);
+        for (std::uint32_t k = 0; more && k < got; ++k) {
+            const std::uint32_t r = first + k;
+            x.rec.assign(chunk.data() + static_cast<std::size_t>(k) * x.recLen, x.recLen);
+            if (!x.visible(r, x.rec)) continue;
+            x.pos.recno = r;
+            x.pos.entry.clear();
+            x.atEof = x.atBof = false;
+            more = fn();
+        }
+        if (got < want) break;
+    }
+    x.toEof();
+}
 
 int Table::count() {
     auto& x = *d;
@@ -1527,7 +1576,7 @@ void Table::lockTable() {
 void Table::unlockTable() {
     auto& x = *d;
     x.requireOpen();
-    if (!x.tableLocked) return;
+    if (!x.tableLocked || x.bulk) return;
     x.flush();
     x.dbf.unlock(kRecBase, 1ULL << 32);
     x.tableLocked = false;
@@ -1539,12 +1588,85 @@ void Table::commit() {
     auto& x = *d;
     x.requireOpen();
     x.flush();
+    if (x.bulk) return;  // bulkCommit() syncs
     if (x.level == CommitLevel::Full && x.unsynced) {
         x.dbf.sync();
         if (x.memo.isOpen()) x.memo.sync();
         x.unsynced = false;
     }
 }
+
+void Table::beginBulk() {
+    auto& x = *d;
+    lockTable();
+    x.bulk = true;
+}
+
+void Table::bulkCommit() {
+    auto& x = *d;
+    x.requireOpen();
+    if (!x.bulk) return commit();
+    x.flush();
+    if (x.index.held()) x.index.release();  // others may take the index lock between two batches
+    x.bulk = false;
+    commit();
+    x.bulk = true;
+}
+
+void Table::endBulk() {
+    auto& x = *d;
+    x.requireOpen();
+    if (!x.bulk) return;
+    x.flush();
+    if (x.index.held()) x.index.release();
+    x.bulk = false;
+    commit();
+    unlockTable();
+}
+
+bool Table::digitMatches(std::string_view fieldName, std::string_view digits, std::vector<int>& recnos) {
+    auto& x = *d;
+    x.requireOpen();
+    recnos.clear();
+    if (static_cast<int>(digits.size()) < kDigitMin || !x.index.isOpen()) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    const int f = x.field(fieldName);
+    const auto& tags = x.index.tags();
+    int tag = -1;
+    for (std::size_t t = 0; t < tags.size() && tag < 0; ++t)
+        if (tags[t].spec.digits && tags[t].key.parts[0].field == f && tags[t].key.parts[0].from == 0) tag = static_cast<int>(t);
+    if (tag < 0) return false;
+    x.flush();
+    const std::string prefix(digits.substr(0, static_cast<std::size_t>(kDigitKey)));
+    std::vector<std::uint32_t> found;
+    x.index.prefixScan(tag, prefix, [&](const char* e) { found.push_back(Index::recnoAt(e + kDigitKey)); },
+                       [&] { found.clear(); });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    // Longer numbers than the keys hold are checked against the record.
+    const bool whole = static_cast<int>(digits.size()) <= kDigitKey;
+    const auto& fl = x.layout[static_cast<std::size_t>(f)];
+    const std::uint32_t n = x.readCount();
+    std::string buf;
+    for (std::uint32_t r : found) {
+        if (r > n) continue;
+        if (whole) {
+            buf.resize(1);
+            x.dbf.readExact(x.recOffset(r), buf.data(), 1);
+        } else {
+            x.readRecord(r, buf);
+            if (!memmem(buf.data() + fl.offset, static_cast<std::size_t>(fl.width), digits.data(), digits.size()))
+                continue;
+        }
+        if (buf[0] != '*' || x.showDeleted) recnos.push_back(static_cast<int>(r));
+    }
+    return true;
+}
+
+std::uint64_t Table::indexPagesVisited() const { return d->index.pagesVisited(); }
+void Table::setIndexCacheBytes(std::size_t bytes) { Index::setCacheLimit(bytes); }
+std::size_t Table::indexCacheBytes() { return Index::cacheLimit(); }
 
 void Table::zap() {
     auto& x = *d;
@@ -1651,7 +1773,7 @@ std::vector<std::string> Table::verify() {
             for (std::size_t t = 0; t < tags.size(); ++t) {
                 std::vector<std::string> expect;
                 x.forEachRecord([&](std::uint32_t r, const char* rec) {
-                    expect.push_back(x.index.entryOf(static_cast<int>(t), rec, r));
+                    for (auto& e : x.index.entriesOf(static_cast<int>(t), rec, r)) expect.push_back(std::move(e));
                 });
                 std::sort(expect.begin(), expect.end());
                 std::vector<std::string> got;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,11 @@ struct TagSpec {
     std::string key;  // a field, or C fields joined with '+'
     bool descending = false;
     bool unique = false;
+    // A digit tag: one entry per run of digits in the key field, for each
+    // start in the run that leaves at least Table::kDigitMin digits, holding
+    // the first kDigitKey of them. It answers "digits occur in the field"
+    // (digitMatches) without reading every key; it cannot be an order.
+    bool digits = false;
 };
 
 enum class Access { Shared, Exclusive };
@@ -93,6 +99,22 @@ public:
     void setOrder(std::string_view tagName);
     int order() const;
 
+    // Digit tags (TagSpec::digits).
+    static constexpr int kDigitMin = 7;
+    static constexpr int kDigitKey = 12;
+    // The records whose field holds these digits (ASCII '0'-'9' only) inside
+    // its text, ascending; deleted ones left out unless shown; the filter and
+    // scope are not applied. Answered from the field's digit tag: false (and
+    // recnos empty) when the field has none or fewer than kDigitMin digits are
+    // asked for, and the caller filters instead.
+    bool digitMatches(std::string_view field, std::string_view digits, std::vector<int>& recnos);
+    // Index pages this handle has looked at (from its cache or the file), for
+    // checks of how much one operation reads.
+    std::uint64_t indexPagesVisited() const;
+    // Upper bound of the index page cache of every handle (default 64 MiB).
+    static void setIndexCacheBytes(std::size_t bytes);
+    static std::size_t indexCacheBytes();
+
     // Seeks on the current order. seek() compares over the length of key;
     // seekExact() compares the whole key (key padded with blanks).
     bool seek(std::string_view key);
@@ -124,6 +146,12 @@ public:
     // time and size). Costs one small read: for live lists that refresh on a
     // timer and want to know whether anything changed at all.
     std::uint64_t changeStamp();
+
+    // Visits every record of the current set in physical order (the filter
+    // applies, the order and scope do not), reading the file in large runs:
+    // for lists that read the whole table. Each record is current while fn
+    // runs (fn only reads); fn returns false to stop. Ends at the table's end.
+    void sweep(const std::function<bool()>& fn);
 
     int count();        // records in the current set
     int recCount();     // physical records, deleted ones included
@@ -159,6 +187,14 @@ public:
     void lockTable();  // every record; for bulk loops
     void unlockTable();
     void commit();
+    // Bulk loops (imports): beginBulk() takes the table lock and keeps it and
+    // the index lock across writes; lockTable(), unlockTable() and commit()
+    // inside leave both held and sync nothing. bulkCommit() writes the index
+    // out, syncs as commit() does and lets other handles in for a moment;
+    // endBulk() does the same and gives the table lock back.
+    void beginBulk();
+    void bulkCommit();
+    void endBulk();
     void zap();  // exclusive only
     // Copies the table (and its memo file) to a new file; fails when dest exists.
     void copyFile(const std::string& destPath);

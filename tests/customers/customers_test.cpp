@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -322,6 +324,121 @@ TEST_F(CustomersTest, CallerLookupFillsTheRecord) {
     d = qd::lookupCaller(tbm_, "0212345678", true, {});
     EXPECT_EQ(qd::trim(d.Addr1), "정문");
     EXPECT_EQ(qd::trim(d.Addr2), "2층");
+}
+
+// The phone digit tag answers what the substring filter answers. Phones are
+// drawn from two digits so that many numbers hold others inside them; some
+// customers are edited and deleted afterwards so entries have moved.
+TEST_F(CustomersTest, CallerLookupThroughTheDigitTagEqualsTheScan) {
+    std::mt19937 rng(7);
+    auto number = [&](int len) {
+        std::string s;
+        for (int i = 0; i < len; ++i) s += static_cast<char>('1' + rng() % 2);
+        return s;
+    };
+    std::vector<std::string> phones;
+    for (int i = 1; i <= 300; ++i) {
+        Customer c;
+        c.SLM01 = "고객" + std::to_string(i % 7);
+        c.SLM07 = "2026.01." + std::to_string(10 + i % 20);
+        c.SLM34 = (i % 3 == 0 ? "02" : "031") + number(7 + static_cast<int>(rng() % 2));
+        c.SLM12 = "010" + number(8);
+        if (i % 5 == 0) c.SLM35 = number(7 + static_cast<int>(rng() % 8));  // up to 14 digits
+        for (const auto* p : {&c.SLM34, &c.SLM12, &c.SLM35})
+            if (!p->empty()) phones.push_back(*p);
+        add(std::to_string(i), c, i % 4 == 0);
+    }
+    for (int i = 1; i <= 300; i += 9) {
+        ASSERT_TRUE(qd::findCustomer(tbm_, std::to_string(i)));
+        Customer c = qd::loadCustomer(tbm_);
+        c.SLM34 = "02" + number(8);
+        phones.push_back(c.SLM34);
+        qd::updateCustomer(tbm_, std::to_string(i), c, &log_);
+    }
+    for (int i = 2; i <= 300; i += 13) qd::deleteCustomer(tbm_, std::to_string(i), &log_);
+    EXPECT_TRUE(tbm_.verify().empty());
+
+    // The same records without the digit tag: the lookup filters there.
+    tbm_.close();
+    const std::string plain = data_ + "PLAIN.DBF";
+    {
+        Table t;
+        t.open(data_ + "TBM.DBF", qd::store::Access::Shared);
+        t.copyFile(plain);
+    }
+    Table scan;
+    scan.open(plain, qd::store::Access::Exclusive);
+    std::vector<qd::store::TagSpec> tags;
+    for (const auto& tag : qd::tableDef(TableId::Customers).tags)
+        if (!tag.digits) tags.push_back(tag);
+    scan.createTags(tags);
+    qd::openTable(tbm_, TableId::Customers, data_, false);
+
+    std::vector<std::string> numbers;
+    for (const auto& p : phones) {
+        numbers.push_back(p);
+        for (int k = 0; k < 2; ++k) {  // pieces of stored numbers, and numbers that hold them
+            std::size_t from = rng() % p.size(), len = 5 + rng() % 9;
+            numbers.push_back(p.substr(from, len));
+            numbers.push_back(p.substr(0, p.size() - 1) + number(1 + static_cast<int>(rng() % 3)));
+        }
+    }
+    for (int k = 0; k < 100; ++k) numbers.push_back((k % 2 ? "02" : "031") + number(7 + k % 3));
+    int found = 0, viaTag = 0;
+    std::vector<int> recnos;
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n);
+        if (tbm_.digitMatches("SLM65", n, recnos)) {
+            ++viaTag;
+            std::vector<int> expect;
+            scan.setFilter("? $ SLM65", {n});
+            for (scan.setOrder(0), scan.goTop(); !scan.eof(); scan.skip()) expect.push_back(scan.recNo());
+            scan.clearFilter();
+            ASSERT_EQ(recnos, expect);
+        } else {
+            EXPECT_LT(n.size(), static_cast<std::size_t>(Table::kDigitMin));
+        }
+        for (bool ddd : {true, false})
+            for (bool curGo : {true, false}) {
+                const auto a = qd::lookupCaller(tbm_, n, false, {ddd, curGo});
+                const auto b = qd::lookupCaller(scan, n, false, {ddd, curGo});
+                ASSERT_EQ(a.CustNo, b.CustNo) << (ddd ? " DDDNO" : "") << (curGo ? " CurGo" : "");
+                found += a.CustNo.empty() ? 0 : 1;
+            }
+    }
+    EXPECT_GT(viaTag, 500);
+    EXPECT_GT(found, 500);  // the comparison is not between two empty answers
+}
+
+// What makes a ring cheap: the index pages one lookup looks at stay about
+// the same when the table grows twenty-fold, and the tag's entries are
+// checked by the table check.
+TEST_F(CustomersTest, LookupPagesStayBoundedAsTheTableGrows) {
+    auto grow = [&](int from, int to) {
+        tbm_.beginBulk();
+        for (int i = from; i <= to; ++i) {
+            Customer c;
+            c.SLM01 = "고객";
+            c.SLM34 = "031" + std::to_string(2000000 + i * 7);
+            c.SLM12 = "010" + std::to_string(30000000 + i * 13);
+            add(std::to_string(i), c);
+        }
+        tbm_.endBulk();
+    };
+    auto pages = [&](const std::string& phone, const std::string& expect) {
+        const std::uint64_t before = tbm_.indexPagesVisited();
+        EXPECT_EQ(qd::trim(qd::lookupCaller(tbm_, phone, false, {}).CustNo), expect);
+        return tbm_.indexPagesVisited() - before;
+    };
+    grow(1, 250);
+    const auto small = pages("031" + std::to_string(2000000 + 100 * 7), "100");
+    const auto smallUnknown = pages("031-999-0000", "");
+    grow(251, 5000);
+    const auto large = pages("031" + std::to_string(2000000 + 4000 * 7), "4000");
+    const auto largeUnknown = pages("031-999-0000", "");
+    EXPECT_LE(large, small + 4);
+    EXPECT_LE(largeUnknown, smallUnknown + 4);
+    EXPECT_TRUE(tbm_.verify().empty());
 }
 
 // ---- numbers ----

@@ -64,7 +64,7 @@ TEST_F(OpenersTest, InitDataMakesEveryTableWithItsLayoutAndTags) {
     const Expect expected[] = {
         {TableId::Customers, "SLM01", "SLM83", 40,
          {"SLM01", "SLM24", "SLM05", "SLM07", "SLM31", "SLM32", "TBM05", "TBM04", "TBM10", "TBM06",
-          "TBM07", "SLM65", "SLM66", "SLM67"},
+          "TBM07", "SLM65", "SLM66", "SLM67", "SLM65P"},
          1},
         {TableId::OrderHistory, "TSH00", "TSH38", 24,
          {"TSH00", "TSH01", "TSH03", "TSH04", "TSH05", "TSH08", "TSH09", "TSH65"}, 1},
@@ -155,7 +155,7 @@ TEST_F(OpenersTest, MissingOrForeignIndexIsRebuiltByTheOpener) {
     {
         Table t;
         qd::openTable(t, TableId::Customers, data_, true);
-        EXPECT_EQ(t.tags().size(), 14u);
+        EXPECT_EQ(t.tags().size(), 15u);
         EXPECT_EQ(t.order(), 1);
         Table h;
         qd::openTable(h, TableId::OrderHistory, data_, true);
@@ -184,7 +184,7 @@ TEST_F(OpenersTest, TablesAreFoundWithoutRegardToLetterCase) {
     Table t;
     ASSERT_NO_THROW(qd::openTable(t, TableId::Customers, qd::dataFolder(), true));
     EXPECT_EQ(t.path(), data_ + "tbm.dbf");
-    EXPECT_EQ(t.tags().size(), 14u);
+    EXPECT_EQ(t.tags().size(), 15u);
     Table d;
     ASSERT_NO_THROW(qd::openDayOrders(d, data_, true, "T240101"));
     EXPECT_EQ(d.path(), data_ + "data/T240101.DBF");

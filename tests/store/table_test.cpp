@@ -477,3 +477,145 @@ TEST(Table, CreateIsAtomicAndNeverOverwrites) {
     }
     EXPECT_EQ(entries, 2);  // T.DBF and T.DBT, no temporary files left
 }
+
+// A digit tag finds digits anywhere inside the runs of digits of its field,
+// for every handle, and its entries follow edits and deletions.
+TEST(Table, DigitTagFindsDigitsInsideTheFieldAndFollowsEdits) {
+    TempDir dir;
+    std::string p = dir.file("PH.DBF");
+    Table::create(p, customerFields());
+    {
+        Table t;
+        t.open(p, Access::Exclusive);
+        t.createTags({{"CODE", "CODE", false, false}, {"PHONED", "PHONE", false, false, true}});
+    }
+    Table t, u;
+    t.open(p, Access::Shared, CommitLevel::Full);
+    u.open(p, Access::Shared, CommitLevel::Full);
+    add(t, "1", "가", 0, "2026.01.05,0212345678");
+    add(t, "2", "나", 0, "가나0312345678다");
+    add(t, "3", "다", 0, "123456,5550001112223334");  // a six-digit run holds too few digits for the tag
+    struct Case {
+        const char* digits;
+        bool answered;
+        std::vector<int> recnos;
+    };
+    const std::vector<Case> cases = {
+        {"2345678", true, {1, 2}},            // inside two numbers
+        {"0212345678", true, {1}},            // a whole number
+        {"12345678", true, {1, 2}},           // the end of a run
+        {"0312345678", true, {2}},            // a run between Korean letters
+        {"5550001112223334", true, {3}},      // longer than the tag's keys: checked on the record
+        {"5550001112223399", true, {}},       // the same twelve first digits, then different
+        {"20260105", true, {}},               // the date's digits are not one run
+        {"1234567890", true, {}},
+        {"123456", false, {}},                // too short: the caller filters
+        {"12a4567", false, {}},
+    };
+    std::vector<int> got;
+    for (Table* h : {&t, &u})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.digits);
+            EXPECT_EQ(h->digitMatches("PHONE", c.digits, got), c.answered);
+            EXPECT_EQ(got, c.recnos);
+        }
+    EXPECT_FALSE(t.digitMatches("NAME", "1234567", got));  // no digit tag on NAME
+
+    t.go(1);
+    t.lock(1);
+    t.replace("PHONE", "0299998888");
+    t.unlock(1);
+    t.commit();
+    EXPECT_TRUE(u.digitMatches("PHONE", "2345678", got));
+    EXPECT_EQ(got, std::vector<int>{2});
+    EXPECT_TRUE(u.digitMatches("PHONE", "9999888", got));
+    EXPECT_EQ(got, std::vector<int>{1});
+    t.go(2);
+    t.lock(2);
+    t.deleteRecord();
+    t.unlock(2);
+    t.commit();
+    EXPECT_TRUE(u.digitMatches("PHONE", "2345678", got));
+    EXPECT_TRUE(got.empty());
+    u.setShowDeleted(true);
+    EXPECT_TRUE(u.digitMatches("PHONE", "2345678", got));
+    EXPECT_EQ(got, std::vector<int>{2});
+    EXPECT_THROW(t.setOrder("PHONED"), EngineError);
+    EXPECT_TRUE(t.verify().empty());
+    u.close();
+    t.close();
+    // Built again from the records, the tag answers the same.
+    Table x;
+    x.open(p, Access::Exclusive);
+    x.reindex();
+    EXPECT_TRUE(x.digitMatches("PHONE", "9999888", got));
+    EXPECT_EQ(got, std::vector<int>{1});
+    EXPECT_TRUE(x.verify().empty());
+}
+
+// A bulk loop keeps the table lock and the index to itself between its
+// commits; after each bulkCommit() another handle finds every record through
+// the index, and endBulk() gives the table back.
+TEST(Table, BulkWritesReachOtherHandlesAtEachBulkCommit) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t, u;
+    t.open(p, Access::Shared, CommitLevel::Full);
+    u.open(p, Access::Shared, CommitLevel::Full);
+    Table::setLockTimeoutMs(200);
+    t.beginBulk();
+    for (int batch = 0; batch < 2; ++batch) {
+        for (int i = 0; i < 50; ++i) {
+            std::string code = std::to_string(batch * 50 + i);
+            t.lockTable();  // as a routine that locks and unlocks the table itself does
+            add(t, code, "이름" + code, i, "");
+            t.unlock(t.recNo());
+            t.unlockTable();
+        }
+        EXPECT_THROW(u.lock(1), EngineError);  // the table lock is still held
+        t.bulkCommit();
+        u.setOrder("CODE");
+        EXPECT_EQ(u.count(), 50 * (batch + 1));
+        EXPECT_TRUE(u.seekExact(std::to_string(batch * 50 + 7)));
+    }
+    t.endBulk();
+    Table::setLockTimeoutMs(2000);
+    EXPECT_NO_THROW(u.lock(1));
+    u.unlock(1);
+    EXPECT_TRUE(t.verify().empty());
+}
+
+// A sweep visits the current set in record order: deleted records and those
+// the filter leaves out are passed over; fn may stop it.
+TEST(Table, SweepVisitsTheSetInRecordOrder) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t;
+    t.open(p, Access::Shared);
+    for (int i = 1; i <= 300; ++i) add(t, std::to_string(i), i % 2 ? "홀" : "짝", i);
+    t.go(5);
+    t.lock(5);
+    t.deleteRecord();
+    t.unlock(5);
+    t.setOrder("NAME");
+    auto sweep = [&](int stopAfter) {
+        std::vector<int> seen;
+        t.sweep([&] {
+            seen.push_back(static_cast<int>(t.getInteger("AMOUNT")));
+            EXPECT_EQ(t.recNo(), seen.back());
+            return static_cast<int>(seen.size()) != stopAfter;
+        });
+        EXPECT_TRUE(t.eof());
+        return seen;
+    };
+    auto all = sweep(-1);
+    ASSERT_EQ(all.size(), 299u);
+    EXPECT_EQ(all[3], 4);
+    EXPECT_EQ(all[4], 6);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    t.setFilter("NAME = ?", {"짝"});
+    auto even = sweep(-1);
+    EXPECT_EQ(even.size(), 150u);
+    EXPECT_EQ(even.front(), 2);
+    EXPECT_EQ(sweep(3), (std::vector<int>{2, 4, 6}));
+}
