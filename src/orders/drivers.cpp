@@ -80,8 +80,24 @@ bool sameWord(std::string_view a, std::string_view b) { return trim(a) == trim(b
 
 // ---- the driver's day ----
 
+namespace {
+// The eight digits of a day written "YYYY.MM.DD" or "YYYYMMDD"; empty for
+// anything else.
+std::string dayDigitsOf(std::string_view text) {
+    std::string digits;
+    for (char ch : trim(text)) {
+        if (ch >= '0' && ch <= '9')
+            digits += ch;
+        else if (ch != '.')
+            return {};
+    }
+    return digits.size() == 8 ? digits : std::string();
+}
+}  // namespace
+
 bool driverDayIsOver(const DriverRecord& d, std::string_view todayText) {
-    return trim(d.TBD05) < trim(todayText);
+    const std::string day = dayDigitsOf(d.TBD05);
+    return day.empty() || day != dayDigitsOf(todayText);
 }
 
 void startDriverDay(DriverRecord& d, std::string_view todayText) {
@@ -164,6 +180,22 @@ std::optional<DriverRecord> undoDriver(DriverRecord d, const UndoMark& mark,
     d.TBD10 = mark.before.TBD10;
     d.TBD11 = mark.before.TBD11;
     d.TBD12 = mark.before.TBD12;
+    return d;
+}
+
+std::optional<DriverRecord> restoreKeptState(DriverRecord d, std::string_view todayText) {
+    if (driverDayIsOver(d, todayText)) return std::nullopt;
+    if (trim(d.TBD20).empty() && trim(d.TBD21).empty() && trim(d.TBD22).empty() &&
+        trim(d.TBD29).empty())
+        return std::nullopt;
+    // Given back already: nothing would change.
+    if (DriverState{first5(d.TBD09), d.TBD10, d.TBD11, d.TBD12} ==
+        DriverState{d.TBD29, d.TBD20, d.TBD21, d.TBD22})
+        return std::nullopt;
+    d.TBD09 = d.TBD29;
+    d.TBD10 = d.TBD20;
+    d.TBD11 = d.TBD21;
+    d.TBD12 = d.TBD22;
     return d;
 }
 

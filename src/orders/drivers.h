@@ -42,7 +42,7 @@ struct DriverRecord {
     std::string TBD02;   // telephone
     std::string TBD03;   // mobile
     std::string TBD04;   // "관리": under management
-    std::string TBD05;   // the day the counters belong to "YYYY.MM.DD"
+    std::string TBD05;   // the day the counters belong to "YYYY.MM.DD" (or "YYYYMMDD")
     std::string TBD06;   // reception time of the current run's order
     std::string TBD07;   // pickup time of that order
     std::string TBD08;   // date of the last state change
@@ -75,7 +75,9 @@ bool sameWord(std::string_view a, std::string_view b);
 
 // ---- the driver's day ----
 
-// TBD05 is before today (a blank day is before every day).
+// TBD05 is not today. The day may be written "YYYY.MM.DD" or "YYYYMMDD"
+// (both forms meet in a shared TBD.DBF); any other day, a blank or an
+// unreadable one counts as an earlier day.
 bool driverDayIsOver(const DriverRecord& d, std::string_view todayText);
 // Clears the day: TBD05 = today; TBD06 to TBD10 blank, TBD11 = " * ",
 // TBD12 = "대기", TBD13 = TBD14 = 0; the kept state blank.
@@ -118,6 +120,7 @@ struct UndoMark {
     int orderRecNo = 0;
     Date day;                   // the order's day file
     std::string timeBefore, timeAfter;  // TSD07
+    std::string dateBefore, alarmBefore;  // TSD06, TSD45 before the delivery
     bool history = false;               // the history record was written too
     std::string historyDateBefore, historyTimeBefore;  // TSH04, TSH19
     std::string historyDateAfter, historyTimeAfter;
@@ -130,6 +133,14 @@ UndoMark driverMark(std::string_view driver, const DriverState& before, const Dr
 // nullopt when the driver is no longer as the change left it.
 std::optional<DriverRecord> undoDriver(DriverRecord d, const UndoMark& mark,
                                        std::string_view todayText);
+
+// One undo when the program remembers no change (another PC made it, or the
+// program was started since): the state the driver's record keeps comes
+// back, TBD10 = TBD20, TBD11 = TBD21, TBD12 = TBD22, TBD09 = TBD29 (TBD13 and
+// TBD14 stay); no order is touched. nullopt when nothing is kept (all four
+// blank), when the driver stands in the kept state already, or when his day
+// is over.
+std::optional<DriverRecord> restoreKeptState(DriverRecord d, std::string_view todayText);
 
 // ---- status keys and buttons of the board ----
 

@@ -1,11 +1,14 @@
 #include "orders/drivers_apply.h"
 
 #include "store/codec.h"
+#include "store/folders.h"
 #include "store/openers.h"
 #include "store/record_writes.h"
 #include "store/text.h"
+#include "store/winsettings.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace qd {
 
@@ -24,15 +27,19 @@ template <class Change>
 bool rewriteDriver(Table& t, int recno, std::string_view name, Change change) {
     t.go(recno);
     t.lock(recno);
+    bool newDay = false;  // the driver was moved to today
     try {
         if (t.eof() || t.deleted() || (!name.empty() && trim(t.getTrimmed("TBD01")) != trim(name))) {
             t.unlock(recno);
             return false;
         }
-        std::optional<DriverRecord> d = change(loadDriver(t));
+        const DriverRecord before = loadDriver(t);
+        std::optional<DriverRecord> d = change(before);
         if (d) {
             refuseUnstorable(t, *d);
             storeDriverRun(t, *d);
+            const std::string today = todayText();
+            newDay = driverDayIsOver(before, today) && !driverDayIsOver(*d, today);
         }
     } catch (...) {
         unlockQuietly(t, recno);
@@ -40,6 +47,7 @@ bool rewriteDriver(Table& t, int recno, std::string_view name, Change change) {
     }
     t.unlock(recno);
     t.commit();
+    if (newDay) markDriversDay(t, todayText());
     return true;
 }
 
@@ -52,6 +60,23 @@ int findDriver(Table& t, std::string_view name) {
 }
 
 }  // namespace
+
+bool markDriversDay(const Table& t, std::string_view today) {
+    try {
+        std::string digits;
+        for (char ch : trim(today))
+            if (ch >= '0' && ch <= '9') digits += ch;
+        if (digits.size() != 8) return false;
+        const std::string folder = std::filesystem::path(t.path()).parent_path().string();
+        if (folder.empty()) return false;
+        const std::string log = dataLog(folder);
+        if (readOption(log, "TSDAY5", "First", "YYYYMMDD") == digits) return true;
+        writeOption(log, "TSDAY5", "First", digits);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 int rollDriversToToday(Table& t, std::string_view today) {
     KeepPlace keep(t);
@@ -76,6 +101,7 @@ bool rollLockedDriver(Table& t, std::string_view today) {
     DriverRecord d = loadDriver(t);
     if (!rollDriverDay(d, today)) return false;
     storeDriverRun(t, d);
+    markDriversDay(t, today);
     return true;
 }
 
@@ -103,12 +129,42 @@ ProgressResult changeDriverStatus(Table& t, std::string_view driver, StatusChang
     return out;
 }
 
+ProgressResult undoFromKeptState(Table& t, std::string_view driver) {
+    KeepPlace keep(t);
+    ProgressResult out;
+    const int r = findDriver(t, driver);
+    bool kept = true;
+    const bool there = r > 0 && rewriteDriver(t, r, driver, [&](DriverRecord d) {
+        std::optional<DriverRecord> back = restoreKeptState(d, todayText());
+        kept = back.has_value();
+        if (back) out.drivers.push_back(*back);
+        return back;
+    });
+    if (!there) {
+        out = ProgressResult{};
+        out.outcome = Outcome::Missing;
+        out.message = "해당 배달자가 없습니다.\r확인 후 다시 작업바랍니다.";
+    } else if (!kept) {
+        out.outcome = Outcome::Refused;
+        out.message = kNothingKeptMessage;
+    } else {
+        out.undo = UndoMark{};  // one level: nothing more to undo
+    }
+    return out;
+}
+
+std::string recountNotTodayText(std::string_view shownDate, std::string_view today) {
+    return "당일운행횟수는 오늘 날짜( " + trim(today) + " )의 접수내역으로만 다시 계산합니다.\r" +
+           "지금 보고 있는 날짜는 " + trim(shownDate) + " 입니다.\r\r" +
+           "오늘 날짜로 바꾼 후 다시 작업바랍니다.";
+}
+
 ProgressResult recountDay(ProgressTables& t) {
     const ProgressContext c = progressContext(t.day());
     ProgressResult out;
     if (!c.countsToday()) {
         out.outcome = Outcome::Refused;
-        out.message = kRecountNotTodayMessage;
+        out.message = recountNotTodayText(c.dateText, c.todayText);
         return out;
     }
     Table& day = t.dayTable();

@@ -97,6 +97,7 @@ void clearCustomerBlock(OrderForm& form, const TTSSet& set, std::string_view num
     form.lastVisit = todayText();
     form.count = form.amount = form.points = 0;
     form.memo.clear();
+    form.loadedMemo.clear();
     form.roadName = false;
     form.storedSLM80.clear();
     if (!set.TSS_AssOff) placeSearchText(form.customer, form.searchText);
@@ -157,6 +158,7 @@ OrderFormLoad loadOrderForm(OrderForm& form, Table& tbm, Table& day, const TTSSe
             form.amount = c.TBM05;
             form.points = c.TBM11;
             form.memo = loadMemo(dataFolder, form.customerNumber);
+            form.loadedMemo = form.memo;
         } else {
             out.customerMissing = true;
             form.customer = Customer{};
@@ -165,6 +167,7 @@ OrderFormLoad loadOrderForm(OrderForm& form, Table& tbm, Table& day, const TTSSe
             form.lastVisit.clear();
             form.count = form.amount = form.points = 0;
             form.memo.clear();
+            form.loadedMemo.clear();
         }
     }
 

@@ -63,6 +63,7 @@ struct OrderForm {
     long long amount = 0;       // TBM05 shown
     long long points = 0;       // TBM11 shown
     std::string memo;
+    std::string loadedMemo;  // the memo file's text when the window loaded it
 
     // Order block: the edits (TSD03 may hold "HH:MM:SS" on a change).
     OrderRecord order;

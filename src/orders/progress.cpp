@@ -5,6 +5,8 @@
 #include "store/record_writes.h"
 #include "store/text.h"
 
+#include <algorithm>
+
 namespace qd {
 
 // ---- history records ----
@@ -196,6 +198,13 @@ void editHistory(const ProgressRecords& r, ProgressResult& out, Edit edit) {
     }
 }
 
+// What a delivery changes on the order, kept for the undo.
+void keepOrderBefore(UndoMark& m, const OrderRecord& before) {
+    m.dateBefore = before.TSD06;
+    m.timeBefore = before.TSD07;
+    m.alarmBefore = before.TSD45;
+}
+
 }  // namespace
 
 // ---- dispatch ----
@@ -303,7 +312,9 @@ ProgressResult planDelivery(const ProgressRecords& r, const DeliveryRequest& q,
 
     if (!q.dialog) {
         const std::string time = trim(q.time).empty() ? c.time : trim(q.time);
+        o.TSD06 = c.dateText;
         o.TSD07 = time;
+        o.TSD45.clear();  // a delivered order rings no more
         out.order = o;
         editHistory(r, out, [&](HistoryRecord& h) {
             h.TSH04 = c.dateText;
@@ -319,7 +330,7 @@ ProgressResult planDelivery(const ProgressRecords& r, const DeliveryRequest& q,
             m.orderNumber = o.TSD00;
             m.orderRecNo = r.orderRecNo;
             m.day = dateFromText(c.dateText);
-            m.timeBefore = r.order->TSD07;
+            keepOrderBefore(m, *r.order);
             m.timeAfter = time;
             if (r.history) {
                 m.history = true;
@@ -426,7 +437,9 @@ ProgressResult planCompletion(const ProgressRecords& r, const CompletionRequest&
     if (isDelivered(*r.order)) return stop(Outcome::AlreadyDelivered);
     ProgressResult out;
     OrderRecord o = *r.order;
+    o.TSD06 = c.dateText;
     o.TSD07 = q.time;
+    o.TSD45.clear();  // a delivered order rings no more
     out.order = o;
     editHistory(r, out, [&](HistoryRecord& h) {
         h.TSH04 = c.dateText;
@@ -443,7 +456,7 @@ ProgressResult planCompletion(const ProgressRecords& r, const CompletionRequest&
         m.orderNumber = o.TSD00;
         m.orderRecNo = r.orderRecNo;
         m.day = dateFromText(c.dateText);
-        m.timeBefore = r.order->TSD07;
+        keepOrderBefore(m, *r.order);
         m.timeAfter = q.time;
         if (r.history) {
             m.history = true;
@@ -476,7 +489,9 @@ ProgressResult planUndo(const ProgressRecords& r, const UndoMark& mark,
             trimRight(r.order->TSD07) != trimRight(mark.timeAfter))
             return stop(Outcome::Changed);
         OrderRecord o = *r.order;
+        o.TSD06 = mark.dateBefore;
         o.TSD07 = mark.timeBefore;
+        o.TSD45 = mark.alarmBefore;
         out.order = o;
         if (mark.history && r.history && trim(r.history->TSH04) == trim(mark.historyDateAfter) &&
             trim(r.history->TSH19) == trim(mark.historyTimeAfter)) {
@@ -529,9 +544,10 @@ ProgressResult planCancel(const ProgressRecords& r, const CancelRequest& q,
     ProgressResult out;
     if (r.customer) {
         Customer cu = *r.customer;
-        cu.TBM04 -= 1;
-        cu.TBM11 += -1 + before.TSD30;
-        cu.TBM05 -= before.TSD10;
+        // Like the drivers' counters, the customer's never go below 0.
+        cu.TBM04 = std::max(0LL, cu.TBM04 - 1);
+        cu.TBM11 = std::max(0LL, cu.TBM11 - 1 + before.TSD30);
+        cu.TBM05 = std::max(0LL, cu.TBM05 - before.TSD10);
         out.customer = cu;
     }
     DriverEdits drivers(r, c);

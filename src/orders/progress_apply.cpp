@@ -3,6 +3,7 @@
 #include "customers/customer_table.h"
 #include "orders/daily.h"
 #include "orders/dayfile.h"
+#include "orders/drivers_apply.h"
 #include "store/codec.h"
 #include "store/openers.h"
 #include "store/record_writes.h"
@@ -273,15 +274,20 @@ ProgressResult runAction(ProgressTables& t, const OrderRef& ref, const Needs& n,
         c->replaceInteger("TBM10", out.customer->TBM10);
         c->replaceInteger("TBM11", out.customer->TBM11);
     }
+    bool newDay = false;  // a driver was moved to today
+    const std::string today = todayText();
     for (const DriverRecord& d : out.drivers) {
         if (d.recNo <= 0) continue;
         v->go(d.recNo);
+        if (const DriverRecord* read = rec.driver(d.TBD01))
+            newDay = newDay || (driverDayIsOver(*read, today) && !driverDayIsOver(d, today));
         storeDriverRun(*v, d);
     }
 
     locks.release();
     for (Table* x : {day, h, c, v})
         if (x) x->commit();
+    if (newDay) markDriversDay(*v, today);
     return out;
 }
 

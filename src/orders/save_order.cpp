@@ -149,13 +149,15 @@ public:
         step(SaveStep::Order, [&] { return plan_.newOrder ? appendOrder() : changeOrder(); });
         step(SaveStep::Customer, [&] { return writeCustomer(); });
         step(SaveStep::Memo, [&] {
+            if (!plan_.memoChanged) return false;
             saveMemo(tables_.dataFolder, p_.customerNumber, plan_.memo);
             return true;
         });
         step(SaveStep::History, [&] { return writeHistory(); });
         step(SaveStep::RouteFare, [&] {
             if (!set_.routeLookupOn()) return false;
-            learnFare(dra_.get(), set_, p_.written.TSD11, p_.written.TSD21, p_.written.TSD36);
+            learnFare(dra_.get(), set_, plan_.originEdit, plan_.destinationEdit,
+                      p_.written.TSD36);
             return true;
         });
         step(SaveStep::PreviousDriver, [&] { return countPreviousDriver(); });
@@ -191,6 +193,7 @@ private:
         };
         skip(SaveStep::NewCustomer, !plan_.newCustomer);
         skip(SaveStep::ChangeLog, !plan_.newCustomer);
+        skip(SaveStep::Memo, !plan_.memoChanged);
         skip(SaveStep::RouteFare, !set_.routeLookupOn());
         skip(SaveStep::PreviousDriver, plan_.newOrder);
         skip(SaveStep::Driver, trim(plan_.order.TSD05).empty());
@@ -349,23 +352,40 @@ private:
         if (!findCustomer(t, number)) throw CustomerError(gone);
         const int r = t.recNo();
         t.lock(r);
+        bool countHeld = false;
         writeLocked(t, r, [&] {
             if (t.deleted() || customerKey(t.getString("SLM05")) != number) throw CustomerError(gone);
-            const long long count = t.getInteger("TBM04") + p_.delta.count;
+            long long count = t.getInteger("TBM04") + p_.delta.count;
             const long long amount = t.getInteger("TBM05") + p_.delta.amount;
             const long long points = t.getInteger("TBM11") + p_.delta.points;
-            checkFits(t, "TBM04", count);
+            if (count > fieldMax(t, "TBM04")) {
+                count = fieldMax(t, "TBM04");
+                countHeld = true;
+            }
             checkFits(t, "TBM05", amount);
             checkFits(t, "TBM11", points);
             Customer c = withEdits(loadCustomer(t), plan_.customer);
             c.SLM05 = number;
-            storeCustomer(t, c, false);
+            storeCustomer(t, c, /*orderWindowSearchText=*/true);
             replaceCut(t, "TBM03", plan_.orderDate);
             t.replaceInteger("TBM04", count);
             t.replaceInteger("TBM05", amount);
             t.replaceInteger("TBM11", points);
         });
+        if (countHeld) noteCountHeld(number, fieldMax(t, "TBM04"));
         return true;
+    }
+
+    // The count is written already; telling and logging it must not fail
+    // the step (a retry would move the totals twice).
+    void noteCountHeld(const std::string& number, long long max) {
+        out_.notices.push_back("고객번호 ( " + trim(number) + " )의 이용횟수가 최대값 " +
+                               std::to_string(max) + "에 이르러 더 늘리지 않았습니다.");
+        try {
+            appendChangeLog(log_.get(), "TBM", kLogCountAtLimit, number, "TBM04");
+        } catch (const std::exception& e) {
+            out_.notices.push_back(std::string("변경기록에 남기지 못했습니다: ") + e.what());
+        }
     }
 
     void historyFields(Table& h) {
@@ -486,10 +506,12 @@ private:
         const OrderRecord& w = p_.written;
         const std::string name = trim(w.TSD05);
         return countOnDriver(name, [&](Table& t) {
-            const bool today = plan_.orderDate == todayText();
+            // The run and the counters are today's: an order of another day
+            // leaves the driver as he is.
+            if (plan_.orderDate != todayText()) return;
             const long long before = t.getInteger("TBD13");
-            const long long runs = today ? before + 1 : before;
-            const long long fares = t.getInteger("TBD14") + (today ? w.TSD10 : 0);
+            const long long runs = before + 1;
+            const long long fares = t.getInteger("TBD14") + w.TSD10;
             checkFits(t, "TBD13", runs);
             checkFits(t, "TBD14", fares);
             if (name != p_.previousDriver) {
@@ -503,8 +525,8 @@ private:
                 replaceCut(t, "TBD12", " → ");
             }
             replaceCut(t, "TBD06", w.TSD03);
-            replaceCut(t, "TBD10", w.TSD11);
-            replaceCut(t, "TBD11", w.TSD21);
+            replaceCut(t, "TBD10", plan_.originEdit);
+            replaceCut(t, "TBD11", plan_.destinationEdit);
             t.replaceInteger("TBD13", runs);
             t.replaceInteger("TBD14", fares);
         });
@@ -604,6 +626,7 @@ SavePlan planSaveOrder(const OrderForm& f, const TTSSet& set) {
     p.customer.SLM80 = f.roadName ? "Y" : "N";
     checkCustomerText(p.customer, p.refusals);
     p.memo = f.memo;
+    p.memoChanged = trimRight(f.memo) != trimRight(f.loadedMemo);
     if (std::string ch = codec::firstUnencodable(p.memo); !ch.empty())
         p.refusals.push_back("메모: '" + ch + "' 문자는 저장할 수 없습니다.");
 
@@ -616,6 +639,8 @@ SavePlan planSaveOrder(const OrderForm& f, const TTSSet& set) {
     o.TSD05 = trim(o.TSD05);
     o.TSD47.clear();
     o.TSD78 = trim(f.callSerial);
+    p.originEdit = trim(o.TSD11);
+    p.destinationEdit = trim(o.TSD21);
     if (set.TSS_2ndSave) {
         const PlaceLines from = joinPlaceLines(o.TSD11, o.TSD12);
         o.TSD11 = from.first;

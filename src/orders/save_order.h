@@ -15,10 +15,13 @@
 //      another PC cancelled the order, and asked about when its driver
 //      changed meanwhile;
 //   3. the customer's master data and totals: count, amount and points move
-//      by deltas onto the record as read again under its lock;
-//   4. memo, 5. history, 6. route fare, 7./8. the previous and the new
-//      driver's counters (the previous driver loses the fare stored before
-//      the change, the new one gains the fare saved), 9. the call log.
+//      by deltas onto the record as read again under its lock (a count at
+//      its field's limit stays there, recorded in the change log);
+//   4. memo (only when changed in the window), 5. history, 6. route fare,
+//   7./8. the previous and the new driver's counters (the previous driver
+//      loses the fare stored before the change, the new one gains the fare
+//      saved; an order of another day moves no counter and no run), 9. the
+//      call log.
 //
 // The order is always written before the customer's totals, so a customer is
 // never counted for an order that does not exist. A step that fails stops
@@ -63,7 +66,15 @@ struct SavePlan {
     std::string customerNumber;  // the window's, right-aligned in 10
     Customer customer;           // the customer block's edits; SLM80 from the box
     std::string memo;
+    // The operator changed the memo in this window: only then is the memo
+    // file written (a memo cleared here removes it). Another PC's memo,
+    // written while the window was open, is otherwise left alone.
+    bool memoChanged = false;
     OrderRecord order;           // the order as the window saves it (TSD00: a change's number)
+    // Origin and destination as typed in their first lines (trimmed): fare
+    // learning and the driver's run use these even when TSS_2ndSave joins
+    // the second lines into the order.
+    std::string originEdit, destinationEdit;
     std::string loadedDriver;    // a change: the driver when the window loaded it
     bool printLabel = false;     // a new order with TSS_PRTON: the window prints its label
     // Why nothing can be saved (texts CP949 cannot hold, numbers too wide);
@@ -80,6 +91,10 @@ struct PlaceLines {
     std::string first, second;
 };
 PlaceLines joinPlaceLines(std::string_view first, std::string_view second, int width = 32);
+
+// The customer's order count TBM04 at the largest number its field holds:
+// the count stays there, the save goes on, and the change log records it.
+inline constexpr std::string_view kLogCountAtLimit = "한도";
 
 // How the customer's figures move.
 struct TotalsDelta {

@@ -218,3 +218,53 @@ TEST(BoardLists, SearchTextIsABoundValueAndAttendanceMarksMapToStatuses) {
 }
 
 }  // namespace
+
+TEST(DriverDay, BothWaysOfWritingTheDayAreReadAndAnyOtherDayIsOver) {
+    struct Case {
+        const char* stored;
+        bool over;
+    } cases[] = {
+        {"2024.01.05", false}, {"20240105", false}, {" 20240105 ", false},
+        {"20240104", true},    {"2024.01.04", true}, {"20240106", true},
+        {"2024.01.06", true},  {"", true},           {"2024-01-05", true},
+        {"YYYYMMDD", true},
+    };
+    for (const Case& c : cases) {
+        qd::DriverRecord d;
+        d.TBD05 = c.stored;
+        d.TBD13 = 5;
+        EXPECT_EQ(qd::driverDayIsOver(d, "2024.01.05"), c.over) << c.stored;
+        EXPECT_EQ(qd::rollDriverDay(d, "2024.01.05"), c.over) << c.stored;
+        EXPECT_EQ(d.TBD13, c.over ? 0 : 5) << c.stored;
+    }
+}
+
+TEST(DriverUndo, WithNothingRememberedTheKeptStateComesBack) {
+    qd::DriverRecord d;
+    d.TBD01 = "김기사";
+    d.TBD05 = "2024.01.05";
+    d.TBD09 = "10:40";
+    d.TBD10 = "강남역";
+    d.TBD11 = "시청";
+    d.TBD12 = " ← ";
+    d.TBD13 = 4;
+    d.TBD14 = 40000;
+    d.TBD20 = "역삼동";
+    d.TBD21 = "서초동";
+    d.TBD22 = " → ";
+    d.TBD29 = "09:15";
+    const auto back = qd::restoreKeptState(d, "2024.01.05");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->TBD09, "09:15");
+    EXPECT_EQ(back->TBD10, "역삼동");
+    EXPECT_EQ(back->TBD11, "서초동");
+    EXPECT_EQ(back->TBD12, " → ");
+    EXPECT_EQ(back->TBD13, 4);
+    EXPECT_EQ(back->TBD14, 40000);
+
+    qd::DriverRecord fresh = d;  // a new day keeps nothing
+    fresh.TBD20 = fresh.TBD21 = fresh.TBD22 = fresh.TBD29 = "";
+    EXPECT_FALSE(qd::restoreKeptState(fresh, "2024.01.05"));
+    EXPECT_FALSE(qd::restoreKeptState(d, "2024.01.06")) << "yesterday's state is not today's";
+    EXPECT_FALSE(qd::restoreKeptState(*back, "2024.01.05")) << "given back already";
+}

@@ -9,6 +9,7 @@
 
 #include "customers/customer_table.h"
 #include "store/dates.h"
+#include "store/ini.h"
 #include "store/initdata.h"
 #include "store/openers.h"
 #include "store/text.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -308,6 +310,77 @@ TEST_F(ProgressOnDisk, EachDriverStartsANewDayOnceAndAnOvernightPcRollsToo) {
     EXPECT_EQ(driver("이기사").TBD05, "2024.01.06");
 }
 
+TEST_F(ProgressOnDisk, MovingDriversToANewDayIsMarkedForEveryPcSharingTheFolder) {
+    const std::string marker = data_ + "LOG/SLSTRING.INI";
+    const auto first = [&] { return ini::readValue(marker, "TSDAY5", "First", "YYYYMMDD"); };
+    ScopedClock clock(kNow);
+    const std::string c = addCustomer("7");
+    const std::string n = addOrder(1, c, 7000);
+    addDriver("김기사", "20240105");  // today, in the order save's form
+    const auto refresh = [&](int moved) {
+        Table t;
+        openTable(t, TableId::Drivers, data_, false);
+        EXPECT_EQ(rollDriversToToday(t), moved);
+    };
+    struct Path {
+        const char* what;
+        const char* yesterdays;  // a driver of yesterday added first (nullptr: none)
+        std::function<void()> act;
+    } paths[] = {
+        {"a board refresh with every driver on today", nullptr, [&] { refresh(0); }},
+        {"a board refresh", "박기사", [&] { refresh(1); }},
+        {"a dispatch", "최기사",
+         [&] {
+             ProgressTables pc(data_, kDay);
+             ASSERT_TRUE(dispatchOrder(pc, dispatch(n, "", "최기사")).done());
+         }},
+        {"a status button", "정기사",
+         [&] {
+             Table t;
+             openTable(t, TableId::Drivers, data_, false);
+             ASSERT_TRUE(changeDriverStatus(t, "정기사", StatusChange::Waiting, "2024.01.05").done());
+         }},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.what);
+        if (p.yesterdays) addDriver(p.yesterdays, "20240104", 5, 50000);
+        fs::remove(marker);
+        p.act();
+        EXPECT_EQ(first(), p.yesterdays ? "20240105" : "YYYYMMDD");
+        if (p.yesterdays) EXPECT_EQ(driver(p.yesterdays).TBD05, "2024.01.05");
+    }
+    EXPECT_EQ(driver("김기사").TBD05, "20240105") << "today in the other form: not moved";
+    EXPECT_EQ(driver("최기사").TBD13, 1) << "moved to today, then the dispatch counted";
+}
+
+TEST_F(ProgressOnDisk, UndoWithNothingRememberedGivesBackTheKeptStateAndTouchesNoOrder) {
+    ScopedClock clock(kNow);
+    addDriver("김기사");
+    const std::string c = addCustomer("7");
+    const std::string n = addOrder(1, c, 7000, "김기사");
+    {
+        // Another PC completed the order: this PC remembers nothing of it.
+        ProgressTables other(data_, kDay);
+        ASSERT_TRUE(completeOrder(other, {{n}, "김기사", "10:40"}).done());
+    }
+    Table t;
+    openTable(t, TableId::Drivers, data_, false);
+    const ProgressResult r = undoFromKeptState(t, "김기사");
+    ASSERT_TRUE(r.done()) << r.message;
+    const DriverRecord d = driver("김기사");
+    EXPECT_EQ(d.TBD10, "사무실");
+    EXPECT_EQ(d.TBD11, "대기중");
+    EXPECT_EQ(trim(d.TBD12), "대기");
+    EXPECT_EQ(d.TBD09, "08:00");
+    EXPECT_EQ(order(n).TSD07, "10:40") << "no order is touched";
+
+    Table fresh;
+    addDriver("이기사");  // keeps nothing yet
+    openTable(fresh, TableId::Drivers, data_, false);
+    EXPECT_EQ(undoFromKeptState(fresh, "이기사").outcome, Outcome::Refused);
+    EXPECT_EQ(undoFromKeptState(fresh, "없는기사").outcome, Outcome::Missing);
+}
+
 TEST_F(ProgressOnDisk, CancelRenumbersTheDayAndReceivingAgainTakesTheNextNumberAndANewHistory) {
     ScopedClock clock(kNow);
     addDriver("김기사", "2024.01.05", 1, 2000);
@@ -410,7 +483,10 @@ TEST_F(ProgressOnDisk, RecountCountsLiveOrdersOfTodayAndUndoGivesBackTheLastComp
     EXPECT_EQ(driver("이기사").TBD14, 0);
 
     ProgressTables yesterday(data_, Date{2024, 1, 4});
-    EXPECT_EQ(recountDay(yesterday).outcome, Outcome::Refused);
+    const ProgressResult refused = recountDay(yesterday);
+    EXPECT_EQ(refused.outcome, Outcome::Refused);
+    EXPECT_NE(refused.message.find("2024.01.04"), std::string::npos) << refused.message;
+    EXPECT_NE(refused.message.find(todayText()), std::string::npos) << refused.message;
     EXPECT_EQ(driver("김기사").TBD13, 2);
 
     // Completion of n1 on the board, then a change of 이기사 on another PC,

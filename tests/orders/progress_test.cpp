@@ -411,6 +411,46 @@ TEST(Completion, ActsOnTheOrdersOwnDriverAndCanBeUndoneOnce) {
               Outcome::AlreadyDelivered);
 }
 
+TEST(Delivery, EveryPathWritesTheDeliveryDateAndStopsTheAlarm) {
+    OrderRecord o = order("김기사");
+    o.TSD45 = "11:00";  // an alarm set for the order
+    ProgressRecords r;
+    r.order = o;
+    r.orderRecNo = 5;
+    r.history = history(o);
+    r.drivers = {onRun(driver("김기사"), o)};
+    struct Case {
+        const char* path;
+        ProgressResult result;
+        const char* date;
+    } cases[] = {
+        {"completion dialog",
+         planDelivery(r, {{o.TSD00}, "김기사", true, "2024.01.04", "23:50", 0}, kToday),
+         "2024.01.04"},
+        {"without the dialog", planDelivery(r, {{o.TSD00}, "김기사", false, "", "10:25", 0}, kToday),
+         "2024.01.05"},
+        {"the board's 5완료", planCompletion(r, {{o.TSD00}, "김기사", "10:40"}, kToday),
+         "2024.01.05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(c.result.done()) << c.result.message;
+        EXPECT_EQ(c.result.order->TSD06, c.date);
+        EXPECT_EQ(c.result.order->TSD45, "") << "a delivered order rings no more";
+        if (!c.result.undo || c.result.undo->orderNumber.empty()) continue;
+        // Its undo makes the order undelivered again, alarm and all.
+        ProgressRecords now;
+        now.order = *c.result.order;
+        now.history = *c.result.history;
+        now.drivers = c.result.drivers;
+        const ProgressResult back = planUndo(now, *c.result.undo, kToday);
+        ASSERT_TRUE(back.done()) << back.message;
+        EXPECT_EQ(back.order->TSD06, "");
+        EXPECT_EQ(back.order->TSD07, "");
+        EXPECT_EQ(back.order->TSD45, "11:00");
+    }
+}
+
 TEST(Undo, AfterADispatchTheDriverGetsBackHisRunAndTheOrderStaysDispatched) {
     const OrderRecord o = order();
     ProgressRecords r;
@@ -482,6 +522,31 @@ TEST(Cancel, TakesTheOrderOffCustomerAndDriverByDeltas) {
         EXPECT_EQ(res.drivers[0].TBD13, k.runs);
         EXPECT_EQ(res.drivers[0].TBD14, k.fares);
         EXPECT_EQ(res.drivers[0].TBD12, k.state);
+    }
+}
+
+TEST(Cancel, TheCustomersFiguresNeverGoBelowZero) {
+    struct Case {
+        const char* name;
+        long long count, amount, points, deducted;  // before; TSD30 of the order
+        long long wantCount, wantAmount, wantPoints;
+    } cases[] = {
+        {"figures that hold the order", 3, 50000, 5, 0, 2, 38000, 4},
+        {"figures smaller than the order", 0, 5000, 0, 0, 0, 0, 0},
+        {"points given back", 0, 0, 0, 20, 0, 0, 19},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OrderRecord o = order();
+        o.TSD30 = k.deducted;
+        ProgressRecords r;
+        r.order = o;
+        r.customer = customer(k.count, k.amount, 0, k.points);
+        const ProgressResult res = planCancel(r, {{o.TSD00}, std::string()}, kToday);
+        ASSERT_TRUE(res.done());
+        EXPECT_EQ(res.customer->TBM04, k.wantCount);
+        EXPECT_EQ(res.customer->TBM05, k.wantAmount);
+        EXPECT_EQ(res.customer->TBM11, k.wantPoints);
     }
 }
 

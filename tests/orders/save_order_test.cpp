@@ -4,6 +4,7 @@
 #include "customers/customer_table.h"
 #include "orders/dayfile.h"
 #include "orders/order_form.h"
+#include "orders/routes.h"
 #include "store/changelog.h"
 #include "store/folders.h"
 #include "store/initdata.h"
@@ -588,6 +589,132 @@ TEST_F(SaveOrderTest, ACustomerMissingOrTextCP949CannotHoldSavesNothing) {
 }
 
 // ---- the plan ----
+
+TEST_F(SaveOrderTest, TheMemoIsWrittenOnlyWhenChangedInTheWindow) {
+    const std::string key = addCustomer("1", "가나상사");
+    qd::saveMemo(data_, key, "처음 메모");
+    struct Case {
+        const char* what;
+        const char* typed;        // nullptr: the memo as loaded
+        const char* otherPc;      // written by another PC while the window is open
+        const char* want;         // the file afterwards ("" : no file)
+    } cases[] = {
+        {"untouched: another PC's memo stays", nullptr, "다른 PC 메모", "다른 PC 메모"},
+        {"changed here: this window's memo", "고친 메모", "또 다른 메모", "고친 메모"},
+        {"cleared here: the file goes", "", nullptr, ""},
+        {"untouched and no file: none is made", nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        OrderForm f = openForm(key);
+        fare(f, 1000);
+        if (c.otherPc) qd::saveMemo(data_, key, c.otherPc);
+        if (c.typed) f.memo = c.typed;
+        SaveProgress p;
+        const SaveOutcome out = save(f, &p);
+        ASSERT_EQ(out.status, SaveStatus::Saved) << c.what << ": " << out.message;
+        EXPECT_EQ(qd::loadMemo(data_, key), c.want) << c.what;
+        EXPECT_EQ(fs::exists(qd::memoPath(data_, key)), std::string(c.want) != "") << c.what;
+        EXPECT_EQ(p.state(SaveStep::Memo), c.typed ? StepState::Done : StepState::NotNeeded)
+            << c.what;
+    }
+}
+
+TEST_F(SaveOrderTest, ACountAtItsLimitStaysThereAndTheRestOfTheSaveRuns) {
+    addDriver("김기사");
+    const std::string key = addCustomer("1", "가나상사", 9999, 50000, 10);
+    for (int round = 0; round < 2; ++round) {
+        OrderForm f = openForm(key);
+        fare(f, 3000);
+        f.order.TSD05 = "김기사";
+        f.memo = "메모" + std::to_string(round);
+        SaveProgress p;
+        const SaveOutcome out = save(f, &p);
+        ASSERT_EQ(out.status, SaveStatus::Saved) << round << ": " << out.message;
+        ASSERT_EQ(out.notices.size(), 1u) << round;
+        EXPECT_NE(out.notices[0].find("9999"), std::string::npos) << out.notices[0];
+        const qd::Customer c = customer(key);
+        EXPECT_EQ(c.TBM04, 9999) << round;
+        EXPECT_EQ(c.TBM05, 50000 + 3000 * (round + 1)) << round;
+        EXPECT_EQ(c.TBM11, 10 + round + 1) << round;
+        EXPECT_EQ(qd::loadMemo(data_, key), "메모" + std::to_string(round));
+        EXPECT_EQ(driver("김기사").runs, round + 1);
+    }
+    Table tsh, log;
+    qd::openTable(tsh, TableId::OrderHistory, data_, false);
+    EXPECT_EQ(tsh.recCount(), 2);
+    qd::openTable(log, TableId::ChangeLog, data_, false);
+    int held = 0;
+    for (log.goTop(); !log.eof(); log.skip(1))
+        if (log.getTrimmed("SLEVENT04") == qd::kLogCountAtLimit &&
+            log.getString("SLEVENT05") == key && log.getTrimmed("SLEVENT03") == "TBM")
+            ++held;
+    EXPECT_EQ(held, 2);
+}
+
+TEST_F(SaveOrderTest, ThePhoneSearchTextHasTheOrderWindowsForm) {
+    const std::string key = addCustomer("1", "가나상사");
+    OrderForm f = openForm(key);
+    fare(f, 1000);
+    f.customer.SLM04 = "퀵";
+    f.customer.SLM34 = "02-555-1234";
+    f.customer.SLM12 = "010-1111-2222";
+    ASSERT_EQ(save(f).status, SaveStatus::Saved);
+    qd::Customer want = customer(key);
+    EXPECT_EQ(want.SLM65, qd::buildSearchTexts(want, /*orderWindow=*/true).SLM65);
+    EXPECT_NE(want.SLM65.find("퀵025551234,"), std::string::npos) << want.SLM65;
+}
+
+TEST_F(SaveOrderTest, SecondLinesJoinedIntoTheOrderButFaresAndTheRunUseTheTypedPlaces) {
+    {
+        Table dra;
+        qd::openTable(dra, TableId::RouteFares, data_, false);
+        dra.appendBlank();
+        dra.replace("DRA12", "강남역");
+        dra.replace("DRA22", "서울역");
+        dra.unlock(dra.recNo());
+        dra.commit();
+    }
+    addDriver("김기사");
+    set_.TSS_2ndSave = true;
+    set_.TSS_ISCOST = "MANU";
+    set_.TSS_BaseOk = false;
+    set_.TSS_ISKnow = "2";
+    const std::string key = addCustomer("1", "가나상사");
+    OrderForm f = openForm(key);
+    fare(f, 8000);
+    f.order.TSD12 = "3번 출구";
+    f.order.TSD22 = "서부역 쪽";
+    f.order.TSD05 = "김기사";
+    ASSERT_EQ(save(f).status, SaveStatus::Saved);
+    EXPECT_EQ(orders().back().TSD11, "강남역 3번 출구");
+    Table dra;
+    qd::openTable(dra, TableId::RouteFares, data_, false);
+    EXPECT_EQ(qd::findRoute(dra, "강남역", "서울역").DRA05, 8000) << "the fare was learned";
+    EXPECT_EQ(driver("김기사").origin, "강남역");
+}
+
+TEST_F(SaveOrderTest, AnOrderOfAnotherDayLeavesTheDriversRunAlone) {
+    addDriver("김기사", 2, 20000);
+    const std::string key = addCustomer("1", "가나상사");
+    OrderForm f;
+    f.orderDate = qd::Date{2024, 1, 4};
+    f.customerNumber = key;
+    {
+        Table tbm, day;
+        qd::openTable(tbm, TableId::Customers, data_, false);
+        qd::openDay(day, data_, false, f.orderDate);
+        qd::loadOrderForm(f, tbm, day, set_, data_, "");
+    }
+    fare(f, 5000);
+    f.order.TSD05 = "김기사";
+    ASSERT_EQ(save(f).status, SaveStatus::Saved);
+    const DriverRow d = driver("김기사");
+    EXPECT_EQ(d.runs, 2);
+    EXPECT_EQ(d.fares, 20000);
+    EXPECT_EQ(d.origin, "사무실");
+    EXPECT_EQ(qd::trim(d.state), "대기");
+    EXPECT_EQ(d.previousState, "");
+}
 
 TEST(SavePlan, SecondLinesAreJoinedWithoutSplittingACharacter) {
     struct Case {

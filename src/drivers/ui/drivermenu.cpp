@@ -741,13 +741,19 @@ void TFormTSDriverMenu::complete() {
 
 void TFormTSDriverMenu::undo() {
     if (!open_) return;
-    if (trim(undo_.driver).empty()) {
-        inform(kNothingToUndo);
-        return;
-    }
     ProgressResult r;
     try {
-        r = undoLastChange(*tables_, undo_);
+        if (trim(undo_.driver).empty()) {
+            // Nothing remembered here: the state the driver's record keeps.
+            const std::optional<DriverRecord> d = currentDriver(side_);
+            if (!d) {
+                inform(kNothingToUndo);
+                return;
+            }
+            r = undoFromKeptState(all_, d->TBD01);
+        } else {
+            r = undoLastChange(*tables_, undo_);
+        }
     } catch (const std::exception& e) {
         inform(e.what());
         return;
@@ -758,7 +764,13 @@ void TFormTSDriverMenu::undo() {
 // ---- recount ----
 
 void TFormTSDriverMenu::recount() {
-    if (!open_ || !ask(kRecountQuestion)) return;
+    if (!open_) return;
+    // The counters are today's: another day is refused before the question.
+    if (dateText(boardDate_) != todayText()) {
+        inform(recountNotTodayText(dateText(boardDate_), todayText()));
+        return;
+    }
+    if (!ask(kRecountQuestion)) return;
     Pause p(*this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ProgressResult r;

@@ -1252,7 +1252,9 @@ void TFormTSDayMenu::editMemo() {
             if (w.exec() != QDialog::Accepted) return;
             saveMemo(ctx_.dataFolder, form_.customerNumber, s(w.edit->toPlainText()));
         }
-        Memo1->setPlainText(q(loadMemo(ctx_.dataFolder, form_.customerNumber)));
+        // The file as it now stands is what this window loaded.
+        form_.loadedMemo = loadMemo(ctx_.dataFolder, form_.customerNumber);
+        Memo1->setPlainText(q(form_.loadedMemo));
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
     }

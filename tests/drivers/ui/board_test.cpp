@@ -159,7 +159,7 @@ protected:
     // A board over the data folder whose daily window stands on daily_.
     TFormTSDriverMenu* board() {
         BoardHost host;
-        host.shownDate = [] { return kDay; };
+        host.shownDate = [this] { return shownDay_; };
         host.currentOrder = [this] { return daily_; };
         host.refreshDaily = [this] { ++dailyRefreshes_; };
         host.showText = [this](QWidget*, const SmsDraft& d) { texts_.push_back(d); };
@@ -213,6 +213,7 @@ protected:
     int dailyRefreshes_ = 0;
     std::vector<SmsDraft> texts_;
     std::vector<std::unique_ptr<TFormTSDriverMenu>> boards_;
+    Date shownDay_ = kDay;  // the daily window's date the boards take
 };
 
 TEST_F(Board, ListsActiveDriversBySideAndFiltersBySearchAndState) {
@@ -297,6 +298,48 @@ TEST_F(Board, DispatchOnTheBoardGivesTheOrderAndCountsTheRunThenUndoGivesTheDriv
     answer(nothing, w);
     w->undo();
     EXPECT_EQ(nothing.text.toStdString(), shown(kNothingToUndo));
+}
+
+TEST_F(Board, UndoWithNothingRememberedAndARecountOfAnotherDay) {
+    addDriver("김기사", "L", true, " ← ");
+    {
+        // The state another PC's change kept for one undo.
+        Table t;
+        openTable(t, TableId::Drivers, data_, false);
+        ASSERT_TRUE(t.seekExact("김기사"));
+        t.lock(t.recNo());
+        t.replace("TBD20", "역삼동");
+        t.replace("TBD21", "서초동");
+        t.replace("TBD22", " → ");
+        t.replace("TBD29", "07:50");
+        t.unlock(t.recNo());
+        t.commit();
+    }
+    const std::string n = saveOrder(12000, "서울역");
+    TFormTSDriverMenu* w = board();
+    ASSERT_TRUE(w->selectDriver(Side::Left, "김기사"));
+    ASSERT_TRUE(w->undoMark().driver.empty()) << "this program remembers nothing";
+    QTest::mouseClick(w->BitBtnUndo, Qt::LeftButton);
+    const DriverRecord d = driver("김기사");
+    EXPECT_EQ(d.TBD10, "역삼동");
+    EXPECT_EQ(d.TBD11, "서초동");
+    EXPECT_EQ(d.TBD12, " →");
+    EXPECT_EQ(d.TBD09, "07:50");
+    EXPECT_EQ(order(n).TSD05, "") << "no order is touched";
+    Seen nothing;
+    answer(nothing, w);
+    w->undo();
+    EXPECT_EQ(nothing.text.toStdString(), shown(kNothingToUndo));
+
+    // The counters are today's: another day's board is told so, not asked.
+    shownDay_ = Date{2024, 1, 4};
+    TFormTSDriverMenu* past = board();
+    Seen refused;
+    answer(refused, past, false);
+    past->recount();
+    EXPECT_TRUE(refused.text.contains("2024.01.04")) << refused.text.toStdString();
+    EXPECT_FALSE(refused.text.contains(QString::fromStdString(shown(kRecountQuestion))));
+    EXPECT_EQ(driver("김기사").TBD10, "역삼동");
 }
 
 TEST_F(Board, StatusKeysAndButtonsAndTheUndoOfAButton) {
