@@ -1,5 +1,7 @@
 #include "dbftool.h"
 
+#include "dbfexport.h"
+
 #include "store/codec.h"
 
 #include <cmath>
@@ -166,8 +168,7 @@ int cmdInfo(const Invocation& inv, std::ostream& out) {
 
 // The records a filter lets through, in the order asked for. Each '?' of the
 // expression takes one --param value as data, never as expression text.
-int dumpFiltered(Table& t, const Invocation& inv, std::ostream& out) {
-    t.setShowDeleted(inv.deleted);
+void applyFilter(Table& t, const Invocation& inv) {
     try {
         t.setFilter(inv.filter, inv.params);
     } catch (const EngineError& e) {
@@ -175,6 +176,11 @@ int dumpFiltered(Table& t, const Invocation& inv, std::ostream& out) {
         if (m.rfind("Invalid expression", 0) == 0) throw UsageError("--filter: " + m);
         throw;
     }
+}
+
+int dumpFiltered(Table& t, const Invocation& inv, std::ostream& out) {
+    t.setShowDeleted(inv.deleted);
+    applyFilter(t, inv);
     for (t.goTop(); !t.eof(); t.skip()) out << recordJson(t) << "\n";
     return 0;
 }
@@ -203,6 +209,23 @@ int cmdDump(const Invocation& inv, std::ostream& out, std::ostream& err) {
         out << recordJson(t) << "\n";
     }
     return 0;
+}
+
+// The table in a tag's order (record order without --order), through the
+// filter, to an .xlsx sheet.
+int cmdExport(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    Table t;
+    IndexlessView view;
+    std::string indexProblem = openForReading(t, inv.table, view);
+    if (!inv.order.empty()) {
+        if (!indexProblem.empty()) throw EngineError(indexProblem + "\n" + reindexHint(inv.table));
+        t.setOrder(inv.order);
+    } else {
+        if (!indexProblem.empty()) err << "quickdesk-dbf: note: the index is not used: " << indexProblem << "\n";
+        t.setOrder(0);
+    }
+    if (inv.filtered) applyFilter(t, inv);
+    return exportTable(t, ExportRequest{inv.args[0], inv.fields}, out, err);
 }
 
 int cmdCreate(const Invocation& inv, std::ostream& out) {
@@ -353,6 +376,19 @@ Invocation parseArgs(const std::vector<std::string>& args) {
                 if (inv.order.empty()) throw UsageError("--order needs a tag name");
                 continue;
             }
+            if (name == "--fields") {
+                std::string value;
+                if (eq != std::string::npos) value = a.substr(eq + 1);
+                else if (i + 1 < args.size()) value = args[++i];
+                else throw UsageError("--fields needs a list of field names");
+                try {
+                    inv.fields = splitFieldList(value);
+                } catch (const std::invalid_argument& e) {
+                    throw UsageError(e.what());
+                }
+                inv.hasFields = true;
+                continue;
+            }
             if (name == "--filter" || name == "--param") {
                 // The value is taken as it is, even when it begins with "--".
                 std::string value;
@@ -386,7 +422,7 @@ Invocation parseArgs(const std::vector<std::string>& args) {
         const char* name;
         std::size_t minArgs, maxArgs;
     };
-    static const Shape shapes[] = {{"info", 0, 0},   {"dump", 0, 0},   {"create", 1, 9999}, {"index", 2, 2},
+    static const Shape shapes[] = {{"info", 0, 0},   {"dump", 0, 0},   {"export", 1, 1}, {"create", 1, 9999}, {"index", 2, 2},
                                    {"append", 1, 9999}, {"seek", 2, 2}, {"check", 0, 0},     {"reindex", 0, 0}};
     const Shape* shape = nullptr;
     for (const auto& s : shapes)
@@ -401,12 +437,15 @@ Invocation parseArgs(const std::vector<std::string>& args) {
         if (c == "append") throw UsageError("append: give at least one FIELD=VALUE");
         if (c == "index") throw UsageError("index: give a tag name and a key expression");
         if (c == "seek") throw UsageError("seek: give a tag name and a key");
+        if (c == "export" && inv.args.empty()) throw UsageError("export: give the .xlsx file to write");
         throw UsageError(c + ": unexpected argument " + inv.args[shape->maxArgs]);
     }
-    if ((!inv.order.empty() || inv.deleted) && c != "dump")
-        throw UsageError(std::string(inv.deleted ? "--deleted" : "--order") + " applies to dump only");
-    if ((inv.filtered || !inv.params.empty()) && c != "dump")
-        throw UsageError(std::string(inv.filtered ? "--filter" : "--param") + " applies to dump only");
+    const bool listing = c == "dump" || c == "export";
+    if (inv.deleted && c != "dump") throw UsageError("--deleted applies to dump only");
+    if (!inv.order.empty() && !listing) throw UsageError("--order applies to dump and export only");
+    if ((inv.filtered || !inv.params.empty()) && !listing)
+        throw UsageError(std::string(inv.filtered ? "--filter" : "--param") + " applies to dump and export only");
+    if (inv.hasFields && c != "export") throw UsageError("--fields applies to export only");
     if (!inv.params.empty() && !inv.filtered) throw UsageError("--param needs a --filter with '?' in it");
     if ((inv.descending || inv.unique) && c != "index")
         throw UsageError(std::string(inv.descending ? "--descending" : "--unique") + " applies to index only");
@@ -532,6 +571,11 @@ const char* usageText() {
   dump    TABLE.DBF [--order TAG] [--deleted] [--filter "EXPR" [--param VALUE ...]]
                                              every record (or those EXPR lets through)
                                              as one JSON object per line
+  export  TABLE.DBF FILE.xlsx [--fields A,B,...] [--order TAG] [--filter "EXPR" [--param VALUE ...]]
+                                             the records (in TAG's order, those EXPR lets
+                                             through) to a spreadsheet: a title row of
+                                             field names, then one row per record, every
+                                             cell as text
   create  TABLE.DBF NAME:C:10 NAME:N:12:2 NAME:M ...
                                              a new, empty table (fails when it exists)
   index   TABLE.DBF TAG "KEY" [--descending] [--unique]
@@ -565,6 +609,11 @@ compared by their text. Each ? is one --param value, in order, taken as data:
 An expression that cannot be read, or a ? without its --param, is a wrong
 command line (status 2).
 
+export writes FILE.xlsx beside itself and renames it when complete, so an
+older file of that name stays as it was when the export fails. A sheet holds
+1,048,575 records; beyond that the file keeps the first ones and the status
+is 1.
+
 Exit status: 0 done; 1 failed, not found, or damaged (check, and reindex when
 the index file was unreadable and its tags are lost); 2 wrong command line.
 )";
@@ -581,6 +630,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const std::string& c = inv.command;
         if (c == "info") return cmdInfo(inv, out);
         if (c == "dump") return cmdDump(inv, out, err);
+        if (c == "export") return cmdExport(inv, out, err);
         if (c == "create") return cmdCreate(inv, out);
         if (c == "index") return cmdIndex(inv, out, err);
         if (c == "append") return cmdAppend(inv, out, err);

@@ -19,16 +19,18 @@ public:
 };
 
 struct Invocation {
-    std::string command;            // info, dump, create, index, append, seek, check, reindex; empty for help
+    std::string command;            // info, dump, export, create, index, append, seek, check, reindex; empty for help
     std::string table;
     std::vector<std::string> args;  // what follows the table, options taken out
-    std::string order;              // dump --order TAG
+    std::string order;              // dump, export --order TAG
     bool deleted = false;           // dump --deleted
-    bool filtered = false;          // dump --filter EXPR
+    bool filtered = false;          // dump, export --filter EXPR
     std::string filter;
     std::vector<std::string> params;  // dump --param VALUE ..., one per '?' in order
     bool descending = false;        // index --descending
     bool unique = false;            // index --unique
+    bool hasFields = false;         // export --fields A,B,...
+    std::vector<std::string> fields;
 };
 
 // Throws UsageError. "--help" anywhere gives an Invocation with an empty command.

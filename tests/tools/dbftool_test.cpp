@@ -1,5 +1,7 @@
 #include "dbftool.h"
 
+#include "export/sheet.h"
+
 #include "store/codec.h"
 #include "store/table.h"
 #include "support/tempdir.h"
@@ -392,6 +394,72 @@ TEST(DbfTool, DumpsTheRecordsAFilterLetsThrough) {
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(contains(r.err, "Invalid expression")) << r.err;
     }
+}
+
+TEST(DbfToolArgs, ExportTakesAFileFieldsOrderAndFilter) {
+    Invocation a = parseArgs({"export", "T.DBF", "OUT.xlsx", "--fields", "NAME, ADDR", "--order", "K", "--filter",
+                              "? $ ADDR", "--param", "서울"});
+    EXPECT_EQ(a.command, "export");
+    EXPECT_EQ(a.args, std::vector<std::string>{"OUT.xlsx"});
+    EXPECT_EQ(a.fields, (std::vector<std::string>{"NAME", "ADDR"}));
+    EXPECT_EQ(a.order, "K");
+    EXPECT_EQ(a.params, std::vector<std::string>{"서울"});
+    const std::vector<std::vector<std::string>> refused = {
+        {"export", "T.DBF"},
+        {"export", "T.DBF", "A.xlsx", "B.xlsx"},
+        {"export", "T.DBF", "A.xlsx", "--fields"},
+        {"export", "T.DBF", "A.xlsx", "--fields", "NAME,,ADDR"},
+        {"export", "T.DBF", "A.xlsx", "--deleted"},
+        {"export", "T.DBF", "A.xlsx", "--param", "x"},
+        {"dump", "T.DBF", "--fields", "NAME"},
+    };
+    for (const auto& args : refused) {
+        std::string line;
+        for (const auto& s : args) line += s + " ";
+        EXPECT_THROW(parseArgs(args), UsageError) << line;
+    }
+}
+
+TEST(DbfTool, ExportsTheChosenRecordsAndFieldsToASheet) {
+    TempDir dir;
+    std::string p = dir.file("C.DBF");
+    ASSERT_EQ(tool({"create", p, "NAME:C:20", "ADDR:C:30", "AMT:N:9"}).status, 0);
+    ASSERT_EQ(tool({"index", p, "BYNAME", "NAME"}).status, 0);
+    for (auto rec : std::vector<std::vector<std::string>>{{"NAME==SUM(A1)", "ADDR=서울 강남구", "AMT=5000"},
+                                                          {"NAME=윤미래", "ADDR=부산 해운대구", "AMT=12"},
+                                                          {"NAME=김철수", "ADDR=서울 마포구", "AMT=-7"}}) {
+        rec.insert(rec.begin(), {"append", p});
+        ASSERT_EQ(tool(rec).status, 0);
+    }
+    auto sheet = [](const std::string& file) {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& r : qd::sheet::readXlsx(file).rows) {
+            rows.emplace_back();
+            for (const auto& c : r) rows.back().push_back(c.text);
+        }
+        return rows;
+    };
+    const std::string all = dir.file("all.xlsx");
+    Outcome r = tool({"export", p, all});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3 rows written to " + all + "\n");
+    EXPECT_EQ(sheet(all), (std::vector<std::vector<std::string>>{{"NAME", "ADDR", "AMT"},
+                                                                 {" =SUM(A1)", "서울 강남구", "5000"},
+                                                                 {"윤미래", "부산 해운대구", "12"},
+                                                                 {"김철수", "서울 마포구", "-7"}}));
+    const std::string some = dir.file("some.xlsx");
+    r = tool({"export", p, some, "--fields", "amt,NAME", "--order", "BYNAME", "--filter", "? $ ADDR", "--param", "서울"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sheet(some), (std::vector<std::vector<std::string>>{{"AMT", "NAME"}, {"5000", " =SUM(A1)"}, {"-7", "김철수"}}));
+    // A field the table lacks: nothing is written, an older file stays.
+    writeAll(some, "old");
+    r = tool({"export", p, some, "--fields", "NAME,NOSUCH"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "no field NOSUCH")) << r.err;
+    EXPECT_EQ(readAll(some), "old");
+    // A folder that does not exist.
+    r = tool({"export", p, dir.file("no/such/folder/x.xlsx")});
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(DbfTool, ReadsATableWrittenByAnotherProgram) {

@@ -4,10 +4,12 @@
 #include "drivers/ui/board_host.h"
 #include "drivers/ui/drivermenu.h"
 #include "drivers/ui/drivertable.h"
+#include "export/ui/dbf2excel.h"
 #include "orders/ui/daymenu.h"
 #include "orders/ui/notsent.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/tsday.h"
+#include "orders/ui/tsday_model.h"
 #include "shell/host.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
@@ -114,6 +116,13 @@ void ShellApp::createDayWindows() {
     orders::ui::TSDayHooks dayHooks;
     dayHooks.showBoard = [this](QWidget*, const Date&, const std::string&) { showDriverBoard(); };
     dayHooks.pickDriver = picker;
+    // "엑셀저장": the day file as the list shows it (order and list mode).
+    dayHooks.exportDay = [this](QWidget* parent, const std::string& path, const Date&) {
+        std::vector<sheet::TableColumn> columns;
+        for (const auto& c : orders::ui::dayExportColumns()) columns.push_back({c.field, c.title});
+        const ListMode mode = daily_ ? daily_->model()->mode() : ListMode::All;
+        sheet::ui::exportTableFile(parent, path, "TSD88", listModeFilter(mode), "TSDay", std::move(columns));
+    };
     dayHooks.changeMade = [this](const UndoMark& mark) {
         if (board_) board_->rememberChange(mark);
     };
