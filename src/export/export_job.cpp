@@ -196,7 +196,7 @@ bool ExportJob::step() {
         ++rows_;
         return true;
     }
-    if (!writer_.finished(5)) return true;
+    if (!writer_.finished(2)) return true;
     fileDone_ = true;
     return false;
 }

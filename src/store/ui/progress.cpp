@@ -15,7 +15,7 @@
 namespace qd::ui {
 namespace {
 
-int g_sliceMs = 15;
+int g_sliceMs = 8;
 
 // The bar counts in int; totals beyond it are scaled.
 int barValue(long long v, long long total) {

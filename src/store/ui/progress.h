@@ -35,7 +35,7 @@ public:
     const JobOutcome& outcome() const { return outcome_; }
     Job& job() { return job_; }
 
-    // How long one slice of steps may take (default 15 ms).
+    // How long one slice of steps may take (default 8 ms).
     static void setSliceMs(int ms);
     static int sliceMs();
 

@@ -1,6 +1,7 @@
 #include "export/places_importer.h"
 #include "export/ui/dbf2excel.h"
 #include "export/ui/excel2dbf.h"
+#include "store/folders.h"
 #include "store/ini.h"
 #include "store/ui/progress.h"
 #include "support/modal.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -113,6 +115,40 @@ TEST(DBF2Excel, ChosenColumnsGoToTheTargetAndTheChoiceIsKeptPerKey) {
     EXPECT_EQ(again.list(1)->currentText(), "");
     EXPECT_EQ(again.list(2)->currentText(), "상호");
     again.reject();
+}
+
+TEST(DBF2Excel, AListsTableFileGoesOutInTheListsOrderAndFilter) {
+    Folder f;
+    qd::setProgramFolder(f.prog);
+    const std::string table = f.dir.file("PLACES.DBF");
+    qdtest::createPlaces(table);
+    {
+        qdtest::PlacesImporter seed(table);
+        for (const char* name : {"시청", "병원", "공항"}) seed.store(ImportMode::Skip, {name, "1000"});
+    }
+    const std::string out = f.dir.file("chosen.xlsx");
+    QString proposed, count;
+    ModalDriver d;
+    d.act = [&](QWidget* m) {
+        if (m->objectName() == "FormDBF2Excel") {
+            count = static_cast<TFormDBF2Excel*>(m)->countText();
+            QTimer::singleShot(0, m, [m] { QTest::keyClick(m, Qt::Key_F6); });
+        } else if (auto* fd = qobject_cast<QFileDialog*>(m)) {
+            proposed = fd->selectedFiles().value(0);
+            fd->selectFile(QString::fromStdString(out));
+            QTimer::singleShot(0, fd, [fd] { QMetaObject::invokeMethod(fd, "accept"); });
+        } else if (m->objectName() == "FormAsk") {
+            press(m, "BitBtnNo");
+            QTimer::singleShot(0, [] {
+                if (auto* w = QApplication::activeModalWidget()) w->close();
+            });
+        }
+    };
+    qd::sheet::ui::exportTableFile(nullptr, table, "NAME", "NAME <> \"병원\"", "Places", {{"NAME", "상호"}});
+    qd::setProgramFolder("");
+    EXPECT_EQ(count, "해당자료가 2개 존재합니다");
+    EXPECT_TRUE(proposed.contains("/DOC/NORVEX-PLACES-")) << proposed.toStdString();
+    EXPECT_EQ(cellTexts(out), (std::vector<std::vector<std::string>>{{"상호"}, {"공항"}, {"시청"}}));
 }
 
 TEST(DBF2Excel, ACancelMidwayOffersThePartialFileAndNeverSaysDone) {
