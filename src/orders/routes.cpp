@@ -44,7 +44,7 @@ Write writeFare(Table& dra, const std::string& key, long long fare, bool onlyOve
                 dra.replaceInteger("DRA05", fare);
         }
     } catch (...) {
-        unlockQuietly(dra, r);
+        abandonLocked(dra, r);
         throw;
     }
     dra.unlock(r);

@@ -492,17 +492,24 @@ KeyExpr KeyExpr::compile(std::string_view key, const std::vector<FieldLayout>& f
                 part.upper = true;
             } else if (fn == "SUBSTR") {
                 if (toks[i].kind != Tok::Comma || toks[i + 1].kind != Tok::Num) throw fail();
-                int start = std::atoi(toks[i + 1].text.c_str());
+                // Positions are checked as written, without overflow: a start or
+                // length beyond the field is refused, never wrapped around.
+                auto position = [&](const std::string& text) {
+                    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+                        throw fail();
+                    return std::stol(text);
+                };
+                long start = position(toks[i + 1].text);
                 i += 2;
-                int len = f.width - start + 1;
+                long len = f.width - start + 1;
                 if (toks[i].kind == Tok::Comma) {
                     if (toks[i + 1].kind != Tok::Num) throw fail();
-                    len = std::atoi(toks[i + 1].text.c_str());
+                    len = position(toks[i + 1].text);
                     i += 2;
                 }
-                if (start < 1 || len < 1 || start - 1 + len > f.width) throw fail();
-                part.from = start - 1;
-                part.len = len;
+                if (start < 1 || start > f.width || len < 1 || len > f.width - start + 1) throw fail();
+                part.from = static_cast<int>(start - 1);
+                part.len = static_cast<int>(len);
             } else {
                 throw fail();
             }

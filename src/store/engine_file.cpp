@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -14,6 +16,34 @@
 namespace qd::store::engine {
 
 std::string errnoText(int err) { return std::strerror(err); }
+
+namespace {
+std::mutex gNoticeMutex;
+std::function<void(const std::string&)> gNoticeHandler;
+}  // namespace
+
+void setNoticeHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard<std::mutex> g(gNoticeMutex);
+    gNoticeHandler = std::move(handler);
+}
+
+void notice(const std::string& text) {
+    std::function<void(const std::string&)> h;
+    {
+        std::lock_guard<std::mutex> g(gNoticeMutex);
+        h = gNoticeHandler;
+    }
+    if (h) h(text);
+}
+
+void syncFolderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 File::~File() { close(); }
 

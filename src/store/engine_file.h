@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace qd::store::engine {
@@ -66,6 +67,15 @@ private:
 };
 
 std::string errnoText(int err);
+
+// Tells the operator about something the engine mended on its own (an index
+// rebuilt after damage, a memo file found missing). The handler is set once
+// by the program (Table::setNoticeHandler); without one the text is dropped.
+void notice(const std::string& text);
+void setNoticeHandler(std::function<void(const std::string&)> handler);
+
+// Makes a rename or a new file in the folder of path survive a power cut.
+void syncFolderOf(const std::string& path);
 
 // Writes a whole new file atomically: the bytes go to a temporary file in the
 // same folder, which is then linked to path. Fails (returns false) when path

@@ -3,6 +3,8 @@
 #include "store/codec.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -15,6 +17,11 @@ constexpr int kPageHeader = 16;
 constexpr int kDirOffset = 32;
 constexpr int kDirEntry = 128;
 constexpr int kExprMax = 103;
+// After the tag directory: the table state the index covers (stamp, records).
+constexpr int kCoveredOffset = kDirOffset + Index::kMaxTags * kDirEntry;
+// Then up to 11 (page, checksum) pairs of the pages written last.
+constexpr int kRecentOffset = kCoveredOffset + 8;
+constexpr std::size_t kRecentMax = (Index::kPageSize - kRecentOffset) / 8;
 constexpr std::uint8_t kLeaf = 1, kInner = 2;
 constexpr char kDescFlag = 1, kUniqueFlag = 2, kDigitsFlag = 4;
 std::size_t gCacheLimit = 64u << 20;
@@ -91,15 +98,20 @@ bool Index::fitsLayout(const std::string& path, const std::vector<FieldLayout>& 
     }
 }
 
-bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields, RecordSource source) {
+bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields, RecordSource source,
+                 StateSource state) {
     close();
     if (!file_.open(path)) return false;
     fields_ = fields;
     source_ = std::move(source);
+    state_ = std::move(state);
     try {
         std::string head(kPageSize, '\0');
         if (file_.readAt(0, head.data(), kPageSize) != kPageSize) throw Damaged{};
         parseHeader(head);
+        // Writes the index never saw (lost in a power cut, or made by another
+        // program): rebuilt now, under the lock, like a writer that died.
+        if (!(get64(head.data() + 16) & 1) && (stale() || lastWritesLost())) mend(false);
     } catch (const Damaged&) {
         std::string p = file_.path();
         close();
@@ -129,6 +141,13 @@ void Index::parseHeader(const std::string& head) {
     std::uint32_t n = get32(head.data() + 12);
     if (n > static_cast<std::uint32_t>(kMaxTags)) throw Damaged{};
     pageCount_ = get32(head.data() + 24);
+    covered_ = {get32(head.data() + kCoveredOffset), get32(head.data() + kCoveredOffset + 4)};
+    recent_.clear();
+    for (std::size_t i = 0; i < kRecentMax; ++i) {
+        std::uint32_t id = get32(head.data() + kRecentOffset + i * 8);
+        if (id == 0) break;
+        recent_.push_back({id, get32(head.data() + kRecentOffset + i * 8 + 4)});
+    }
     std::vector<TagInfo> tags;
     for (std::uint32_t i = 0; i < n; ++i) {
         const char* d = head.data() + kDirOffset + i * kDirEntry;
@@ -174,6 +193,12 @@ std::string Index::headerPage() const {
         put32(d + 20, t.root);
         std::memcpy(d + 24, t.spec.key.data(), std::min<std::size_t>(t.spec.key.size(), kExprMax));
     }
+    put32(h.data() + kCoveredOffset, covered_.stamp);
+    put32(h.data() + kCoveredOffset + 4, covered_.records);
+    for (std::size_t i = 0; i < recent_.size() && i < kRecentMax; ++i) {
+        put32(h.data() + kRecentOffset + i * 8, recent_[i].first);
+        put32(h.data() + kRecentOffset + i * 8 + 4, recent_[i].second);
+    }
     put32(h.data() + 28, crc32(h.data() + kDirOffset, kPageSize - kDirOffset));
     return h;
 }
@@ -207,16 +232,33 @@ void Index::trimCache() {
         }
 }
 
+std::string Index::damagedText() const {
+    return "The index file " + file_.path() + " is damaged; rebuild it with the table tool (reindex).";
+}
+
 template <class F>
 auto Index::readOp(F&& f) {
-    if (!inTx_) trimCache();
-    for (int attempt = 0;; ++attempt) {
-        std::uint64_t g = readGen();
-        if (g & 1) {
-            handleOddGeneration();
-            continue;
+    if (inTx_) {
+        // Inside this handle's own transaction the pages in memory are the truth.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                return f();
+            } catch (const Damaged&) {
+                if (attempt > 1 || !repairOnDamage_) throw EngineError(damagedText());
+                rebuildInTx();
+            }
         }
+    }
+    trimCache();
+    for (int attempt = 0;; ++attempt) {
+        std::uint64_t g = 0;
         try {
+            g = readGen();
+            if (g & 1) {
+                if (attempt > 8) throw EngineError(damagedText());
+                handleOddGeneration();
+                continue;
+            }
             if (!cacheValid_ || g != cacheGen_) {
                 cache_.clear();
                 loadHeader();
@@ -227,12 +269,14 @@ auto Index::readOp(F&& f) {
             auto r = f();
             if (diskReads_ == 0 || readGen() == g) return r;
         } catch (const Damaged&) {
+            cacheValid_ = false;
+            // With no writer in between, the file itself is damaged: it is
+            // mended like damage found at open, and the read done again.
             if (readGen() == g) {
-                if (attempt > 2) throw EngineError("The index file " + file_.path() + " is damaged and could not be rebuilt.");
-                begin(Table::lockTimeoutMs());
-                rebuildLocked();
-                end();
+                if (attempt > 2 || !repairOnDamage_) throw EngineError(damagedText());
+                mend(true);
             }
+            continue;
         }
         cacheValid_ = false;
     }
@@ -292,7 +336,39 @@ const std::string& Index::page(std::uint32_t id) {
     std::string pg(kPageSize, '\0');
     if (file_.readAt(static_cast<std::uint64_t>(id) * kPageSize, pg.data(), kPageSize) != kPageSize) throw Damaged{};
     ++diskReads_;
+    checkPage(pg.data(), id);
     return cache_.emplace(id, std::move(pg)).first->second;
+}
+
+void Index::checkPage(const char* p, std::uint32_t id) const {
+    const std::uint32_t tag = get32(p + 12);
+    if (tag >= tags_.size()) throw Damaged{};
+    const int e = tags_[tag].entryLen();
+    const auto type = static_cast<std::uint8_t>(p[0]);
+    const int count = get16(p + 2);
+    auto link = [&](std::uint32_t to) {
+        if (to >= pageCount_ || to == id) throw Damaged{};
+    };
+    if (type == kLeaf) {
+        if (count > leafCap(e)) throw Damaged{};
+        link(get32(p + 4));
+        link(get32(p + 8));
+        for (int i = 1; i < count; ++i)
+            if (std::memcmp(p + kPageHeader + (i - 1) * e, p + kPageHeader + i * e, static_cast<std::size_t>(e)) >= 0)
+                throw Damaged{};
+    } else if (type == kInner) {
+        if (count > innerCap(e)) throw Damaged{};
+        for (int i = 0; i <= count; ++i) {
+            std::uint32_t child = i == 0 ? get32(p + 4) : get32(p + kPageHeader + (i - 1) * (e + 4) + e);
+            if (child == 0) throw Damaged{};
+            link(child);
+        }
+        for (int i = 1; i < count; ++i)
+            if (std::memcmp(p + kPageHeader + (i - 1) * (e + 4), p + kPageHeader + i * (e + 4), static_cast<std::size_t>(e)) >= 0)
+                throw Damaged{};
+    } else {
+        throw Damaged{};
+    }
 }
 
 std::string& Index::writablePage(std::uint32_t id) {
@@ -311,23 +387,79 @@ std::uint32_t Index::allocPage() {
 
 void Index::handleOddGeneration() {
     // A writer is at work, or died half-way. Its lock tells which.
+    mend(false);
+}
+
+bool Index::stale() { return state_ && state_() != covered_; }
+
+bool Index::lastWritesLost() {
+    std::string pg(kPageSize, '\0');
+    for (const auto& [id, crc] : recent_) {
+        if (id >= pageCount_) return true;
+        if (file_.readAt(static_cast<std::uint64_t>(id) * kPageSize, pg.data(), kPageSize) != kPageSize ||
+            crc32(pg.data(), kPageSize) != crc)
+            return true;
+    }
+    return false;
+}
+
+void Index::mend(bool damageFound) {
     int timeout = Table::lockTimeoutMs();
     if (!file_.lock(kLockByte, 1, File::LockKind::Write, timeout))
         throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
+    bool damaged = damageFound, wasStale = false, rebuilt = false;
     try {
-        if (readGen() & 1) {
-            cache_.clear();
+        std::uint64_t g = readGen();
+        cache_.clear();
+        cacheValid_ = false;
+        try {
             loadHeader();
+        } catch (const Damaged&) {
+            damaged = true;  // the tags this handle read at open are built again
+        }
+        wasStale = !damaged && !(g & 1) && (stale() || lastWritesLost());
+        if (damaged || wasStale || (g & 1)) {
+            cacheGen_ = std::max(g, cacheGen_) | 1;
             rebuildLocked();
             cacheGen_ += 1;
             file_.writeAt(0, headerPage().data(), kPageSize);
             cacheValid_ = true;
+            rebuilt = true;
         }
     } catch (...) {
+        cacheValid_ = false;
         file_.unlock(kLockByte, 1);
         throw;
     }
     file_.unlock(kLockByte, 1);
+    if (rebuilt && damaged)
+        notice("The index file " + file_.path() + " was damaged; it has been rebuilt from the table.");
+    else if (rebuilt && wasStale)
+        notice("The index file " + file_.path() +
+               " had missed changes of its table (a power cut or another program); it has been rebuilt from the table.");
+}
+
+void Index::rebuildInTx() {
+    rebuildLocked();
+    notice("The index file " + file_.path() + " was damaged; it has been rebuilt from the table.");
+}
+
+bool Index::entryMismatch() {
+    if (inTx_) return false;
+    std::uint64_t g = readGen();
+    if (!cacheValid_ || g != cacheGen_ || (g & 1)) return false;  // a writer came between
+    if (!repairOnDamage_) throw EngineError(damagedText());
+    mend(true);
+    return true;
+}
+
+void Index::cover(const TableState& state) {
+    covered_ = state;
+    headerDirty_ = true;
+}
+
+void Index::sync() {
+    if (file_.isOpen()) file_.sync();
 }
 
 std::uint32_t Index::descend(int tag, const std::string& probe, std::vector<std::pair<std::uint32_t, int>>* path) {
@@ -371,16 +503,22 @@ int leafLowerBound(const std::string& pg, int e, int count, const std::string& p
 }  // namespace
 
 bool Index::firstFrom(int tag, std::uint32_t leaf, int pos, std::string& out) {
+    // Steps to the right: each leaf must name the one it came from as its left
+    // neighbour, and no walk is longer than the file.
     const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
-    for (int guard = 0; leaf != 0; ++guard) {
-        if (guard > 1000000) throw Damaged{};
+    std::uint32_t from = 0;
+    for (std::uint32_t guard = 0; leaf != 0; ++guard) {
+        if (guard > pageCount_) throw Damaged{};
         const std::string& pg = page(leaf);
-        if (static_cast<std::uint8_t>(pg[0]) != kLeaf) throw Damaged{};
+        if (static_cast<std::uint8_t>(pg[0]) != kLeaf || get32(pg.data() + 12) != static_cast<std::uint32_t>(tag))
+            throw Damaged{};
+        if (from != 0 && get32(pg.data() + 8) != from) throw Damaged{};
         int count = get16(pg.data() + 2);
         if (pos < count) {
             out.assign(pg.data() + kPageHeader + pos * e, static_cast<std::size_t>(e));
             return true;
         }
+        from = leaf;
         leaf = get32(pg.data() + 4);
         pos = 0;
     }
@@ -390,16 +528,20 @@ bool Index::firstFrom(int tag, std::uint32_t leaf, int pos, std::string& out) {
 bool Index::lastFrom(int tag, std::uint32_t leaf, int pos, std::string& out) {
     // pos: index of the entry wanted in `leaf`, or -1 for "the leaf before".
     const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
-    for (int guard = 0; leaf != 0; ++guard) {
-        if (guard > 1000000) throw Damaged{};
+    std::uint32_t from = 0;
+    for (std::uint32_t guard = 0; leaf != 0; ++guard) {
+        if (guard > pageCount_) throw Damaged{};
         const std::string& pg = page(leaf);
-        if (static_cast<std::uint8_t>(pg[0]) != kLeaf) throw Damaged{};
+        if (static_cast<std::uint8_t>(pg[0]) != kLeaf || get32(pg.data() + 12) != static_cast<std::uint32_t>(tag))
+            throw Damaged{};
+        if (from != 0 && get32(pg.data() + 4) != from) throw Damaged{};
         int count = get16(pg.data() + 2);
         if (pos >= count) pos = count - 1;
         if (pos >= 0) {
             out.assign(pg.data() + kPageHeader + pos * e, static_cast<std::size_t>(e));
             return true;
         }
+        from = leaf;
         leaf = get32(pg.data() + 8);
         pos = 1 << 30;
     }
@@ -411,7 +553,11 @@ bool Index::lowerBound(int tag, const std::string& probe, std::string& out) {
         const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
         std::uint32_t leaf = descend(tag, probe, nullptr);
         const std::string& pg = page(leaf);
-        return firstFrom(tag, leaf, leafLowerBound(pg, e, get16(pg.data() + 2), probe), out);
+        std::string found;  // out may be probe itself
+        bool have = firstFrom(tag, leaf, leafLowerBound(pg, e, get16(pg.data() + 2), probe), found);
+        if (have && found < probe) throw Damaged{};
+        if (have) out = std::move(found);
+        return have;
     });
 }
 
@@ -424,7 +570,12 @@ bool Index::next(int tag, const std::string& entry, std::string& out) {
         int pos = leafLowerBound(pg, e, count, entry);
         if (pos < count && std::memcmp(pg.data() + kPageHeader + pos * e, entry.data(), static_cast<std::size_t>(e)) == 0)
             ++pos;
-        return firstFrom(tag, leaf, pos, out);
+        // A step must move forward, or a walk through the order never ends.
+        std::string found;  // out may be entry itself
+        bool have = firstFrom(tag, leaf, pos, found);
+        if (have && !(entry < found)) throw Damaged{};
+        if (have) out = std::move(found);
+        return have;
     });
 }
 
@@ -434,7 +585,11 @@ bool Index::prev(int tag, const std::string& entry, std::string& out) {
         std::uint32_t leaf = descend(tag, entry, nullptr);
         const std::string& pg = page(leaf);
         int pos = leafLowerBound(pg, e, get16(pg.data() + 2), entry) - 1;
-        return lastFrom(tag, leaf, pos, out);
+        std::string found;
+        bool have = lastFrom(tag, leaf, pos, found);
+        if (have && !(found < entry)) throw Damaged{};
+        if (have) out = std::move(found);
+        return have;
     });
 }
 
@@ -466,6 +621,7 @@ std::vector<std::uint32_t> Index::leavesInOrder(int tag) {
             int count = get16(pg.data() + 2);
             if (count > innerCap(e)) throw Damaged{};
             for (int i = 0; i <= count; ++i) below.push_back(innerChild(pg, e, i));
+            if (below.size() > pageCount_) throw Damaged{};  // pages named twice: a loop
         }
         level = std::move(below);
     }
@@ -488,6 +644,7 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
         std::string buf(kBatch * kPageSize, '\0');
         std::vector<std::pair<std::uint32_t, std::size_t>> byPlace;  // (page, place in the batch)
         std::vector<const char*> at(kBatch);
+        std::string last;
         for (std::size_t b = 0; b < leaves.size(); b += kBatch) {
             const std::size_t m = std::min(kBatch, leaves.size() - b);
             byPlace.clear();
@@ -507,7 +664,10 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
                 if (file_.readAt(static_cast<std::uint64_t>(byPlace[i].first) * kPageSize, dst, len) != len)
                     throw Damaged{};
                 ++diskReads_;
-                for (std::size_t k = i; k < j; ++k) at[byPlace[k].second] = buf.data() + k * kPageSize;
+                for (std::size_t k = i; k < j; ++k) {
+                    at[byPlace[k].second] = buf.data() + k * kPageSize;
+                    checkPage(buf.data() + k * kPageSize, byPlace[k].first);
+                }
                 i = j;
             }
             pagesVisited_ += m;
@@ -517,6 +677,10 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
                     throw Damaged{};
                 int count = get16(p + 2);
                 if (count > leafCap(e)) throw Damaged{};
+                // Keys ascend inside a leaf (checked as it was read) and from leaf to leaf.
+                if (count > 0 && !last.empty() && std::memcmp(last.data(), p + kPageHeader, static_cast<std::size_t>(e)) >= 0)
+                    throw Damaged{};
+                if (count > 0) last.assign(p + kPageHeader + (count - 1) * e, static_cast<std::size_t>(e));
                 for (int i = 0; i < count; ++i)
                     if (!fn(p + kPageHeader + i * e)) return 0;
             }
@@ -536,16 +700,20 @@ void Index::prefixScan(int tag, const std::string& prefix, const std::function<v
         probe.resize(static_cast<std::size_t>(e), '\0');
         std::uint32_t leaf = descend(tag, probe, nullptr);
         int pos = leafLowerBound(page(leaf), e, get16(page(leaf).data() + 2), probe);
-        for (int guard = 0; leaf != 0; ++guard) {
-            if (guard > 4000000) throw Damaged{};
+        std::uint32_t from = 0;
+        for (std::uint32_t guard = 0; leaf != 0; ++guard) {
+            if (guard > pageCount_) throw Damaged{};
             const std::string& pg = page(leaf);
-            if (static_cast<std::uint8_t>(pg[0]) != kLeaf) throw Damaged{};
+            if (static_cast<std::uint8_t>(pg[0]) != kLeaf || get32(pg.data() + 12) != static_cast<std::uint32_t>(tag))
+                throw Damaged{};
+            if (from != 0 && get32(pg.data() + 8) != from) throw Damaged{};
             int count = get16(pg.data() + 2);
             for (; pos < count; ++pos) {
                 const char* p = pg.data() + kPageHeader + pos * e;
                 if (std::memcmp(p, prefix.data(), prefix.size()) != 0) return 0;
                 fn(p);
             }
+            from = leaf;
             leaf = get32(pg.data() + 4);
             pos = 0;
         }
@@ -562,18 +730,27 @@ void Index::begin(int timeoutMs) {
         throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
     try {
         std::uint64_t g = readGen();
+        bool damaged = false;
         if (!cacheValid_ || g != cacheGen_) {
             cache_.clear();
-            loadHeader();
+            try {
+                loadHeader();
+            } catch (const Damaged&) {
+                damaged = true;  // built again from the tags this handle read at open
+                cacheGen_ = std::max(cacheGen_, g);
+            }
         }
         inTx_ = true;
         dirty_.clear();
         headerDirty_ = false;
-        if (g & 1) rebuildLocked();  // the last writer died half-way
         cacheGen_ = (cacheGen_ | 1);
         char b[8];
         put64(b, cacheGen_);
         file_.writeAt(16, b, 8);
+        // The last writer died half-way, the header is damaged, or the table
+        // holds writes the index never saw: built again before this change.
+        if (damaged) rebuildInTx();
+        else if ((g & 1) || stale()) rebuildLocked();
     } catch (...) {
         inTx_ = false;
         cacheValid_ = false;
@@ -585,8 +762,15 @@ void Index::begin(int timeoutMs) {
 void Index::end() {
     if (!inTx_ || held_) return;
     try {
-        for (std::uint32_t id : dirty_)
-            file_.writeAt(static_cast<std::uint64_t>(id) * kPageSize, cache_[id].data(), kPageSize);
+        for (std::uint32_t id : dirty_) {
+            const std::string& pg = cache_[id];
+            file_.writeAt(static_cast<std::uint64_t>(id) * kPageSize, pg.data(), kPageSize);
+            std::uint32_t crc = crc32(pg.data(), kPageSize);
+            auto same = std::find_if(recent_.begin(), recent_.end(), [&](const auto& r) { return r.first == id; });
+            if (same != recent_.end()) recent_.erase(same);
+            recent_.insert(recent_.begin(), {id, crc});
+        }
+        if (recent_.size() > kRecentMax) recent_.resize(kRecentMax);
         cacheGen_ += 1;
         file_.writeAt(0, headerPage().data(), kPageSize);
         cacheValid_ = true;
@@ -610,16 +794,26 @@ void Index::abort() {
 }
 
 void Index::insert(int tag, const std::string& entry) {
+    try {
+        insertIn(tag, entry);
+    } catch (const Damaged&) {
+        rebuildInTx();  // the rebuild read the record as it is now
+    }
+}
+
+void Index::erase(int tag, const std::string& entry) {
+    try {
+        eraseIn(tag, entry);
+    } catch (const Damaged&) {
+        rebuildInTx();
+    }
+}
+
+void Index::insertIn(int tag, const std::string& entry) {
     auto& t = tags_[static_cast<std::size_t>(tag)];
     const int e = t.entryLen();
     std::vector<std::pair<std::uint32_t, int>> path;
-    std::uint32_t leafId;
-    try {
-        leafId = descend(tag, entry, &path);
-    } catch (const Damaged&) {
-        rebuildLocked();
-        return;  // the rebuild read the record as it is now
-    }
+    std::uint32_t leafId = descend(tag, entry, &path);
     std::string& leaf = writablePage(leafId);
     int count = get16(leaf.data() + 2);
     int pos = leafLowerBound(leaf, e, count, entry);
@@ -701,18 +895,13 @@ void Index::insert(int tag, const std::string& entry) {
     headerDirty_ = true;
 }
 
-void Index::erase(int tag, const std::string& entry) {
+void Index::eraseIn(int tag, const std::string& entry) {
     const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
-    std::uint32_t leafId;
-    try {
-        leafId = descend(tag, entry, nullptr);
-    } catch (const Damaged&) {
-        rebuildLocked();
-        return;
-    }
+    std::uint32_t leafId = descend(tag, entry, nullptr);
     // Equal entries never span leaves (entries are unique), but an emptied
     // leaf may sit before the one that holds it: walk right.
-    for (int guard = 0; leafId != 0 && guard < 1000000; ++guard) {
+    for (std::uint32_t guard = 0; leafId != 0; ++guard) {
+        if (guard > pageCount_) throw Damaged{};
         const std::string& pg = page(leafId);
         int count = get16(pg.data() + 2);
         int pos = leafLowerBound(pg, e, count, entry);
@@ -799,8 +988,18 @@ void Index::rebuildLocked() {
     for (std::size_t t = 0; t < tags_.size(); ++t)
         tags_[t].root = buildTree(static_cast<int>(t), all[t], out, nextPage);
     pageCount_ = nextPage;
+    // Pages other handles may still read are overwritten: the odd generation
+    // reaches the disk first, so a rebuild cut short by a power cut is found
+    // and done again; the pages reach it before the header that names them.
+    char g[8];
+    put64(g, cacheGen_ | 1);
+    file_.writeAt(16, g, 8);
+    file_.sync();
     file_.writeAt(kPageSize, out.data(), out.size());
     file_.truncate(static_cast<std::uint64_t>(pageCount_) * kPageSize);
+    file_.sync();
+    covered_ = state_ ? state_() : TableState{};
+    recent_.clear();  // every page is on the disk now
     cache_.clear();
     dirty_.clear();
     headerDirty_ = true;
@@ -818,7 +1017,7 @@ void Index::rebuild() {
 }
 
 void Index::create(const std::string& path, const std::vector<FieldLayout>& fields, const std::vector<TagSpec>& tags,
-                   RecordSource source) {
+                   RecordSource source, StateSource state) {
     close();
     if (tags.size() > static_cast<std::size_t>(kMaxTags))
         throw EngineError("Too many index tags (at most " + std::to_string(kMaxTags) + ")");
@@ -833,21 +1032,43 @@ void Index::create(const std::string& path, const std::vector<FieldLayout>& fiel
         shapeDigitTag(t);
         infos.push_back(std::move(t));
     }
-    if (!file_.open(path, true)) throw EngineError("Unable to create index: " + path);
+    // Built in a new file that replaces the old one only when it is whole:
+    // a failed or killed build leaves the old index (and its tags) as it was.
+    const std::string tmp = path + ".new" + std::to_string(::getpid());
+    ::unlink(tmp.c_str());
+    if (!file_.open(tmp, true)) throw EngineError("Unable to create index: " + path);
     fields_ = fields;
     source_ = std::move(source);
+    state_ = std::move(state);
     tags_ = std::move(infos);
-    cacheGen_ = 1;  // odd while the build runs
-    char zero[8] = {};
-    file_.writeAt(0, zero, 8);  // not a valid signature until the end
-    rebuildLocked();
-    cacheGen_ = 2;
-    file_.writeAt(0, headerPage().data(), kPageSize);
+    try {
+        cacheGen_ = 1;  // odd while the build runs
+        rebuildLocked();
+        cacheGen_ = 2;
+        file_.writeAt(0, headerPage().data(), kPageSize);
+        file_.sync();
+        if (::rename(tmp.c_str(), path.c_str()) != 0)
+            throw EngineError("Unable to create index: " + path + " (" + errnoText(errno) + ")");
+    } catch (...) {
+        file_.close();
+        ::unlink(tmp.c_str());
+        tags_.clear();
+        throw;
+    }
+    syncFolderOf(path);
+    file_.close();
+    if (!file_.open(path)) throw EngineError("Unable to create index: " + path);
     cacheValid_ = false;
 }
 
 std::string Index::verify() {
     std::string problems;
+    struct Restore {
+        bool& flag;
+        bool was;
+        ~Restore() { flag = was; }
+    } restore{repairOnDamage_, repairOnDamage_};
+    repairOnDamage_ = false;
     try {
         for (std::size_t t = 0; t < tags().size(); ++t) {
             std::string prevE;

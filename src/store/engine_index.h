@@ -30,6 +30,17 @@ struct TagInfo {
 // Every record of the table, for building: callback(recno, record bytes).
 using RecordSource = std::function<void(const std::function<void(std::uint32_t, const char*)>&)>;
 
+// What state of the table an index covers: the table's change counter and its
+// header's record count. The index header keeps the pair it was last brought
+// up to; a table whose pair differs has writes the index never saw (lost in a
+// power cut), and the index is rebuilt.
+struct TableState {
+    std::uint32_t stamp = 0;
+    std::uint32_t records = 0;
+    bool operator==(const TableState&) const = default;
+};
+using StateSource = std::function<TableState()>;
+
 class Index {
 public:
     static constexpr std::uint32_t kPageSize = 4096;
@@ -42,15 +53,18 @@ public:
 
     // Opens an existing index; false when the file is missing. Throws
     // EngineError when the file is not ours or its header is damaged.
-    bool open(const std::string& path, const std::vector<FieldLayout>& fields, RecordSource source);
+    // A stale index (see TableState) is rebuilt under the index lock.
+    bool open(const std::string& path, const std::vector<FieldLayout>& fields, RecordSource source,
+              StateSource state = {});
     void close();
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return file_.path(); }
 
     // Writes a new index with these tags, built from the table's records,
-    // replacing whatever the file held. Caller has the table to itself.
+    // into a new file that then replaces whatever the file held (a failure or
+    // a kill leaves the old file whole). Caller has the table to itself.
     void create(const std::string& path, const std::vector<FieldLayout>& fields,
-                const std::vector<TagSpec>& tags, RecordSource source);
+                const std::vector<TagSpec>& tags, RecordSource source, StateSource state = {});
     // Rebuilds every tag in place under the index lock.
     void rebuild();
 
@@ -92,6 +106,14 @@ public:
     void erase(int tag, const std::string& entry);
     void end();
     void abort();  // releases the lock, leaving the generation odd (the index will be rebuilt)
+    // Inside a transaction: the table state the index covers once it ends.
+    void cover(const TableState& state);
+    // Brings what this handle wrote to the disk (full commit).
+    void sync();
+    // An entry read through this index did not match its record. When no
+    // writer came between since the entry was read, that is damage and the
+    // index is rebuilt (true); false when another writer may explain it.
+    bool entryMismatch();
     // While held, end() keeps the transaction open; release() ends it.
     void hold() { held_ = true; }
     void release() {
@@ -101,8 +123,12 @@ public:
     bool held() const { return held_; }
     bool inTransaction() const { return inTx_; }
 
-    // Structure check for the table tool: empty when sound.
+    // Structure check for the table tool: empty when sound. Damage is
+    // reported here, not mended.
     std::string verify();
+    // While off, damage found by a read fails it with EngineError instead of
+    // rebuilding the index (for checks that report damage).
+    void setMendOnDamage(bool on) { repairOnDamage_ = on; }
 
     static std::uint32_t recnoOf(const std::string& entry) { return recnoAt(entry.data() + entry.size() - 4); }
     static std::uint32_t recnoAt(const char* p);
@@ -118,6 +144,18 @@ private:
     std::uint32_t allocPage();
     void handleOddGeneration();
     void rebuildLocked();
+    // Takes the index lock and rebuilds when the index is damaged, stale or
+    // left by a writer that died (always when damage was found); the
+    // operator is told unless a writer merely died.
+    void mend(bool damageFound);
+    void rebuildInTx();  // damage found inside a transaction
+    bool stale();
+    std::string damagedText() const;
+    void insertIn(int tag, const std::string& entry);
+    void eraseIn(int tag, const std::string& entry);
+    // A page as read from the file: kind, tag, count, links in range and keys
+    // ascending, or Damaged.
+    void checkPage(const char* p, std::uint32_t id) const;
     std::uint32_t buildTree(int tag, std::vector<std::string>& entries, std::string& out, std::uint32_t& nextPage);
     template <class F>
     auto readOp(F&& f);
@@ -130,6 +168,13 @@ private:
     File file_;
     std::vector<FieldLayout> fields_;
     RecordSource source_;
+    StateSource state_;
+    TableState covered_;      // what the header on disk (or the one end() writes) says it covers
+    // The pages written last and their checksums as written: a page that does
+    // not hold what the header says was written to it was lost in a power cut.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> recent_;
+    bool lastWritesLost();
+    bool repairOnDamage_ = true;
     std::vector<TagInfo> tags_;
     std::uint32_t pageCount_ = 1;
     std::uint64_t cacheGen_ = 0;

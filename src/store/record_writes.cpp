@@ -30,6 +30,11 @@ void unlockQuietly(store::Table& t, int recno) {
     }
 }
 
+void abandonLocked(store::Table& t, int recno) {
+    t.discard();
+    unlockQuietly(t, recno);
+}
+
 void unlockTableQuietly(store::Table& t) {
     try {
         t.unlockTable();

@@ -23,16 +23,19 @@ void checkFits(const store::Table& t, std::string_view field, long long value);
 // itself is dropped, so the caller sees the first one.
 void unlockQuietly(store::Table& t, int recno);
 void unlockTableQuietly(store::Table& t);
+// The failure path of a change under a record's lock: what was changed is
+// dropped (never written half-made) and the lock given back quietly.
+void abandonLocked(store::Table& t, int recno);
 
 // Runs change() on a record this handle holds locked, then unlocks and
-// commits it. When change() throws, the lock is given back and the failure
-// goes on; nothing is committed.
+// commits it. When change() throws, what it changed is dropped, the lock is
+// given back and the failure goes on; nothing of the change is written.
 template <class Change>
 void writeLocked(store::Table& t, int recno, Change change) {
     try {
         change();
     } catch (...) {
-        unlockQuietly(t, recno);
+        abandonLocked(t, recno);
         throw;
     }
     t.unlock(recno);

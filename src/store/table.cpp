@@ -35,6 +35,9 @@ constexpr std::uint64_t kMemoLock = 1ULL << 40;
 constexpr std::uint8_t kLdidKorean = 0x79;  // language driver of code page 949
 constexpr std::uint32_t kMemoBlock = 512;
 constexpr std::uint32_t kChunkRecords = 128;
+// A memo file made anew after its predecessor was lost: header bytes 4-7 hold
+// its first block, bytes 8-11 this mark (both unused in dBASE III).
+constexpr char kMemoFirstMark[4] = {'Q', 'D', 'M', '1'};
 
 using engine::get16;
 using engine::get32;
@@ -142,6 +145,8 @@ struct Table::Impl {
     int codePage = 0;
     MemoKind memoKind = MemoKind::None;
     std::uint32_t memoBlock = kMemoBlock;
+    std::uint32_t memoFirst = 0;  // blocks below this one are gone (a memo file made anew)
+    bool memoUnsynced = false;
 
     // Position.
     Pos pos;
@@ -168,6 +173,7 @@ struct Table::Impl {
     bool dirty = false;
     bool unsynced = false;  // written since the last sync
     bool appendPending = false;
+    std::uint32_t appendAfter = 0;  // the header's count when the pending record was numbered
     std::map<int, std::string> memoPending;  // field -> CP949 text
     std::set<std::uint32_t> locks;
     bool tableLocked = false;
@@ -335,14 +341,35 @@ struct Table::Impl {
     bool unique() const { return order > 0 && index.isOpen() && index.tags()[static_cast<std::size_t>(tagIdx())].spec.unique; }
     std::string keyOf(const std::string& e) const { return e.substr(0, e.size() - 4); }
 
+    // The record an index entry names, read into buf, and whether it still
+    // holds that entry's key. When it does not, another writer changed it
+    // since the entry was read (the entry is passed over), or the index is
+    // damaged: then it has been rebuilt, and the caller looks again.
+    enum class EntryRead { Holds, Moved, Rebuilt };
+    EntryRead readEntry(const std::string& e, std::string& buf) {
+        std::uint32_t r = Index::recnoOf(e);
+        if (useList()) {  // entries made from the records themselves
+            readRecord(r, buf);
+            return EntryRead::Holds;
+        }
+        buf.resize(recLen);
+        if (r >= 1 && dbf.readAt(recOffset(r), buf.data(), recLen) == recLen && entryFor(tagIdx(), buf, r) == e)
+            return EntryRead::Holds;
+        return index.entryMismatch() ? EntryRead::Rebuilt : EntryRead::Moved;
+    }
+
     // First visible entry at or after e whose key group is accepted (for unique
     // tags: the first visible member of each key group).
     bool forwardFrom(std::string e, bool haveE, Pos& p, std::string& buf) {
-        while (haveE) {
+        for (int rebuilt = 0; haveE;) {
             if (pastScope(e)) return false;
             std::uint32_t r = Index::recnoOf(e);
-            readRecord(r, buf);
-            if (!beforeScope(e) && visible(r, buf)) {
+            EntryRead got = readEntry(e, buf);
+            if (got == EntryRead::Rebuilt && ++rebuilt < 3) {
+                haveE = idxLowerBound(std::string(e), e);
+                continue;
+            }
+            if (got == EntryRead::Holds && !beforeScope(e) && visible(r, buf)) {
                 p.recno = r;
                 p.entry = e;
                 return true;
@@ -356,8 +383,7 @@ struct Table::Impl {
         while (haveE) {
             if (beforeScope(e)) return false;
             std::uint32_t r = Index::recnoOf(e);
-            readRecord(r, buf);
-            if (!pastScope(e) && visible(r, buf)) {
+            if (readEntry(e, buf) == EntryRead::Holds && !pastScope(e) && visible(r, buf)) {
                 if (unique()) {
                     // The group's representative is its first visible member.
                     std::string probe = keyOf(e) + std::string(4, '\0');
@@ -500,8 +526,25 @@ struct Table::Impl {
     engine::MemoReader memoText = [this](std::string_view p) { return readMemo(std::string(p)); };
     engine::RecordView view(const std::string& record) const { return {record.data(), &memoText}; }
     std::uint32_t writeMemo(const std::string& text);
+    std::uint32_t memoPointer(const char* record, const FieldLayout& f) const;
+    std::uint32_t highestMemoBlock();
+    std::uint32_t readMemoFirst() const;
 
     void flush();
+    // A write that failed: what was written of it is taken back, or the
+    // failure says truthfully that the record is in the file.
+    [[noreturn]] void failedWrite(bool recordWritten, bool inIndexTx, const std::string& why);
+    // Drops the pending change (a pending new record gives its number back).
+    void discardPending();
+    // Full commit: the table, memo and index files this handle wrote reach the
+    // disk before commit() returns (see the durability notes of the engine).
+    void syncAll() {
+        dbf.sync();
+        if (memo.isOpen() && memoUnsynced) memo.sync();
+        memoUnsynced = false;
+        if (index.isOpen()) index.sync();
+        unsynced = false;
+    }
     void releaseAppend() {
         if (access == Access::Shared) dbf.unlock(kAppendByte, 1);
     }
@@ -517,6 +560,38 @@ struct Table::Impl {
         h[3] = static_cast<char>(tm.tm_mday);
         put32(h + 4, n);
         dbf.writeAt(0, h, 8);
+    }
+
+    // The change counter (header bytes 16-19, reserved in dBASE) and the
+    // header's record count, as the index header records what it covers.
+    engine::TableState tableState() const {
+        char b[16];
+        dbf.readExact(4, b, 16);
+        return {get32(b + 12), get32(b)};
+    }
+    engine::StateSource stateSource() {
+        return [this] { return tableState(); };
+    }
+    // Full records the file holds, whatever the header says.
+    std::uint32_t recordsInFile() const {
+        std::uint64_t size = dbf.size();
+        return static_cast<std::uint32_t>(size > headerLen ? (size - headerLen) / recLen : 0);
+    }
+
+    // A new index file with these tags replaces the old one; when that fails
+    // the old file, left whole, is opened again.
+    void rewriteIndex(const std::vector<TagSpec>& all) {
+        try {
+            index.create(nsxPath, layout, all, source(), stateSource());
+        } catch (...) {
+            try {
+                index.open(nsxPath, layout, source(), stateSource());
+            } catch (...) {
+            }
+            throw;
+        }
+        index.close();
+        index.open(nsxPath, layout, source(), stateSource());
     }
 
     void forEachRecord(const std::function<void(std::uint32_t, const char*)>& fn) {
@@ -568,7 +643,7 @@ std::string Table::Impl::readMemo(const std::string& fieldBytes) const {
         if (t.empty()) return {};
         block = static_cast<std::uint32_t>(std::strtoul(t.c_str(), nullptr, 10));
     }
-    if (block == 0) return {};
+    if (block == 0 || block < memoFirst) return {};  // below memoFirst: lost with an old memo file
     std::uint64_t off = static_cast<std::uint64_t>(block) * memoBlock;
     constexpr std::size_t kMax = 16u << 20;
     if (memoKind == MemoKind::Fpt) {
@@ -612,12 +687,19 @@ std::uint32_t Table::Impl::writeMemo(const std::string& text) {
     if (!memo.isOpen()) {
         if (memoKind != MemoKind::None && memoKind != MemoKind::Dbt3)
             throw EngineError("Cannot write this kind of memo file: " + memoPath);
-        // A table made without its memo file: make an empty one now.
+        // The memo file is gone. A new one starts after the highest block any
+        // record points to, so an old record finds no text rather than
+        // another record's; the blocks below are marked as gone.
+        std::uint32_t highest = highestMemoBlock();
         std::string head(kMemoBlock, '\0');
-        put32(head.data(), 1);
-        engine::createExclusive(memoPath, head);
-        memo.open(memoPath);
+        put32(head.data(), highest + 1);
+        put32(head.data() + 4, highest + 1);
+        std::memcpy(head.data() + 8, kMemoFirstMark, 4);
+        if (engine::createExclusive(memoPath, head))
+            engine::notice("The memo file " + memoPath + " was missing; a new one has been made. Memo texts written before are lost.");
+        if (!memo.open(memoPath)) throw EngineError("Unable to open the memo file " + memoPath);
         memoKind = MemoKind::Dbt3;
+        memoFirst = readMemoFirst();
     }
     if (memoKind != MemoKind::Dbt3) throw EngineError("Cannot write this kind of memo file: " + memoPath);
     if (!memo.lock(kMemoLock, 1, File::LockKind::Write, gLockTimeoutMs))
@@ -639,86 +721,192 @@ std::uint32_t Table::Impl::writeMemo(const std::string& text) {
         throw;
     }
     memo.unlock(kMemoLock, 1);
+    memoUnsynced = true;
     return block;
+}
+
+std::uint32_t Table::Impl::memoPointer(const char* record, const FieldLayout& f) const {
+    if (f.width == 4) return get32(record + f.offset);
+    std::string t(record + f.offset, static_cast<std::size_t>(f.width));
+    std::size_t b = t.find_first_not_of(' ');
+    if (b == std::string::npos) return 0;
+    unsigned long v = std::strtoul(t.c_str() + b, nullptr, 10);
+    return v > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+}
+
+std::uint32_t Table::Impl::highestMemoBlock() {
+    std::uint32_t highest = 0;
+    forEachRecord([&](std::uint32_t, const char* record) {
+        for (const auto& f : layout)
+            if (f.type == 'M') highest = std::max(highest, memoPointer(record, f));
+    });
+    return std::min<std::uint32_t>(highest, 0xFFFFFFF0u);
+}
+
+std::uint32_t Table::Impl::readMemoFirst() const {
+    char h[12];
+    if (memoKind != MemoKind::Dbt3 || memo.readAt(0, h, 12) != 12 || std::memcmp(h + 8, kMemoFirstMark, 4) != 0) return 0;
+    return get32(h + 4);
 }
 
 // ---------------------------------------------------------------- flush
 
 void Table::Impl::flush() {
     if (!dirty) return;
-    // Memo texts first: a crash leaves unused blocks, never a record pointing nowhere.
-    for (auto& [f, text] : memoPending) {
-        std::uint32_t block = writeMemo(text);
-        const auto& fl = layout[static_cast<std::size_t>(f)];
-        std::string v = block ? std::to_string(block) : std::string();
-        if (fl.width == 4) {
-            char b[4];
-            put32(b, block);
-            std::memcpy(rec.data() + fl.offset, b, 4);
-        } else {
-            v = std::string(static_cast<std::size_t>(fl.width) - std::min<std::size_t>(v.size(), static_cast<std::size_t>(fl.width)), ' ') + v;
-            std::memcpy(rec.data() + fl.offset, v.data(), static_cast<std::size_t>(fl.width));
-        }
-    }
-    memoPending.clear();
     bool indexed = hasIndex();
+    bool inIndexTx = false;
+    bool recordWritten = false;
+    std::uint32_t recno = pos.recno;
     try {
+        // Memo texts first: a crash leaves unused blocks, never a record pointing nowhere.
+        for (auto& [f, text] : memoPending) {
+            std::uint32_t block = writeMemo(text);
+            const auto& fl = layout[static_cast<std::size_t>(f)];
+            std::string v = block ? std::to_string(block) : std::string();
+            if (fl.width == 4) {
+                char b[4];
+                put32(b, block);
+                std::memcpy(rec.data() + fl.offset, b, 4);
+            } else {
+                v = std::string(static_cast<std::size_t>(fl.width) - std::min<std::size_t>(v.size(), static_cast<std::size_t>(fl.width)), ' ') + v;
+                std::memcpy(rec.data() + fl.offset, v.data(), static_cast<std::size_t>(fl.width));
+            }
+        }
+        memoPending.clear();
         if (indexed) {
             index.begin(gLockTimeoutMs);
             if (bulk) index.hold();  // written out by bulkCommit()
+            inIndexTx = true;
         }
-        dbf.writeAt(recOffset(pos.recno), rec.data(), recLen);
+        // Records another writer left beyond the header's count are kept: the
+        // new record goes after them, and they are counted as deleted ones.
+        std::vector<std::uint32_t> beyond;
+        if (appendPending)
+            for (std::uint32_t r = appendAfter + 1; r < recno; ++r) beyond.push_back(r);
+        recordWritten = true;
+        dbf.writeAt(recOffset(recno), rec.data(), recLen);
         if (appendPending) {
+            for (std::uint32_t r : beyond) dbf.writeAt(recOffset(r), "*", 1);
             char eofMark = 0x1A;
-            dbf.writeAt(recOffset(pos.recno + 1), &eofMark, 1);
-            writeHeaderCount(pos.recno);
+            dbf.writeAt(recOffset(recno + 1), &eofMark, 1);
+            writeHeaderCount(recno);
         }
         if (indexed) {
+            // The change counter moves under the index lock; the index says it
+            // covers the new state once its pages are written.
+            engine::TableState state = tableState();
+            state.stamp += 1;
+            char b[4];
+            put32(b, state.stamp);
+            dbf.writeAt(16, b, 4);
             int n = index.tagCount();
+            std::string old;
+            for (std::uint32_t r : beyond) {
+                readRecord(r, old);
+                for (int t = 0; t < n; ++t)
+                    for (const auto& e : index.entriesOf(t, old.data(), r)) index.insert(t, e);
+            }
             for (int t = 0; t < n; ++t) {
                 if (index.tags()[static_cast<std::size_t>(t)].spec.digits) {
                     // Only the entries that differ move.
-                    auto now = index.entriesOf(t, rec.data(), pos.recno);
+                    auto now = index.entriesOf(t, rec.data(), recno);
                     std::vector<std::string> before, gone, added;
-                    if (!appendPending) before = index.entriesOf(t, orig.data(), pos.recno);
+                    if (!appendPending) before = index.entriesOf(t, orig.data(), recno);
                     std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(gone));
                     std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
                     for (const auto& e : gone) index.erase(t, e);
                     for (const auto& e : added) index.insert(t, e);
                     continue;
                 }
-                std::string ne = index.entryOf(t, rec.data(), pos.recno);
+                std::string ne = index.entryOf(t, rec.data(), recno);
                 if (!appendPending) {
-                    std::string oe = index.entryOf(t, orig.data(), pos.recno);
+                    std::string oe = index.entryOf(t, orig.data(), recno);
                     if (oe == ne) continue;
                     index.erase(t, oe);
                 }
                 index.insert(t, ne);
                 if (t == tagIdx()) pos.entry = ne;
             }
+            index.cover(state);
             index.end();
+            inIndexTx = false;
         }
+    } catch (const std::exception& e) {
+        failedWrite(recordWritten, inIndexTx, e.what());
     } catch (...) {
-        if (indexed) index.abort();
-        if (appendPending) {
-            appendPending = false;
-            releaseAppend();
-            locks.erase(pos.recno);
-            if (access == Access::Shared) dbf.unlock(kRecBase + pos.recno, 1);
-        }
-        dirty = false;
-        throw;
+        failedWrite(recordWritten, inIndexTx, "unknown failure");
     }
     if (appendPending) {
         appendPending = false;
         releaseAppend();
-        if (filter && pos.recno == snapshot + 1) {
-            // Our own new record is judged by the filter like any other.
-        }
     }
     orig = rec;
     dirty = false;
     unsynced = true;
+}
+
+void Table::Impl::failedWrite(bool recordWritten, bool inIndexTx, const std::string& why) {
+    const std::uint32_t recno = pos.recno;
+    const bool added = appendPending;
+    if (!recordWritten) {
+        // Nothing reached the table: the index is left as it was.
+        if (inIndexTx) {
+            try {
+                index.end();
+            } catch (...) {
+                index.abort();
+            }
+        }
+        discardPending();
+        throw EngineError(why);
+    }
+    // The record is in the file but its index entries are not. The record
+    // is taken back, so that "not written" stays true and a retry adds no
+    // second record; the index, left odd, is rebuilt by its next user.
+    index.abort();
+    bool undone = false;
+    try {
+        if (added) {
+            writeHeaderCount(appendAfter);
+            dbf.truncate(recOffset(recno));
+            char eofMark = 0x1A;
+            dbf.writeAt(recOffset(recno), &eofMark, 1);
+        } else {
+            dbf.writeAt(recOffset(recno), orig.data(), recLen);
+        }
+        undone = true;
+    } catch (...) {
+    }
+    if (undone) {
+        discardPending();
+        throw EngineError(why);
+    }
+    // Neither could be done: say truthfully what the file holds.
+    if (added) {
+        appendPending = false;
+        releaseAppend();
+    }
+    orig = rec;
+    dirty = false;
+    unsynced = true;
+    throw EngineError((added ? "Record " + std::to_string(recno) + " was added to " + path
+                             : "The change of record " + std::to_string(recno) + " of " + path + " was written") +
+                      ", but its index could not be updated (" + why +
+                      "); the index is rebuilt when the table is next used.");
+}
+
+void Table::Impl::discardPending() {
+    memoPending.clear();
+    if (appendPending) {
+        appendPending = false;
+        dirty = false;
+        releaseAppend();
+        if (locks.erase(pos.recno) && access == Access::Shared && !tableLocked) dbf.unlock(kRecBase + pos.recno, 1);
+        toEof();
+        return;
+    }
+    rec = orig;
+    dirty = false;
 }
 
 // ---------------------------------------------------------------- Table
@@ -862,6 +1050,7 @@ void Table::open(const std::string& pathIn, Access access, CommitLevel level) {
     // Memo file.
     x.memoKind = MemoKind::None;
     x.memoBlock = kMemoBlock;
+    x.memoFirst = 0;
     x.memoPath.clear();
     if (hasMemoField) {
         std::string fpt = replaceExt(path, "FPT");
@@ -880,7 +1069,8 @@ void Table::open(const std::string& pathIn, Access access, CommitLevel level) {
         } else {
             x.memoPath = dbt;
             x.memoKind = x.version == 0x8B || x.version == 0xCB ? MemoKind::Dbt4 : MemoKind::Dbt3;
-            if (x.memo.open(dbt) && x.memoKind == MemoKind::Dbt4) {
+            if (x.memo.open(dbt)) x.memoFirst = x.readMemoFirst();
+            if (x.memo.isOpen() && x.memoKind == MemoKind::Dbt4) {
                 char mh[22];
                 if (x.memo.readAt(0, mh, 22) == 22) {
                     std::uint16_t bs = get16(mh + 20);
@@ -898,7 +1088,7 @@ void Table::open(const std::string& pathIn, Access access, CommitLevel level) {
             // Not ours, beyond reading, or made for other fields: the caller builds the tags anew.
             ::unlink(x.nsxPath.c_str());
         }
-        x.index.open(x.nsxPath, x.layout, x.source());
+        x.index.open(x.nsxPath, x.layout, x.source(), x.stateSource());
     } catch (...) {
         x.memo.close();
         x.dbf.close();
@@ -917,7 +1107,7 @@ void Table::close() {
     try {
         x.flush();
         if (x.index.held()) x.index.release();
-        if (x.level == CommitLevel::Full && x.unsynced) x.dbf.sync();
+        if (x.level == CommitLevel::Full && x.unsynced) x.syncAll();
     } catch (...) {
         err = std::current_exception();
     }
@@ -963,9 +1153,7 @@ void Table::createTags(const std::vector<TagSpec>& newTags) {
         if (same != all.end()) *same = s;
         else all.push_back(s);
     }
-    x.index.create(x.nsxPath, x.layout, all, x.source());
-    x.index.close();
-    x.index.open(x.nsxPath, x.layout, x.source());
+    x.rewriteIndex(all);
 }
 
 void Table::reindex() {
@@ -976,9 +1164,7 @@ void Table::reindex() {
     if (x.access == Access::Exclusive) {
         std::vector<TagSpec> all;
         for (const auto& t : x.index.tags()) all.push_back(t.spec);
-        x.index.create(x.nsxPath, x.layout, all, x.source());
-        x.index.close();
-        x.index.open(x.nsxPath, x.layout, x.source());
+        x.rewriteIndex(all);
     } else {
         x.index.rebuild();
     }
@@ -1062,11 +1248,15 @@ bool seekImpl(Table::Impl& x, std::string_view keyUtf8, bool exact) {
     }
     std::string e, buf;
     bool have = x.idxLowerBound(probe, e);
-    while (have && e.compare(0, prefix.size(), prefix) == 0) {
+    for (int rebuilt = 0; have && e.compare(0, prefix.size(), prefix) == 0;) {
         if (x.pastScope(e)) break;
         std::uint32_t r = Index::recnoOf(e);
-        x.readRecord(r, buf);
-        if (!x.beforeScope(e) && x.visible(r, buf)) {
+        auto got = x.readEntry(e, buf);
+        if (got == Table::Impl::EntryRead::Rebuilt && ++rebuilt < 3) {
+            have = x.idxLowerBound(probe, e);  // the whole seek again on the rebuilt index
+            continue;
+        }
+        if (got == Table::Impl::EntryRead::Holds && !x.beforeScope(e) && x.visible(r, buf)) {
             x.setCurrent(Pos{r, e}, buf);
             x.wasFound = true;
             return true;
@@ -1427,7 +1617,9 @@ void Table::appendBlank() {
         throw EngineError("Cannot add a record to " + x.path + ": another user is adding one; please try again.");
     try {
         std::uint32_t n = x.readCount();
-        std::uint32_t r = n + 1;
+        // Never over bytes that hold a record, counted or not.
+        std::uint32_t r = std::max(n, x.recordsInFile()) + 1;
+        x.appendAfter = n;
         if (x.access == Access::Shared) {
             if (!x.dbf.lock(kRecBase + r, 1, File::LockKind::Write, gLockTimeoutMs))
                 throw EngineError("Cannot add a record to " + x.path + ": record " + std::to_string(r) + " is locked.");
@@ -1584,16 +1776,22 @@ void Table::unlockTable() {
     for (std::uint32_t r : x.locks) x.dbf.tryLock(kRecBase + r, 1, File::LockKind::Write);
 }
 
+void Table::discard() {
+    auto& x = *d;
+    if (!x.dbf.isOpen()) return;
+    x.discardPending();
+}
+
+void Table::setNoticeHandler(std::function<void(const std::string&)> handler) {
+    engine::setNoticeHandler(std::move(handler));
+}
+
 void Table::commit() {
     auto& x = *d;
     x.requireOpen();
     x.flush();
     if (x.bulk) return;  // bulkCommit() syncs
-    if (x.level == CommitLevel::Full && x.unsynced) {
-        x.dbf.sync();
-        if (x.memo.isOpen()) x.memo.sync();
-        x.unsynced = false;
-    }
+    if (x.level == CommitLevel::Full && x.unsynced) x.syncAll();
 }
 
 void Table::beginBulk() {
@@ -1685,13 +1883,12 @@ void Table::zap() {
         put32(head.data(), 1);
         x.memo.truncate(0);
         x.memo.writeAt(0, head.data(), head.size());
+        x.memoFirst = 0;
     }
     if (x.index.isOpen()) {
         std::vector<TagSpec> all;
         for (const auto& t : x.index.tags()) all.push_back(t.spec);
-        x.index.create(x.nsxPath, x.layout, all, x.source());
-        x.index.close();
-        x.index.open(x.nsxPath, x.layout, x.source());
+        x.rewriteIndex(all);
     }
     x.matches.clear();
     x.snapshot = 0;
@@ -1741,6 +1938,9 @@ std::vector<std::string> Table::verify() {
     if (size < need)
         problems.push_back("header says " + std::to_string(stated) + " records but the file holds only " +
                            std::to_string(size > x.headerLen ? (size - x.headerLen) / x.recLen : 0));
+    if (std::uint32_t inFile = x.recordsInFile(); inFile > stated)
+        problems.push_back(std::to_string(inFile - stated) + " records lie beyond the header's count of " +
+                           std::to_string(stated) + " (kept: the next record added goes after them)");
     std::uint32_t n = x.readCount();
     std::uint64_t memoBlocks = x.memo.isOpen() ? (x.memo.size() + x.memoBlock - 1) / x.memoBlock : 0;
     int badFlags = 0, badNumbers = 0, badMemos = 0;
@@ -1757,15 +1957,24 @@ std::vector<std::string> Table::verify() {
             if (f.type == 'M' && f.width == 10 && !v.empty()) {
                 char* end = nullptr;
                 unsigned long b = std::strtoul(v.c_str(), &end, 10);
-                if (*end != '\0' || b >= memoBlocks) ++badMemos;
+                // Below the first block of a memo file made anew: the text is gone.
+                if (*end != '\0' || b >= memoBlocks || b < x.memoFirst) ++badMemos;
             }
         }
         (void)r;
     });
     if (badFlags) problems.push_back(std::to_string(badFlags) + " records with a damaged deleted flag");
     if (badNumbers) problems.push_back(std::to_string(badNumbers) + " numeric values that are not numbers");
-    if (badMemos) problems.push_back(std::to_string(badMemos) + " memo references outside the memo file");
+    if (badMemos)
+        problems.push_back(std::to_string(badMemos) +
+                           (x.memo.isOpen() ? " memo references to texts the memo file does not hold"
+                                            : " memo references, but the memo file " + x.memoPath + " is missing"));
     if (x.index.isOpen()) {
+        struct Report {  // damage is reported, not mended behind the checker's back
+            Index& index;
+            explicit Report(Index& i) : index(i) { index.setMendOnDamage(false); }
+            ~Report() { index.setMendOnDamage(true); }
+        } report(x.index);
         try {
             std::string structure = x.index.verify();
             if (!structure.empty()) problems.push_back("index: " + structure);

@@ -13,7 +13,14 @@
 //  - changes reach the file on commit(), unlock(), a move to another record
 //    or close(); each handle sees other handles' committed work on its next
 //    navigation, seek, filter or count.
-// Failures throw EngineError with a message for the operator.
+//  - durability: with full commit, what commit() returned for is on disk
+//    (table, memo and index files), so a power cut loses none of it; after
+//    any crash the index is either right or found stale or damaged and
+//    rebuilt (at open, or at the next read or write), never trusted;
+//  - a failed write is not in the file (what reached it is taken back), or
+//    the failure says that it is; a retry never adds a second record.
+// Failures throw EngineError with a message for the operator; damage found
+// while running never ends the program.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +78,11 @@ public:
     // How long a lock waits for another handle before failing (default 2000 ms).
     static void setLockTimeoutMs(int ms);
     static int lockTimeoutMs();
+    // Where the engine tells the operator what it mended on its own (an index
+    // rebuilt after damage or a power cut, a memo file found missing). The
+    // handler may be called in the middle of any table operation: it should
+    // queue the text and show it later. Without a handler the text is dropped.
+    static void setNoticeHandler(std::function<void(const std::string&)> handler);
 
     void open(const std::string& path, Access access = Access::Shared,
               CommitLevel level = CommitLevel::Normal);
@@ -187,6 +199,11 @@ public:
     void lockTable();  // every record; for bulk loops
     void unlockTable();
     void commit();
+    // Drops the change made to the current record since it was last written
+    // (fields, memo texts, deletion), so that unlock() writes nothing; a record
+    // added by appendBlank() and not yet written is dropped, its number given
+    // back and the table left at its end. For the failure path of a change.
+    void discard();
     // Bulk loops (imports): beginBulk() takes the table lock and keeps it and
     // the index lock across writes; lockTable(), unlockTable() and commit()
     // inside leave both held and sync nothing. bulkCommit() writes the index
