@@ -1,39 +1,65 @@
-// Table engine against SQLite on the same customer data, in one process and
-// one run. Prints one line per operation:
-//   op=<name> n=<records> ours_us=<per op> sqlite_us=<per op> ratio=<ours/sqlite>
+// Table engine against SQLite on the customer layout, in one process and one
+// run, on customer tables made the way offices make them. Prints one line per
+// operation, e.g.
+//   op=<name> n=<customers> shape=<how the table was made> ours_us=<per op> ...
+// Shapes: grown_rising (customers added one by one through the customer
+// routines, registration dates rising), grown_random (added one by one in
+// random order, as imports and the demo tool make them), fresh (the same
+// records with every tag built in one pass, as after a reindex).
+#include "cid/call_log.h"
+#include "customers/caller.h"
+#include "customers/customer.h"
+#include "customers/customer_table.h"
 #include "orders/dayfile.h"
 #include "orders/order_form.h"
-#include "orders/save_order.h"
 #include "orders/order_record.h"
+#include "orders/save_order.h"
 #include "orders/settings.h"
 #include "orders/ui/tsday_model.h"
 #include "store/catalog.h"
+#include "store/changelog.h"
 #include "store/codec.h"
 #include "store/initdata.h"
 #include "store/openers.h"
+#include "store/phone.h"
 #include "store/table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace qd::store;
 namespace fs = std::filesystem;
 
-namespace {
+// Every sync of this process is counted (the engine's and SQLite's alike).
+static std::atomic<long> gSyncs{0};
+extern "C" int fdatasync(int fd) {
+    ++gSyncs;
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+extern "C" int fsync(int fd) {
+    ++gSyncs;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
-struct Customer {
-    std::vector<std::pair<std::string, std::string>> values;  // field, UTF-8 text
-    std::string number;                                       // SLM05, right-aligned
-    std::string phoneDigits;                                  // main phone without area code
-};
+namespace {
 
 const char* kSurnames[] = {"김", "이", "박", "최", "정", "강", "조", "윤", "장", "임", "한", "오", "서", "신", "권", "황"};
 const char* kSyllables[] = {"민", "서", "준", "지", "현", "우", "영", "수", "하", "은", "도", "윤", "재", "진", "호", "연",
@@ -43,54 +69,48 @@ const char* kDistricts[] = {"서울시 강남구 역삼동", "서울시 중구 �
                             "인천시 남동구 구월동", "부산시 해운대구 우동", "대구시 수성구 범어동", "서울시 종로구 관철동"};
 const char* kClasses[] = {"일반", "거래처", "개인", "법인"};
 
-std::string stripped(const std::string& s, bool upper) {
-    std::string out;
-    for (char c : s)
-        if (c != ' ' && c != '-') out += c;
-    return upper ? qd::codec::upperAscii(out) : out;
+struct Made {
+    qd::Customer c;
+    std::string ring;  // the main phone's digits, as a caller-ID unit sends them
+};
+
+std::string dateText(int y, int m, int d) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d.%02d.%02d", y, m, d);
+    return b;
 }
 
-std::string cut(const std::string& utf8, int cols) { return qd::codec::cutColumns(utf8, cols); }
-
-Customer makeCustomer(int i, std::mt19937& rng) {
+Made makeCustomer(std::mt19937& rng) {
     auto pick = [&](auto& arr) { return std::string(arr[rng() % (sizeof(arr) / sizeof(arr[0]))]); };
     auto digits = [&](int n) {
         std::string s;
         for (int k = 0; k < n; ++k) s += static_cast<char>('0' + rng() % 10);
         return s;
     };
-    Customer c;
-    std::string name = pick(kSurnames) + pick(kSyllables) + pick(kSyllables);
-    if (rng() % 5 == 0) name = "(주)" + pick(kSyllables) + pick(kSyllables) + "물산";
+    // Local numbers never start with 0 or 1.
+    auto local = [&](int n) { return std::to_string(2 + rng() % 8) + digits(n - 1); };
+    Made m;
+    auto& c = m.c;
+    c.SLM01 = pick(kSurnames) + pick(kSyllables) + pick(kSyllables);
+    if (rng() % 5 == 0) c.SLM01 = "(주)" + pick(kSyllables) + pick(kSyllables) + "물산";
+    c.SLM02 = pick(kSurnames) + pick(kSyllables) + pick(kSyllables);
+    c.SLM04 = pick(kClasses);
+    c.SLM24 = rng() % 2 ? "총무부" : "";
     std::string area = pick(kAreas);
-    std::string local = digits(3 + static_cast<int>(rng() % 2)) + digits(4);
-    c.phoneDigits = local;
-    std::string mainPhone = area + (area == "02" ? "  -" : " -") + local.substr(0, local.size() - 4) + "-" + local.substr(local.size() - 4);
-    std::string mobile = "010-" + digits(4) + "-" + digits(4);
-    char num[16];
-    std::snprintf(num, sizeof num, "%10d", i + 1);
-    c.number = num;
-    std::string date = "20" + std::to_string(10 + rng() % 15) + "." + std::to_string(10 + rng() % 3) + "." +
-                       std::to_string(10 + rng() % 18);
-    std::string addr1 = pick(kDistricts), addr2 = std::to_string(rng() % 999) + "-" + std::to_string(rng() % 99) + " " +
-                                                  std::to_string(1 + rng() % 15) + "층";
-    std::string contact = pick(kSurnames) + pick(kSyllables) + pick(kSyllables);
-    std::string dept = rng() % 2 ? "총무부" : "";
-    std::string cls = pick(kClasses);
-    std::string loc1 = "역에서 " + std::to_string(rng() % 9 + 1) + "번 출구 " + pick(kSyllables) + "빌딩";
-    std::string slm65 = cut(stripped(date + name + contact + dept + cls + "," + mainPhone + ",,," + mobile + ",,,", true), 150);
-    c.values = {{"SLM01", name},    {"SLM02", contact},  {"SLM04", cls},     {"SLM05", c.number},
-                {"SLM07", date},    {"SLM12", mobile},   {"SLM24", dept},    {"SLM31", digits(3) + "-" + digits(3)},
-                {"SLM32", addr1},   {"SLM33", addr2},    {"SLM34", mainPhone}, {"SLM39", "2"},
-                {"SLM49", "1"},     {"SLM65", slm65},    {"SLM66", cut(stripped(addr1 + addr2, true), 76)},
-                {"SLM67", cut(stripped(loc1, false), 120)}, {"TBM03", date}, {"TBM04", std::to_string(rng() % 500)},
-                {"TBM05", std::to_string((rng() % 5000) * 1000)}, {"TBM06", "0"}, {"TBM07", "0"},
-                {"TBM10", std::to_string((rng() % 50) * 1000)}, {"TBM11", "0"}, {"TBM12", "오프라인"},
-                {"TBM21", loc1},    {"SLM80", "N"}};
-    return c;
+    m.ring = area + local(area == "02" ? 8 : 7);
+    c.SLM34 = qd::formatPhone(m.ring);
+    c.SLM12 = qd::formatPhone("010" + local(8));
+    c.SLM07 = dateText(2010 + static_cast<int>(rng() % 15), 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
+    c.SLM31 = digits(3) + "-" + digits(3);
+    c.SLM32 = pick(kDistricts);
+    c.SLM33 = std::to_string(rng() % 999) + "-" + std::to_string(rng() % 99) + " " + std::to_string(1 + rng() % 15) + "층";
+    c.SLM39 = "2";
+    c.SLM49 = "1";
+    c.TBM12 = "오프라인";
+    c.TBM21 = "역에서 " + std::to_string(rng() % 9 + 1) + "번 출구 " + pick(kSyllables) + "빌딩";
+    c.SLM80 = "N";
+    return m;
 }
-
-bool numericField(const std::string& f) { return f.rfind("TBM0", 0) == 0 || f == "TBM10" || f == "TBM11"; }
 
 void check(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -107,6 +127,12 @@ void exec(sqlite3* db, const std::string& sql) {
     }
 }
 
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* q = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr), db, "prepare");
+    return q;
+}
+
 double timeUs(int n, const std::function<void(int)>& fn) {
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i) fn(i);
@@ -114,77 +140,257 @@ double timeUs(int n, const std::function<void(int)>& fn) {
     return std::chrono::duration<double, std::micro>(t1 - t0).count() / n;
 }
 
-void report(const char* op, int records, double ours, double sqlite) {
-    std::printf("op=%s n=%d ours_us=%.1f sqlite_us=%.1f ratio=%.2f\n", op, records, ours, sqlite, ours / sqlite);
+double seconds(const std::function<void()>& fn) {
+    auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Median time of runs, each after sync(), and the syncs one run made.
+struct SyncBound {
+    double medianUs;
+    double syncs;
+};
+SyncBound syncBound(int runs, const std::function<void(int)>& fn) {
+    std::vector<double> t;
+    long syncs = 0;
+    for (int i = 0; i < runs; ++i) {
+        ::sync();
+        long before = gSyncs;
+        auto t0 = std::chrono::steady_clock::now();
+        fn(i);
+        t.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        syncs += gSyncs - before;
+    }
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], static_cast<double>(syncs) / runs};
+}
+
+void line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void line(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
-std::string sqliteColumns(const std::vector<Field>& fields) {
-    std::string s;
-    for (const auto& f : fields) {
-        if (!s.empty()) s += ", ";
-        s += f.name + (f.type == 'N' ? " INTEGER" : " TEXT");
+// A data folder whose customer table is grown customer by customer through
+// addCustomer, in bulk (one table lock, a commit per thousand).
+struct Office {
+    std::string data;
+    std::string shape;
+    Table tbm, log, cid;
+};
+
+void grow(const std::string& data, const std::vector<Made>& made, const std::vector<std::size_t>& order, bool risingDates) {
+    Table tbm, log;
+    qd::openTable(tbm, qd::TableId::Customers, data, true);
+    qd::openTable(log, qd::TableId::ChangeLog, data, true);
+    tbm.beginBulk();
+    log.beginBulk();
+    int k = 0;
+    for (std::size_t i : order) {
+        if (k > 0 && k % 1000 == 0) {
+            tbm.bulkCommit();
+            log.bulkCommit();
+        }
+        qd::Customer c = made[i].c;
+        if (risingDates) {
+            // Ten years of registrations, one after another.
+            int day = static_cast<int>(static_cast<long long>(k) * 3650 / static_cast<long long>(order.size()));
+            c.SLM07 = dateText(2015 + day / 365, 1 + (day % 365) / 31 % 12, 1 + day % 28);
+        }
+        qd::addCustomer(tbm, c, qd::NewNumber::Take, &log, qd::kLogEntered);
+        ++k;
     }
-    return s;
+    tbm.endBulk();
+    log.endBulk();
 }
 
-// The whole save of a new order for an existing customer, in a data folder
-// whose customer table holds the generated customers and whose day file
-// already holds 2,000 orders. Nothing to compare with: time only.
-void benchSaveOrder(const fs::path& dir, const std::string& builtTbm, const std::vector<Customer>& customers,
-                    std::mt19937& rng) {
-    const std::string data = (dir / "data").string();
+std::string makeOffice(const fs::path& dir, const std::string& name) {
+    std::string data = (dir / name).string() + "/";
     qd::initDataFolder(data);
-    for (const char* ext : {".DBF", ".NSX"}) {
-        fs::path from = fs::path(builtTbm).replace_extension(ext);
-        fs::copy_file(from, fs::path(data) / (std::string("TBM") + ext), fs::copy_options::overwrite_existing);
+    return data;
+}
+
+qd::cid::TCallerData asCaller(const qd::TCallerData& d) {
+    qd::cid::TCallerData c;
+    c.CustNo = d.CustNo;
+    c.CustName = d.CustName;
+    c.Addr1 = d.Addr1;
+    c.Addr2 = d.Addr2;
+    c.Info = d.Info;
+    c.Mode = d.Mode;
+    return c;
+}
+
+// The ring through the program's own pipeline: number in, lookup, call-log
+// record committed, list row made.
+struct Ringer {
+    Table tbm, cid;
+    qd::cid::CallReception rec;
+    int rows = 0;
+    explicit Ringer(const std::string& data) {
+        qd::openTable(tbm, qd::TableId::Customers, data, true);
+        qd::openTable(cid, qd::TableId::CallLog, data, true);
+        rec.host.OnCallerLookup = [this](const std::string& digits, bool loc) {
+            return asCaller(qd::lookupCaller(tbm, digits, loc, {}));
+        };
+        rec.attach(cid);
     }
-    const qd::Date day{2026, 12, 13};
-    qd::TTSSet set;
-    Table tbm, tsh, tbd, dra, log, cid;
-    qd::openTable(tbm, qd::TableId::Customers, data, true);
-    qd::openTable(tsh, qd::TableId::OrderHistory, data, true);
-    qd::openTable(tbd, qd::TableId::Drivers, data, true);
-    qd::openTable(dra, qd::TableId::RouteFares, data, true);
-    qd::openTable(log, qd::TableId::ChangeLog, data, true);
-    qd::openTable(cid, qd::TableId::CallLog, data, true);
-    qd::SaveTables tables{data, true, &tbm, &tsh, &tbd, &dra, &log, &cid};
-    auto saveOne = [&](int k) {
-        Table dayTable;
-        qd::openDay(dayTable, data, true, day);
-        qd::OrderForm f;
-        f.orderDate = day;
-        f.customerNumber = customers[static_cast<std::size_t>(rng() % customers.size())].number;
-        qd::loadOrderForm(f, tbm, dayTable, set, data, "");
-        dayTable.close();
-        f.order.TSD11 = "강남역 " + std::to_string(k % 10) + "번 출구";
-        f.order.TSD21 = "서울역 서부";
-        f.order.TSD36 = f.order.TSD10 = 12000;
-        qd::SaveProgress p;
-        auto out = qd::SaveOrder(qd::planSaveOrder(f, set), set, tables, p, {});
-        if (!out.saved()) {
-            std::fprintf(stderr, "save_order: %s\n", out.message.c_str());
+    bool ring(const std::string& number) {
+        qd::cid::IncomingCall call;
+        call.lineName = "시험";
+        call.number = number;
+        auto o = rec.recordCall(call);
+        ++rows;
+        for (int col = 0; col < qd::cid::kCallListColumns; ++col)
+            benchmark::DoNotOptimize(qd::cid::callListCell(o.row, col, rows));
+        return !o.row.custNo.empty();
+    }
+};
+
+// Numbers of callers who are not customers: landlines whose local part
+// starts with 1 (no customer's does), so the lookup tries twice.
+std::vector<std::string> unknownNumbers(std::mt19937& rng, int n) {
+    std::vector<std::string> v;
+    for (int i = 0; i < n; ++i) v.push_back("031" + std::to_string(1000000 + rng() % 999999));
+    return v;
+}
+
+double ringUs(Ringer& r, const std::vector<std::string>& numbers, bool expectKnown) {
+    return timeUs(static_cast<int>(numbers.size()), [&](int i) {
+        if (r.ring(numbers[static_cast<std::size_t>(i)]) != expectKnown) {
+            std::fprintf(stderr, "ring: %s %s\n", numbers[static_cast<std::size_t>(i)].c_str(),
+                         expectKnown ? "not found" : "found");
             std::exit(1);
         }
-    };
-    for (int k = 0; k < 2000; ++k) saveOne(k);
-    const int n = 200;
-    double ours = timeUs(n, [&](int i) { saveOne(i); });
-    std::printf("op=save_order n=%zu day_orders=2000 ours_us=%.1f\n", customers.size(), ours);
-    std::fflush(stdout);
+    });
 }
 
-// One tick of the daily window's live list on a day of 2,000 orders: when
-// nothing was written since the last tick (the change stamp alone is read),
-// and when another handle changed one order (the day is read again).
-void benchDayRefresh(const fs::path& dir) {
-    const std::string data = (dir / "dayrefresh").string();
+// The longest gap between the ticks of a 10 ms timer while rings arrive
+// every 100 ms on the same event loop.
+void ringGap(const std::string& data, const std::string& shape, int n, const std::vector<std::string>& known,
+             std::mt19937& rng) {
+    int argc = 1;
+    char name[] = "quickdesk-bench";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    Ringer r(data);
+    auto unknown = unknownNumbers(rng, 20);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, worst = 0;
+    int rings = 0;
+    QTimer tick, ringer, stop;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        qint64 now = clock.elapsed();
+        if (last) worst = std::max(worst, now - last);
+        last = now;
+    });
+    QObject::connect(&ringer, &QTimer::timeout, [&] {
+        if (rings % 2) r.ring(unknown[static_cast<std::size_t>(rings) % unknown.size()]);
+        else r.ring(known[static_cast<std::size_t>(rings) % known.size()]);
+        ++rings;
+    });
+    QObject::connect(&stop, &QTimer::timeout, &app, &QCoreApplication::quit);
+    tick.start(10);
+    ringer.start(100);
+    stop.setSingleShot(true);
+    stop.start(4000);
+    app.exec();
+    line("op=ring_gap n=%d shape=%s rings=%d tick_ms=10 max_gap_ms=%lld target_ms=50", n, shape.c_str(), rings,
+         static_cast<long long>(worst));
+}
+
+// SQLite with the same customers: the table, a phone table (digits,
+// customer) with an index, and an FTS5 trigram index of the phone digits.
+struct Lite {
+    sqlite3* db = nullptr;
+    std::string path;
+};
+
+std::string phoneDigits(const std::string& slm65) {
+    // The phone entries of the search text: the parts after the first comma.
+    auto comma = slm65.find(',');
+    return comma == std::string::npos ? std::string() : slm65.substr(comma + 1);
+}
+
+void loadLite(Lite& lite, const std::string& tbmPath) {
+    sqlite3*& db = lite.db;
+    check(sqlite3_open(lite.path.c_str(), &db), db, "open");
+    exec(db, "PRAGMA journal_mode=WAL");
+    exec(db, "PRAGMA synchronous=FULL");
+    const auto& def = qd::tableDef(qd::TableId::Customers);
+    std::string cols, marks;
+    for (const auto& f : def.fields) {
+        cols += (cols.empty() ? "" : ", ") + f.name + (f.type == 'N' ? " INTEGER" : " TEXT");
+        marks += marks.empty() ? "?" : ",?";
+    }
+    exec(db, "CREATE TABLE tbm (" + cols + ")");
+    exec(db, "CREATE TABLE phones (digits TEXT, customer INTEGER)");
+    exec(db, "CREATE VIRTUAL TABLE phonetext USING fts5(digits, tokenize='trigram')");
+    exec(db, "BEGIN");
+    sqlite3_stmt* ins = prepare(db, "INSERT INTO tbm VALUES (" + marks + ")");
+    sqlite3_stmt* ph = prepare(db, "INSERT INTO phones VALUES (?, ?)");
+    sqlite3_stmt* ft = prepare(db, "INSERT INTO phonetext (rowid, digits) VALUES (?, ?)");
+    Table t;
+    t.open(tbmPath, Access::Shared, CommitLevel::Normal);
+    t.sweep([&] {
+        int k = 1;
+        for (const auto& f : def.fields) {
+            if (f.type == 'N') sqlite3_bind_int64(ins, k++, t.getInteger(f.name));
+            else sqlite3_bind_text(ins, k++, t.getTrimmed(f.name).c_str(), -1, SQLITE_TRANSIENT);
+        }
+        check(sqlite3_step(ins), db, "insert");
+        sqlite3_reset(ins);
+        const sqlite3_int64 row = sqlite3_last_insert_rowid(db);
+        const std::string phones = phoneDigits(t.getTrimmed("SLM65"));
+        std::size_t from = 0;
+        while (from <= phones.size()) {
+            std::size_t to = phones.find(',', from);
+            if (to == std::string::npos) to = phones.size();
+            if (to > from) {
+                sqlite3_bind_text(ph, 1, phones.substr(from, to - from).c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(ph, 2, row);
+                check(sqlite3_step(ph), db, "insert phone");
+                sqlite3_reset(ph);
+            }
+            from = to + 1;
+        }
+        sqlite3_bind_int64(ft, 1, row);
+        sqlite3_bind_text(ft, 2, phones.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(ft), db, "insert phone text");
+        sqlite3_reset(ft);
+        return true;
+    });
+    sqlite3_finalize(ins);
+    sqlite3_finalize(ph);
+    sqlite3_finalize(ft);
+    exec(db, "COMMIT");
+    for (const auto& tag : def.tags)
+        if (!tag.digits && tag.key.find('+') == std::string::npos)
+            exec(db, "CREATE INDEX i_" + tag.name + " ON tbm(" + tag.key + (tag.descending ? " DESC" : "") + ")");
+    exec(db, "CREATE INDEX i_phones ON phones(digits)");
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// One tick of the daily window's live list on a day of `orders` orders:
+// when nothing was written since the last tick (the change stamp alone is
+// read), and when another handle changed one order (the day is read again),
+// beside one sequential read of the whole day file.
+void benchDayRefresh(const fs::path& dir, int orders) {
+    const std::string data = (dir / ("dayrefresh" + std::to_string(orders))).string();
     qd::initDataFolder(data);
     const qd::Date day{2026, 12, 14};
-    const int orders = 2000;
+    std::string path;
     {
         Table d;
         qd::openDay(d, data, false, day);
+        path = d.path();
+        d.lockTable();
         for (int k = 1; k <= orders; ++k) {
             qd::OrderRecord o;
             o.TSD00 = qd::orderNumber(day, k);
@@ -198,8 +404,8 @@ void benchDayRefresh(const fs::path& dir) {
             o.TSD88 = k;
             d.appendBlank();
             qd::storeOrder(d, o);
-            d.unlock(d.recNo());
         }
+        d.unlockTable();
         d.commit();
     }
     qd::orders::ui::TSDayModel model;
@@ -208,12 +414,10 @@ void benchDayRefresh(const fs::path& dir) {
         std::fprintf(stderr, "day_refresh: %d rows listed\n", model.rowCount());
         std::exit(1);
     }
-    const int idleTicks = 5000;
-    double idle = timeUs(idleTicks, [&](int) {
+    double idle = timeUs(5000, [&](int) {
         if (model.tick() != qd::orders::ui::TSDayModel::Tick::Idle) std::abort();
     });
-    std::printf("op=day_refresh_idle n=%d ours_us=%.1f\n", orders, idle);
-    std::fflush(stdout);
+    line("op=day_refresh_idle n=%d ours_us=%.1f", orders, idle);
 
     Table other;
     qd::openDay(other, data, true, day);
@@ -230,8 +434,85 @@ void benchDayRefresh(const fs::path& dir) {
         if (model.tick() != qd::orders::ui::TSDayModel::Tick::Refreshed) std::abort();
         spent += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     }
-    std::printf("op=day_refresh_change n=%d ours_us=%.1f\n", orders, spent / changes);
-    std::fflush(stdout);
+    // The same file read whole, once, into memory.
+    std::string buf(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    double plain = timeUs(changes, [&](int) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0 || ::pread(fd, buf.data(), buf.size(), 0) != static_cast<ssize_t>(buf.size())) std::abort();
+        ::close(fd);
+        benchmark::DoNotOptimize(buf.data());
+    });
+    line("op=day_refresh_change n=%d ours_us=%.1f sequential_read_us=%.1f ratio=%.2f target=2", orders,
+         spent / changes, plain, spent / changes / plain);
+}
+
+// The whole save of a new order for an existing customer; beside it SQLite
+// making the same writes in one transaction.
+void benchSaveOrder(const std::string& data, Lite& lite, const std::vector<std::string>& numbers, std::mt19937& rng) {
+    const qd::Date day{2026, 12, 13};
+    qd::TTSSet set;
+    Table tbm, tsh, tbd, dra, log, cid;
+    qd::openTable(tbm, qd::TableId::Customers, data, true);
+    qd::openTable(tsh, qd::TableId::OrderHistory, data, true);
+    qd::openTable(tbd, qd::TableId::Drivers, data, true);
+    qd::openTable(dra, qd::TableId::RouteFares, data, true);
+    qd::openTable(log, qd::TableId::ChangeLog, data, true);
+    qd::openTable(cid, qd::TableId::CallLog, data, true);
+    qd::SaveTables tables{data, true, &tbm, &tsh, &tbd, &dra, &log, &cid};
+    auto saveOne = [&](int k) {
+        Table dayTable;
+        qd::openDay(dayTable, data, true, day);
+        qd::OrderForm f;
+        f.orderDate = day;
+        f.customerNumber = numbers[static_cast<std::size_t>(rng() % numbers.size())];
+        qd::loadOrderForm(f, tbm, dayTable, set, data, "");
+        dayTable.close();
+        f.order.TSD11 = "강남역 " + std::to_string(k % 10) + "번 출구";
+        f.order.TSD21 = "서울역 서부";
+        f.order.TSD36 = f.order.TSD10 = 12000;
+        qd::SaveProgress p;
+        auto out = qd::SaveOrder(qd::planSaveOrder(f, set), set, tables, p, {});
+        if (!out.saved()) {
+            std::fprintf(stderr, "save_order: %s\n", out.message.c_str());
+            std::exit(1);
+        }
+    };
+    for (int k = 0; k < 500; ++k) saveOne(k);
+    auto ours = syncBound(15, saveOne);
+
+    sqlite3* db = lite.db;
+    exec(db, "CREATE TABLE IF NOT EXISTS orders (no TEXT PRIMARY KEY, customer TEXT, origin TEXT, dest TEXT, fare INTEGER, "
+             "driver TEXT, seq INTEGER, serial TEXT)");
+    exec(db, "CREATE TABLE IF NOT EXISTS history (customer TEXT, date TEXT, origin TEXT, dest TEXT, fare INTEGER)");
+    exec(db, "CREATE INDEX IF NOT EXISTS i_history ON history(customer, date)");
+    sqlite3_stmt* o = prepare(db, "INSERT INTO orders VALUES (?, ?, '강남역 1번 출구', '서울역 서부', 12000, '', ?, 'c1')");
+    sqlite3_stmt* u = prepare(db, "UPDATE tbm SET TBM04 = TBM04 + 1, TBM05 = TBM05 + 12000, TBM03 = '2026.12.13' WHERE SLM05 = ?");
+    sqlite3_stmt* h = prepare(db, "INSERT INTO history VALUES (?, '2026.12.13', '강남역 1번 출구', '서울역 서부', 12000)");
+    int seq = 0;
+    auto liteOne = [&](int) {
+        const std::string& c = numbers[static_cast<std::size_t>(rng() % numbers.size())];
+        exec(db, "BEGIN IMMEDIATE");
+        ++seq;
+        sqlite3_bind_text(o, 1, ("261213-" + std::to_string(seq)).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(o, 2, c.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(o, 3, seq);
+        check(sqlite3_step(o), db, "order");
+        sqlite3_reset(o);
+        sqlite3_bind_text(u, 1, c.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(u), db, "customer");
+        sqlite3_reset(u);
+        sqlite3_bind_text(h, 1, c.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(h), db, "history");
+        sqlite3_reset(h);
+        exec(db, "COMMIT");
+    };
+    auto theirs = syncBound(15, liteOne);
+    sqlite3_finalize(o);
+    sqlite3_finalize(u);
+    sqlite3_finalize(h);
+    line("op=save_order n=%d day_orders=500 ours_median_us=%.0f ours_syncs=%.1f sqlite_median_us=%.0f sqlite_syncs=%.1f "
+         "ratio=%.2f",
+         tbm.recCount(), ours.medianUs, ours.syncs, theirs.medianUs, theirs.syncs, ours.medianUs / theirs.medianUs);
 }
 
 }  // namespace
@@ -241,212 +522,217 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     // "op=day_refresh": that benchmark alone.
     if (argc > 1 && std::string(argv[1]) == "op=day_refresh") {
-        benchDayRefresh(dir);
+        benchDayRefresh(dir, 2000);
+        benchDayRefresh(dir, 9000);
         fs::remove_all(dir);
         return 0;
     }
-    int records = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const auto& def = qd::tableDef(qd::TableId::Customers);
-    std::string dbf = (dir / "TBM.DBF").string();
-    std::string sqlitePath = (dir / "tbm.sqlite").string();
-
+    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::mt19937 rng(12345);
-    std::vector<Customer> customers;
-    customers.reserve(static_cast<std::size_t>(records));
-    for (int i = 0; i < records; ++i) customers.push_back(makeCustomer(i, rng));
+    std::vector<Made> made;
+    made.reserve(static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i) made.push_back(makeCustomer(rng));
+    std::vector<std::size_t> rising(made.size()), shuffled(made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) rising[i] = shuffled[i] = i;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
 
-    // Our table: records first, then all tags in one pass.
-    Table::create(dbf, def.fields);
+    line("# %d customers; ours: shared open, full commit; sqlite: WAL, synchronous=FULL", records);
+    // The shapes.
+    const std::string small = makeOffice(dir, "small");
     {
+        std::vector<std::size_t> first(shuffled.begin(), shuffled.begin() + std::min<std::size_t>(1000, shuffled.size()));
+        grow(small, made, first, false);
+    }
+    const std::string rise = makeOffice(dir, "rising");
+    long syncs = gSyncs;
+    double s = seconds([&] { grow(rise, made, rising, true); });
+    line("op=grow n=%d shape=grown_rising bulk_s=%.1f us_per_customer=%.1f syncs=%ld", records, s, s * 1e6 / records,
+         gSyncs - syncs);
+    const std::string rand = makeOffice(dir, "random");
+    syncs = gSyncs;
+    s = seconds([&] { grow(rand, made, shuffled, false); });
+    line("op=grow n=%d shape=grown_random bulk_s=%.1f us_per_customer=%.1f syncs=%ld", records, s, s * 1e6 / records,
+         gSyncs - syncs);
+    const std::string fresh = makeOffice(dir, "fresh");
+    for (const char* f : {"TBM.DBF", "TBM.NSX"}) fs::copy_file(rand + f, fresh + f, fs::copy_options::overwrite_existing);
+    s = seconds([&] {
         Table t;
-        t.open(dbf, Access::Exclusive);
-        for (const auto& c : customers) {
-            t.appendBlank();
-            for (const auto& [f, v] : c.values) t.replace(f, v);
-        }
-        t.commit();
-        t.createTags(def.tags);
-    }
-    // SQLite: the same rows and an index for every tag.
-    sqlite3* db = nullptr;
-    check(sqlite3_open(sqlitePath.c_str(), &db), db, "open");
-    exec(db, "PRAGMA journal_mode=WAL");
-    exec(db, "PRAGMA synchronous=FULL");
-    exec(db, "CREATE TABLE tbm (" + sqliteColumns(def.fields) + ")");
-    {
-        std::string cols, marks;
-        for (const auto& [f, v] : customers[0].values) {
-            cols += (cols.empty() ? "" : ",") + f;
-            marks += marks.empty() ? "?" : ",?";
-        }
-        exec(db, "BEGIN");
-        sqlite3_stmt* ins = nullptr;
-        check(sqlite3_prepare_v2(db, ("INSERT INTO tbm (" + cols + ") VALUES (" + marks + ")").c_str(), -1, &ins, nullptr), db, "prepare");
-        for (const auto& c : customers) {
-            int k = 1;
-            for (const auto& [f, v] : c.values) {
-                if (numericField(f)) sqlite3_bind_int64(ins, k++, std::atoll(v.c_str()));
-                else sqlite3_bind_text(ins, k++, v.c_str(), -1, SQLITE_TRANSIENT);
-            }
-            check(sqlite3_step(ins), db, "insert");
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        exec(db, "COMMIT");
-        for (const auto& tag : def.tags)
-            exec(db, "CREATE INDEX i_" + tag.name + " ON tbm(" + tag.key + (tag.descending ? " DESC" : "") + ")");
-        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-    }
-    std::printf("# %d customers; ours: shared open, full commit (table synced at every commit); "
-                "sqlite: WAL, synchronous=FULL\n", records);
+        t.open(fresh + "TBM.DBF", Access::Exclusive);
+        t.reindex();
+    });
+    line("op=reindex_all n=%d shape=fresh ours_s=%.1f", records, s);
+    const std::vector<std::pair<std::string, std::string>> shapes = {
+        {"grown_rising", rise}, {"grown_random", rand}, {"fresh", fresh}};
 
-    Table t;
-    t.open(dbf, Access::Shared, CommitLevel::Full);
-    t.setOrder("SLM05");
+    // The numbers that ring: customers' main phones (the table of 1,000
+    // holds the first thousand of the shuffled order).
+    std::vector<std::string> known, knownSmall;
+    for (int i = 0; i < 200; ++i) known.push_back(made[rng() % made.size()].ring);
+    for (int i = 0; i < 200; ++i) knownSmall.push_back(made[shuffled[rng() % std::min<std::size_t>(1000, shuffled.size())]].ring);
+    const auto unknown = unknownNumbers(rng, 200);
 
-    // The caller-ID lookup: a number as a substring of the phone search text.
+    // SQLite.
+    Lite lite;
+    lite.path = (dir / "tbm.sqlite").string();
+    s = seconds([&] { loadLite(lite, fresh + "TBM.DBF"); });
+    line("# sqlite loaded in %.1f s", s);
+
+    // Ring, on the table of 1,000 and on every shape.
+    double baseKnown, baseUnknown;
     {
-        const int n = 40;
-        std::vector<std::string> keys;
-        for (int i = 0; i < n; ++i) keys.push_back(customers[static_cast<std::size_t>(rng() % customers.size())].phoneDigits);
-        int oursHits = 0, liteHits = 0;
-        double ours = timeUs(n, [&](int i) {
-            int found = t.setFilter("? $ SLM65 .and. !deleted()", {keys[static_cast<std::size_t>(i)]});
-            for (t.goTop(); !t.eof(); t.skip()) benchmark::DoNotOptimize(t.getRaw("SLM01"));
-            t.clearFilter();
-            oursHits += found;
-        });
-        sqlite3_stmt* q = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT rowid, SLM01 FROM tbm WHERE instr(SLM65, ?) > 0", -1, &q, nullptr), db, "prepare");
-        double lite = timeUs(n, [&](int i) {
-            sqlite3_bind_text(q, 1, keys[static_cast<std::size_t>(i)].c_str(), -1, SQLITE_TRANSIENT);
+        Ringer r(small);
+        ringUs(r, knownSmall, true);  // warm
+        baseKnown = ringUs(r, knownSmall, true);
+        baseUnknown = ringUs(r, unknownNumbers(rng, 200), false);
+        line("op=ring n=1000 shape=grown_random caller=known ours_us=%.0f", baseKnown);
+        line("op=ring n=1000 shape=grown_random caller=unknown ours_us=%.0f", baseUnknown);
+    }
+    for (const auto& [shape, data] : shapes) {
+        Ringer r(data);
+        ringUs(r, std::vector<std::string>(known.begin(), known.begin() + 20), true);
+        double k = ringUs(r, known, true);
+        double u = ringUs(r, unknown, false);
+        line("op=ring n=%d shape=%s caller=known ours_us=%.0f vs_1000=%.2f target=2", records, shape.c_str(), k, k / baseKnown);
+        line("op=ring n=%d shape=%s caller=unknown ours_us=%.0f vs_1000=%.2f target=2", records, shape.c_str(), u,
+             u / baseUnknown);
+    }
+
+    // The lookup alone against SQLite's best: the phone table and FTS5.
+    {
+        sqlite3_stmt* byPhone = prepare(lite.db, "SELECT t.* FROM phones p JOIN tbm t ON t.rowid = p.customer WHERE p.digits = ?");
+        sqlite3_stmt* byText = prepare(lite.db, "SELECT t.* FROM phonetext f JOIN tbm t ON t.rowid = f.rowid WHERE f.digits MATCH ?");
+        auto run = [&](sqlite3_stmt* q, const std::string& v) {
+            sqlite3_bind_text(q, 1, v.c_str(), -1, SQLITE_TRANSIENT);
+            int rows = 0;
             while (sqlite3_step(q) == SQLITE_ROW) {
-                benchmark::DoNotOptimize(sqlite3_column_text(q, 1));
-                ++liteHits;
+                benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
+                ++rows;
             }
             sqlite3_reset(q);
+            return rows;
+        };
+        double phone = timeUs(static_cast<int>(known.size()), [&](int i) {
+            if (run(byPhone, known[static_cast<std::size_t>(i)]) == 0) std::abort();
         });
-        sqlite3_finalize(q);
-        if (oursHits != liteHits) std::fprintf(stderr, "phone_lookup: %d matches against %d\n", oursHits, liteHits);
-        report("phone_lookup", records, ours, lite);
+        double fts = timeUs(static_cast<int>(known.size()), [&](int i) {
+            if (run(byText, "\"" + known[static_cast<std::size_t>(i)] + "\"") == 0) std::abort();
+        });
+        sqlite3_finalize(byPhone);
+        sqlite3_finalize(byText);
+        for (const auto& [shape, data] : shapes) {
+            Table t;
+            qd::openTable(t, qd::TableId::Customers, data, true);
+            for (int i = 0; i < 20; ++i) qd::lookupCaller(t, known[static_cast<std::size_t>(i)], false, {});  // warm
+            double ours = timeUs(static_cast<int>(known.size()), [&](int i) {
+                if (qd::lookupCaller(t, known[static_cast<std::size_t>(i)], false, {}).CustNo.empty()) std::abort();
+            });
+            line("op=phone_lookup n=%d shape=%s ours_us=%.1f sqlite_phone_table_us=%.1f ratio=%.2f target=2 "
+                 "sqlite_fts5_trigram_us=%.1f ratio_fts5=%.2f",
+                 records, shape.c_str(), ours, phone, ours / phone, fts, ours / fts);
+        }
     }
 
-    auto randomNumber = [&] { return customers[static_cast<std::size_t>(rng() % customers.size())].number; };
+    // A substring search of the address text through its tag.
     {
-        const int n = 20000;
+        const std::vector<std::string> needles = {"역삼동", "서교동", "우동", "관철동", "1층"};
+        double freshUs = 0;
+        std::vector<std::pair<std::string, double>> got;
+        for (const auto& [shape, data] : shapes) {
+            Table t;
+            qd::openTable(t, qd::TableId::Customers, data, true);
+            qd::findByAddress(t, needles[0]);  // warm
+            double us = timeUs(static_cast<int>(needles.size()), [&](int i) {
+                benchmark::DoNotOptimize(qd::findByAddress(t, needles[static_cast<std::size_t>(i)]));
+            });
+            got.push_back({shape, us});
+            if (shape == "fresh") freshUs = us;
+        }
+        for (const auto& [shape, us] : got)
+            line("op=search_address n=%d shape=%s ours_us=%.0f vs_reindexed=%.2f target=1.5", records, shape.c_str(), us,
+                 us / freshUs);
+    }
+
+    // Lookups by number, opening and seeking (fresh table).
+    {
+        Table t;
+        qd::openTable(t, qd::TableId::Customers, fresh, true);
+        t.setOrder("SLM05");
         std::vector<std::string> keys;
-        for (int i = 0; i < n; ++i) keys.push_back(randomNumber());
-        double ours = timeUs(n, [&](int i) {
+        for (int i = 0; i < 20000; ++i) keys.push_back(qd::customerKey(std::to_string(1 + rng() % records)));
+        double ours = timeUs(20000, [&](int i) {
             if (!t.seekExact(keys[static_cast<std::size_t>(i)])) std::abort();
             benchmark::DoNotOptimize(t.getRaw("SLM01"));
         });
-        sqlite3_stmt* q = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT * FROM tbm WHERE SLM05 = ?", -1, &q, nullptr), db, "prepare");
-        double lite = timeUs(n, [&](int i) {
+        sqlite3_stmt* q = prepare(lite.db, "SELECT * FROM tbm WHERE SLM05 = ?");
+        double theirs = timeUs(20000, [&](int i) {
             sqlite3_bind_text(q, 1, keys[static_cast<std::size_t>(i)].c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(q) != SQLITE_ROW) std::abort();
             benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
             sqlite3_reset(q);
         });
         sqlite3_finalize(q);
-        report("seek_number", records, ours, lite);
+        line("op=seek_number n=%d shape=fresh ours_us=%.1f sqlite_us=%.1f ratio=%.2f", records, ours, theirs, ours / theirs);
     }
 
+    // Sync-bound writes: median of runs, sync before each, syncs per write.
     {
-        const int n = 300;
-        std::vector<Customer> extra;
-        for (int i = 0; i < n; ++i) extra.push_back(makeCustomer(records + i, rng));
-        double ours = timeUs(n, [&](int i) {
-            t.appendBlank();
-            for (const auto& [f, v] : extra[static_cast<std::size_t>(i)].values) t.replace(f, v);
-            t.commit();
-            t.unlock(t.recNo());
+        Table tbm, log;
+        qd::openTable(tbm, qd::TableId::Customers, rand, true);
+        qd::openTable(log, qd::TableId::ChangeLog, rand, true);
+        std::vector<Made> extra;
+        for (int i = 0; i < 15; ++i) extra.push_back(makeCustomer(rng));
+        auto ours = syncBound(15, [&](int i) {
+            qd::addCustomer(tbm, extra[static_cast<std::size_t>(i)].c, qd::NewNumber::Take, &log, qd::kLogEntered);
         });
-        std::string cols, marks;
-        for (const auto& [f, v] : extra[0].values) {
-            cols += (cols.empty() ? "" : ",") + f;
-            marks += marks.empty() ? "?" : ",?";
-        }
-        sqlite3_stmt* ins = nullptr;
-        check(sqlite3_prepare_v2(db, ("INSERT INTO tbm (" + cols + ") VALUES (" + marks + ")").c_str(), -1, &ins, nullptr), db, "prepare");
-        double lite = timeUs(n, [&](int i) {
-            int k = 1;
-            for (const auto& [f, v] : extra[static_cast<std::size_t>(i)].values) {
-                if (numericField(f)) sqlite3_bind_int64(ins, k++, std::atoll(v.c_str()));
-                else sqlite3_bind_text(ins, k++, v.c_str(), -1, SQLITE_TRANSIENT);
-            }
-            check(sqlite3_step(ins), db, "insert");
+        const auto& def = qd::tableDef(qd::TableId::Customers);
+        std::string marks;
+        for (std::size_t i = 0; i < def.fields.size(); ++i) marks += i ? ",?" : "?";
+        sqlite3_stmt* ins = prepare(lite.db, "INSERT INTO tbm (SLM01, SLM05, SLM34, SLM65) VALUES (?, ?, ?, ?)");
+        auto theirs = syncBound(15, [&](int i) {
+            const auto& c = extra[static_cast<std::size_t>(i)].c;
+            sqlite3_bind_text(ins, 1, c.SLM01.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 2, std::to_string(records + 1 + i).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 3, c.SLM34.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 4, c.SLM34.c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(ins), lite.db, "insert");
             sqlite3_reset(ins);
         });
         sqlite3_finalize(ins);
-        report("append_customer", records, ours, lite);
-    }
+        line("op=append_customer n=%d shape=grown_random ours_median_us=%.0f ours_syncs=%.1f sqlite_median_us=%.0f "
+             "sqlite_syncs=%.1f ratio=%.2f",
+             records, ours.medianUs, ours.syncs, theirs.medianUs, theirs.syncs, ours.medianUs / theirs.medianUs);
 
-    {
-        const int n = 300;
         std::vector<std::string> keys;
-        for (int i = 0; i < n; ++i) keys.push_back(randomNumber());
-        double ours = timeUs(n, [&](int i) {
-            if (!t.seekExact(keys[static_cast<std::size_t>(i)])) std::abort();
-            int r = t.recNo();
-            t.lock(r);
-            t.replaceInteger("TBM04", t.getInteger("TBM04") + 1);
-            t.replaceInteger("TBM05", t.getInteger("TBM05") + 15000);
-            t.commit();
-            t.unlock(r);
+        for (int i = 0; i < 15; ++i) keys.push_back(qd::customerKey(std::to_string(1 + rng() % records)));
+        tbm.setOrder("SLM05");
+        ours = syncBound(15, [&](int i) {
+            if (!tbm.seekExact(keys[static_cast<std::size_t>(i)])) std::abort();
+            int r = tbm.recNo();
+            tbm.lock(r);
+            tbm.replaceInteger("TBM04", tbm.getInteger("TBM04") + 1);
+            tbm.replaceInteger("TBM05", tbm.getInteger("TBM05") + 15000);
+            tbm.unlock(r);
+            tbm.commit();
         });
-        sqlite3_stmt* up = nullptr;
-        check(sqlite3_prepare_v2(db, "UPDATE tbm SET TBM04 = TBM04 + 1, TBM05 = TBM05 + 15000 WHERE SLM05 = ?", -1, &up, nullptr), db, "prepare");
-        double lite = timeUs(n, [&](int i) {
+        sqlite3_stmt* up = prepare(lite.db, "UPDATE tbm SET TBM04 = TBM04 + 1, TBM05 = TBM05 + 15000 WHERE SLM05 = ?");
+        theirs = syncBound(15, [&](int i) {
             sqlite3_bind_text(up, 1, keys[static_cast<std::size_t>(i)].c_str(), -1, SQLITE_TRANSIENT);
-            check(sqlite3_step(up), db, "update");
+            check(sqlite3_step(up), lite.db, "update");
             sqlite3_reset(up);
         });
         sqlite3_finalize(up);
-        report("update_customer", records, ours, lite);
+        line("op=update_customer n=%d shape=grown_random ours_median_us=%.0f ours_syncs=%.1f sqlite_median_us=%.0f "
+             "sqlite_syncs=%.1f ratio=%.2f",
+             records, ours.medianUs, ours.syncs, theirs.medianUs, theirs.syncs, ours.medianUs / theirs.medianUs);
     }
-    t.close();
-    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-
     {
-        const int n = 300;
-        std::vector<std::string> keys;
-        for (int i = 0; i < n; ++i) keys.push_back(randomNumber());
-        double ours = timeUs(n, [&](int i) {
-            Table u;
-            u.open(dbf, Access::Shared, CommitLevel::Full);
-            u.setOrder("SLM05");
-            if (!u.seekExact(keys[static_cast<std::size_t>(i)])) std::abort();
-            benchmark::DoNotOptimize(u.getRaw("SLM01"));
-            u.close();
-        });
-        double lite = timeUs(n, [&](int i) {
-            sqlite3* d2 = nullptr;
-            check(sqlite3_open_v2(sqlitePath.c_str(), &d2, SQLITE_OPEN_READWRITE, nullptr), d2, "open");
-            sqlite3_stmt* q = nullptr;
-            check(sqlite3_prepare_v2(d2, "SELECT * FROM tbm WHERE SLM05 = ?", -1, &q, nullptr), d2, "prepare");
-            sqlite3_bind_text(q, 1, keys[static_cast<std::size_t>(i)].c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(q) != SQLITE_ROW) std::abort();
-            benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
-            sqlite3_finalize(q);
-            sqlite3_close(d2);
-        });
-        report("open_first_seek", records, ours, lite);
+        std::vector<std::string> numbers;
+        for (int i = 0; i < 1000; ++i) numbers.push_back(qd::customerKey(std::to_string(1 + rng() % records)));
+        benchSaveOrder(rand, lite, numbers, rng);
     }
-
-    {
-        double ours = timeUs(1, [&](int) {
-            Table u;
-            u.open(dbf, Access::Exclusive);
-            u.reindex();
-            u.close();
-        });
-        double lite = timeUs(1, [&](int) { exec(db, "REINDEX tbm"); });
-        report("reindex_all", records, ours, lite);
-    }
-    sqlite3_close(db);
-    benchSaveOrder(dir, dbf, customers, rng);
-    benchDayRefresh(dir);
+    benchDayRefresh(dir, 9000);
+    ringGap(rand, "grown_random", records, known, rng);
+    sqlite3_close(lite.db);
     fs::remove_all(dir);
     return 0;
 }

@@ -1404,7 +1404,7 @@ bool Table::showDeleted() const { return d->showDeleted; }
 
 // ---------------------------------------------------------------- counts
 
-void Table::sweep(const std::function<bool()>& fn) {
+void Table::sweepRecords(const std::function<bool(int, const char*)>& fn) {
     auto& x = *d;
     x.requireOpen();
     x.flush();
@@ -1419,17 +1419,35 @@ void Table::sweep(const std::function<bool()>& fn) {
         chunk.resize(static_cast<std::size_t>(want) * x.recLen);
         const std::uint32_t got = static_cast<std::uint32_t>(x.dbf.readAt(x.recOffset(first), chunk.data(), chunk.size()) / x.recLen);
         for (std::uint32_t k = 0; more && k < got; ++k) {
+            const char* rec = chunk.data() + static_cast<std::size_t>(k) * x.recLen;
             const std::uint32_t r = first + k;
-            x.rec.assign(chunk.data() + static_cast<std::size_t>(k) * x.recLen, x.recLen);
-            if (!x.visible(r, x.rec)) continue;
-            x.pos.recno = r;
-            x.pos.entry.clear();
-            x.atEof = x.atBof = false;
-            more = fn();
+            if (rec[0] == '*' && !x.showDeleted) continue;
+            if (x.filterOn()) {
+                if (r <= x.snapshot && !std::binary_search(x.matches.begin(), x.matches.end(), r)) continue;
+                if (!x.filter->test(engine::RecordView{rec})) continue;
+            }
+            more = fn(static_cast<int>(r), rec);
         }
         if (got < want) break;
     }
     x.toEof();
+}
+
+void Table::sweep(const std::function<bool()>& fn) {
+    auto& x = *d;
+    sweepRecords([&](int r, const char* rec) {
+        x.rec.assign(rec, x.recLen);
+        x.pos.recno = static_cast<std::uint32_t>(r);
+        x.pos.entry.clear();
+        x.atEof = x.atBof = false;
+        return fn();
+    });
+    x.toEof();
+}
+
+Table::FieldSpan Table::fieldSpan(std::string_view field) const {
+    const auto& f = d->layout[static_cast<std::size_t>(d->field(field))];
+    return {f.offset, f.width};
 }
 
 int Table::count() {

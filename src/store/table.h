@@ -164,6 +164,15 @@ public:
     // for lists that read the whole table. Each record is current while fn
     // runs (fn only reads); fn returns false to stop. Ends at the table's end.
     void sweep(const std::function<bool()>& fn);
+    // The same walk handing over each record's bytes as stored (deleted flag
+    // first) without making it current: for lists that read a few fields of
+    // every record, through fieldSpan().
+    void sweepRecords(const std::function<bool(int recno, const char* record)>& fn);
+    struct FieldSpan {
+        int offset = 0;
+        int width = 0;
+    };
+    FieldSpan fieldSpan(std::string_view field) const;
 
     int count();        // records in the current set
     int recCount();     // physical records, deleted ones included

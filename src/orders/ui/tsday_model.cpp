@@ -9,6 +9,8 @@
 #include <QColor>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <variant>
 
 namespace qd::orders::ui {
@@ -151,20 +153,46 @@ void TSDayModel::reload() {
     stamp_ = t_.changeStamp();
     count_ = t_.recCount();
     ++scans_;
-    t_.setOrder("TSD88");
+    // One sweep of the day file in record order, read in large runs, put in
+    // the sequence order (the TSD88 tag's: the number, then the record)
+    // here: walking the tag would read every order again, one read each.
+    struct Listed {
+        double seq;
+        int recNo;
+    };
+    std::vector<Listed> live;
     long long sum = 0;
-    std::vector<int> recNos;
-    t_.setFilter(kLiveOrders);
-    for (t_.goTop(); !t_.eof(); t_.skip(1)) {
-        sum += t_.getInteger("TSD10");
-        recNos.push_back(t_.recNo());
-    }
+    t_.clearFilter();
+    const auto state = t_.fieldSpan("TSD47"), fare = t_.fieldSpan("TSD10"), seq = t_.fieldSpan("TSD88");
+    auto number = [](const char* p, int width) {
+        char buf[32];
+        const int n = std::min(width, static_cast<int>(sizeof buf) - 1);
+        std::memcpy(buf, p, static_cast<std::size_t>(n));
+        buf[n] = '\0';
+        return std::strtod(buf, nullptr);  // blanks read as 0, like the tag's key
+    };
+    t_.sweepRecords([&](int recNo, const char* rec) {
+        if (rec[state.offset] == 'D') return true;  // kLiveOrders: cancelled orders are not listed
+        sum += static_cast<long long>(number(rec + fare.offset, fare.width));
+        live.push_back({number(rec + seq.offset, seq.width), recNo});
+        return true;
+    });
     sum_ = sum;
+    std::stable_sort(live.begin(), live.end(), [](const Listed& a, const Listed& b) { return a.seq < b.seq; });
+    std::vector<char> shown;
     if (mode_ != ListMode::All) {
-        recNos.clear();
+        shown.assign(static_cast<std::size_t>(t_.recCount()) + 1, 0);
         t_.setFilter(listModeFilter(mode_));
-        for (t_.goTop(); !t_.eof(); t_.skip(1)) recNos.push_back(t_.recNo());
+        t_.sweepRecords([&](int recNo, const char*) {
+            if (recNo < static_cast<int>(shown.size())) shown[static_cast<std::size_t>(recNo)] = 1;
+            return true;
+        });
+        t_.clearFilter();
     }
+    std::vector<int> recNos;
+    for (const auto& l : live)
+        if (shown.empty() || (l.recNo < static_cast<int>(shown.size()) && shown[static_cast<std::size_t>(l.recNo)]))
+            recNos.push_back(l.recNo);
     setRows(std::move(recNos));
 }
 
