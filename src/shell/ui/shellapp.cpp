@@ -13,6 +13,7 @@
 #include "shell/host.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
+#include "store/table.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
 
@@ -47,6 +48,13 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
     : QObject(parent), programFolder_(std::move(programFolder)),
       main_(std::make_unique<TFormMainDODorede>()) {
     main_->setCallerEnabled(false);
+    // What the table engine mended on its own (an index rebuilt, a memo file
+    // made anew) is shown once the current event is done, never in the middle
+    // of the table operation that found it.
+    store::Table::setNoticeHandler([this](const std::string& text) {
+        QMetaObject::invokeMethod(
+            this, [t = QString::fromStdString(text)] { qd::ui::inform(t); }, Qt::QueuedConnection);
+    });
     connect(main_.get(), &TFormMainDODorede::callerWindowRequested, this,
             &ShellApp::callerWindowRequested);
     connect(main_.get(), &TFormMainDODorede::latestCallOrderRequested, this,
@@ -59,7 +67,10 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
             Qt::QueuedConnection);
 }
 
-ShellApp::~ShellApp() { shutdown(); }
+ShellApp::~ShellApp() {
+    store::Table::setNoticeHandler({});
+    shutdown();
+}
 
 void ShellApp::start() {
     main_->show();
