@@ -10,6 +10,7 @@
 #include "platform/single_instance.h"
 #include "platform/termination.h"
 #include "shell/instance.h"
+#include "shell/ui/datafolder.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/shellapp.h"
 #include "store/folders.h"
@@ -213,6 +214,10 @@ int main(int argc, char* argv[]) {
                              pending.push_back(*r);
                      });
 
+    // No data folder with tables yet: the operator picks or makes one (the
+    // program still starts when the window is cancelled, and says so).
+    qd::shell::ui::offerDataFolder(folder);
+    if (termination.requested()) return 0;
     if (!qd::ui::signInAtStart(programLog, qd::dataLog(qd::dataFolderOf(folder)))) return 0;
     if (termination.requested()) return 0;
 

@@ -2,6 +2,7 @@
 
 #include "cid/ui/callermain.h"
 #include "drivers/ui/board_host.h"
+#include "drivers/ui/driveredit.h"
 #include "drivers/ui/drivermenu.h"
 #include "drivers/ui/drivertable.h"
 #include "export/ui/dbf2excel.h"
@@ -17,8 +18,10 @@
 #include "store/text.h"
 #include "store/ui/messages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QMenu>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -61,6 +64,20 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
             &ShellApp::latestCallOrderRequested);
     connect(main_.get(), &TFormMainDODorede::dailyWindowRequested, this,
             &ShellApp::showDailyWindow);
+    // "배달자 관리": the drivers' master data, once the data folder holds tables.
+    QAction* popUpDrivers = new QAction(QString::fromUtf8("배달자 관리"), main_->PopupMenu1);
+    popUpDrivers->setObjectName("PopUpDrivers");
+    main_->PopupMenu1->insertAction(main_->PopUpExit, popUpDrivers);
+    connect(main_->PopupMenu1, &QMenu::aboutToShow, this, [this, popUpDrivers] {
+        const bool on = started_.outcome != StartOutcome::NoTables && !dataFolder_.empty();
+        popUpDrivers->setEnabled(on);
+        popUpDrivers->setToolTip(on ? QString() : QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
+    });
+    connect(popUpDrivers, &QAction::triggered, this, [this] {
+        drivers::ui::TFormTSDriverEdit editor(programFolder_, dataFolder_, main_.get());
+        editor.exec();
+        if (board_ && board_->isVisible()) board_->refresh();  // new and deleted drivers show at once
+    });
     connect(this, &ShellApp::callerWindowRequested, this, &ShellApp::showCallerWindow);
     connect(this, &ShellApp::latestCallOrderRequested, this, &ShellApp::openLatestCallOrder);
     connect(main_.get(), &TFormMainDODorede::closed, qApp, &QCoreApplication::quit,
