@@ -1,5 +1,7 @@
 #include "controls/picture.h"
 
+#include "store/numbers.h"
+
 #include <algorithm>
 
 namespace qd::controls {
@@ -35,25 +37,18 @@ PictureKind pictureKind(std::string_view textFormat) {
 }
 
 std::string formatNumeric(std::string_view value, std::string_view picture) {
-    std::string digits;
-    for (char c : value)
-        if (c >= '0' && c <= '9') digits += c;
+    // No digit: nothing to show but the blanks.
+    if (value.find_first_of("0123456789") == std::string_view::npos)
+        return std::string(picture.size(), ' ');
+    return formatPicture(value, picture);
+}
 
-    std::string out;  // built backwards
-    std::size_t left = digits.size();
-    for (std::size_t i = picture.size(); i-- > 0 && left > 0;) {
-        char p = picture[i];
-        if (p == '9')
-            out += digits[--left];
-        else if (p == ',' || p == '.' || p == '-')
-            out += p;
+std::string numericPicture(int digits) {
+    std::string out;
+    for (int i = 0; i < std::max(digits, 4); ++i) {
+        if (i > 0 && i % 3 == 0) out.insert(out.begin(), ',');
+        out.insert(out.begin(), '9');
     }
-    std::reverse(out.begin(), out.end());
-
-    std::size_t firstNonBlank = value.find_first_not_of(" \t");
-    if (firstNonBlank != std::string_view::npos && value[firstNonBlank] == '-') out.insert(out.begin(), '-');
-
-    if (out.size() < picture.size()) out.insert(0, picture.size() - out.size(), ' ');
     return out;
 }
 

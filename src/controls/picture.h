@@ -24,10 +24,16 @@ PictureKind pictureKind(std::string_view textFormat);
 // The text a numeric field shows for value: the value's digits laid into the
 // picture from the right, separators copied only between digits, "-" in front
 // when the value starts with one, blanks on the left up to the picture's width.
-// Digits beyond the picture's count of "9" are dropped from the left. A
-// negative number that fills every digit position is one character wider than
-// the picture: its digits are never dropped to make room for the sign.
+// A value with more digits than the picture's count of "9" keeps every digit,
+// grouped the same way, and is wider than the picture (as the number
+// helpers' formatPicture does): a digit is never dropped. A negative number that fills
+// every digit position is one character wider than the picture as well.
 std::string formatNumeric(std::string_view value, std::string_view picture);
+
+// The numeric picture for a number field of that many digits: "9"s grouped by
+// three with "," ("999,999,999,999" for 12); never fewer than four digits
+// ("9,999"), so that it is always a numeric picture.
+std::string numericPicture(int digits);
 
 // The positions of an input picture.
 class InputPicture {

@@ -19,7 +19,9 @@ TEST(Picture, NumericFormatting) {
         {"1234567", "9,999,999", "1,234,567"},
         {"-1234", "99,999,999", "    -1,234"},
         {"", "9,999,999", "         "},
-        {"1234567", "999,999", "234,567"},       // digits beyond the picture drop from the left
+        {"1234567", "999,999", "1,234,567"},     // a wider value keeps every digit
+        {"123456789", "99,999,999", "123,456,789"},
+        {"-123456789", "99,999,999", "-123,456,789"},
         {"  1,234,567", "9,999,999", "1,234,567"},  // formatted text formats to itself
         {"12.5", "9,999", "  125"},              // whole numbers only
         {"1a2b3", "9,999", "  123"},
@@ -32,6 +34,19 @@ TEST(Picture, NumericFormatting) {
         {"-1234567", "9,999,999", "-1,234,567"},  // a full negative keeps its digits: one wider
     };
     for (auto c : cases) EXPECT_EQ(formatNumeric(c.value, c.picture), c.shown) << c.value << " in " << c.picture;
+}
+
+TEST(Picture, NumericPictureFromTheFieldWidth) {
+    struct Case { int digits; const char* picture; } cases[] = {
+        {12, "999,999,999,999"}, {10, "9,999,999,999"}, {7, "9,999,999"},
+        {6, "999,999"},          {4, "9,999"},          {2, "9,999"},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(numericPicture(c.digits), c.picture) << c.digits;
+        EXPECT_EQ(pictureKind(numericPicture(c.digits)), PictureKind::Numeric) << c.digits;
+    }
+    // A twelve-digit amount shows whole in its field's picture.
+    EXPECT_EQ(formatNumeric("123456789012", numericPicture(12)), "123,456,789,012");
 }
 
 TEST(Picture, WritingFitsTheValueToThePicture) {

@@ -197,13 +197,18 @@ TxEdit* TFormTSDayMenu::makeEdit(const FieldDef& def, QWidget* parent) {
     auto* e = new TxEdit(parent);
     e->setObjectName(QStringLiteral("xEdit") + QLatin1String(def.field));
     const int width = fieldWidth(def.table, def.field);
-    if (*def.format) {
-        e->setTextFormat(QString::fromLatin1(def.format));
+    std::string format = def.format;
+    // A number field's picture holds every digit its field can.
+    const bool numeric = controls::pictureKind(format) == controls::PictureKind::Numeric;
+    if (numeric && width > 0) format = controls::numericPicture(width);
+    if (!format.empty()) {
+        e->setTextFormat(QString::fromLatin1(format));
     } else {
         e->setMaxLength(width);
     }
     e->setImeMode(def.ime);
-    const int cols = def.columns ? def.columns : std::max(width, 4);
+    int cols = def.columns ? def.columns : std::max(width, 4);
+    if (numeric) cols = std::max(cols, int(format.size()));
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * cols + 12);
     e->installEventFilter(this);
     edits_[def.field] = e;

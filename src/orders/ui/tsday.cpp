@@ -780,8 +780,11 @@ void TFormTSDay::changeOrder() {
     openOrderWindow(openForOrder(shown_, o->TSD00, true, nullptr));
 }
 
-void TFormTSDay::orderSaved(const std::string& orderNumber, bool, bool label) {
+void TFormTSDay::orderSaved(const std::string& orderNumber, bool newOrder, bool label) {
     refreshNow();
+    // A new order taken here becomes the current row, as one from another PC does.
+    if (newOrder)
+        if (const int row = model_->rowOfNumber(orderNumber); row >= 0) setCurrentRow(row);
     if (label) printLabelOf(orderNumber);
 }
 

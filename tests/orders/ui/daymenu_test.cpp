@@ -247,6 +247,25 @@ TEST_F(OrderWindow, KnownCallerTakesAnOrderAndF12SavesIt) {
     EXPECT_EQ(text(next, "TBM04"), "1");
 }
 
+TEST_F(OrderWindow, LargeFiguresShowEveryDigit) {
+    {
+        Table t;
+        openTable(t, TableId::Customers, data_, false);
+        ASSERT_TRUE(findCustomer(t, known_));
+        t.lock(t.recNo());
+        t.replaceInteger("TBM04", 9999);
+        t.replaceInteger("TBM05", 123456789012);
+        t.replaceInteger("TBM11", 1234567890);
+        t.unlock(t.recNo());
+        t.commit();
+    }
+    TFormTSDayMenu* w = openForCall({"c240105-104000000-66666", "회선1", "", known_, ""});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(text(w, "TBM04"), "9,999");
+    EXPECT_EQ(text(w, "TBM05"), "123,456,789,012");
+    EXPECT_EQ(text(w, "TBM11"), "1,234,567,890");
+}
+
 TEST_F(OrderWindow, UnknownCallerBecomesANewCustomer) {
     TFormTSDayMenu* w = openForCall({kSerial, "회선2", "010-9876-5432", "", ""});
     ASSERT_NE(w, nullptr);

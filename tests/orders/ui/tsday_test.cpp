@@ -255,6 +255,17 @@ TEST_F(DailyWindow, RefreshShowsWhatAnotherHandleWroteAndAnIdleTickReadsNothing)
     EXPECT_EQ(w->model()->sum(), 33000);
     (void)second;
 
+    // A new order saved on this PC becomes current as well; a change leaves
+    // the cursor where it is.
+    selectNumber(w, first);
+    const std::string fourth = saveOrder(13000, "삼성역");
+    w->orderSaved(fourth, true, false);
+    ASSERT_EQ(w->model()->rowCount(), 4);
+    EXPECT_EQ(w->model()->row(w->currentRow())->order.TSD00, fourth);
+    selectNumber(w, first);
+    w->orderSaved(third, false, false);
+    EXPECT_EQ(w->model()->row(w->currentRow())->order.TSD00, first);
+
     // With the clock stopped the list stays as it is.
     w->ButtonClock->click();
     EXPECT_FALSE(w->refreshRunning());
