@@ -51,6 +51,14 @@ InstanceRequest callRequest(const std::string& number, const std::string& line) 
     return r;
 }
 
+std::string requestProblem(const InstanceRequest& request) {
+    const std::size_t size = encodeRequest(request).size();
+    if (size <= kMaxRequestBytes) return {};
+    std::string what = request.command == kCallCommand ? "the number (and line name) are" : "the request is";
+    return what + " too long to hand over: " + std::to_string(size) + " bytes, at most " +
+           std::to_string(kMaxRequestBytes) + " go in one request";
+}
+
 bool plainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (unsigned char c : name)

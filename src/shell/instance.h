@@ -46,6 +46,13 @@ InstanceRequest requestFromArguments(const std::vector<std::string>& args);
 // running program then takes its own).
 InstanceRequest callRequest(const std::string& number, const std::string& line);
 
+// The most bytes one request may have; the running program refuses a longer one.
+inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
+// Why a request cannot be handed to the running program (it is too long for
+// one request: a number or line name of many thousand characters); empty
+// when it can.
+std::string requestProblem(const InstanceRequest& request);
+
 // A file name without a folder: not empty, no "/" or "\", not "." or "..",
 // no control character. Names that come through a request must be plain.
 bool plainFileName(std::string_view name);

@@ -10,6 +10,7 @@
 #include "platform/single_instance.h"
 #include "platform/termination.h"
 #include "shell/instance.h"
+#include "shell/ui/guarded_app.h"
 #include "shell/ui/datafolder.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/shellapp.h"
@@ -112,6 +113,13 @@ static int askRunningProgram(int argc, char* argv[]) {
         dumpName = "CALLS-" + std::to_string(QCoreApplication::applicationPid()) + ".TXT";
         request = {qd::shell::kCallsCommand, {dumpName}};
     }
+    // A request the running program would refuse is not sent: saying that no
+    // program runs would be wrong.
+    static_assert(qd::platform::kMaxRequestBytes == qd::shell::kMaxRequestBytes);
+    if (const std::string problem = qd::shell::requestProblem(request); !problem.empty()) {
+        std::fprintf(stderr, "quickdesk: %s; nothing was handed over\n", problem.c_str());
+        return 2;
+    }
     const std::string bytes = qd::shell::encodeRequest(request);
     const QByteArray payload(bytes.data(), qsizetype(bytes.size()));
 
@@ -145,7 +153,8 @@ static int askRunningProgram(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (int rc = initDataOption(argc, argv); rc >= 0) return rc;
     if (needsNoDisplay(argc, argv)) return askRunningProgram(argc, argv);
-    QApplication app(argc, argv);
+    // An engine error that a window lets out is shown there and the program goes on.
+    qd::shell::ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("quickdesk");
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
     QCommandLineParser parser;

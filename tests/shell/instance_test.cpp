@@ -37,6 +37,16 @@ TEST(InstanceRequest, RefusesMalformedBytes) {
     for (const auto& bytes : cases) EXPECT_FALSE(decodeRequest(bytes).has_value()) << bytes;
 }
 
+TEST(InstanceRequest, ARequestTooLongToHandOverIsNamedBeforeSending) {
+    // "call", the number and their two NUL bytes make up the request.
+    const std::size_t fits = kMaxRequestBytes - 6;
+    EXPECT_EQ(requestProblem(callRequest(std::string(fits, '1'), "")), "");
+    const std::string problem = requestProblem(callRequest(std::string(fits + 1, '1'), ""));
+    EXPECT_NE(problem.find("too long"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(std::to_string(kMaxRequestBytes)), std::string::npos) << problem;
+    EXPECT_NE(requestProblem(callRequest("0311234567", std::string(kMaxRequestBytes, 'x'))), "");
+}
+
 TEST(InstanceSocketName, SameFolderSameNameWhateverTheSpelling) {
     qdtest::TempDir dir;
     std::filesystem::create_directories(dir.file("home/sub"));

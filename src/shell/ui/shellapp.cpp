@@ -14,6 +14,7 @@
 #include "shell/host.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
+#include "store/mounts.h"
 #include "store/table.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
@@ -110,6 +111,10 @@ void ShellApp::start() {
                 if (main_->isVisible() && main_->isMinimized()) main_->bringForward();
             });
 
+    // At every start while it lasts: on a mount that keeps record locks on
+    // this PC, two PCs overwrite each other's work unseen.
+    if (const std::string unsafe = unsafeShareText(dataFolder_); !unsafe.empty())
+        qd::ui::inform(QString::fromStdString(unsafe), main_.get());
     started_ = tables_.open(dataFolder_, fullCommitOf(programFolder_));
     main_->setCallerEnabled(started_.callerOn());
     switch (started_.outcome) {

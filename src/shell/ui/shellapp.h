@@ -44,7 +44,9 @@ public:
     const std::string& dataFolder() const { return dataFolder_; }
 
     // Shows the main window, creates the caller-ID window with the host
-    // operations, opens the tables (telling the operator when the data folder
+    // operations, tells the operator when the data folder's mount cannot
+    // carry record locks to the other PCs (qd::unsafeShareText), opens the
+    // tables (telling the operator when the data folder
     // holds no tables, a table cannot be opened or the call log is of an
     // older layout) and, when caller ID can work, starts the caller-ID
     // sources. The caller-ID window is shown either way. Then creates the

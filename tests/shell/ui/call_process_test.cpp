@@ -203,3 +203,15 @@ TEST_F(TwoPcs, CallWithoutARunningProgramFailsAndStartsNothing) {
     EXPECT_EQ(run({"--home", QString::fromStdString(pcA), "--call", "0311234567"}).exitCode, 1);
     EXPECT_TRUE(callLog().empty());
 }
+
+TEST_F(TwoPcs, AnOversizedNumberIsRefusedSayingWhatIsWrong) {
+    startPc(pcA);
+    const Finished call =
+        run({"--home", QString::fromStdString(pcA), "--call", QString(70000, QLatin1Char('1'))});
+    EXPECT_EQ(call.exitCode, 2);
+    EXPECT_NE(call.err.find("too long"), std::string::npos) << call.err;
+    EXPECT_EQ(call.err.find("does not run"), std::string::npos) << call.err;
+    // The program still takes calls.
+    EXPECT_EQ(run({"--home", QString::fromStdString(pcA), "--call", "0311234567"}).exitCode, 0);
+    EXPECT_TRUE(eventually([&] { return callLog().size() == 1; }));
+}
