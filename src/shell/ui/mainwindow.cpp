@@ -56,11 +56,14 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     PopUpHideWindow->setObjectName("PopUpHideWindow");
     PopUpDaily = PopupMenu1->addAction(QString::fromUtf8(kDailyMenuCaption));
     PopUpDaily->setObjectName("PopUpDaily");
+    PopUpUsers = PopupMenu1->addAction(QString::fromUtf8("사용자 관리"));
+    PopUpUsers->setObjectName("PopUpUsers");
     PopUpExit = PopupMenu1->addAction(QString::fromUtf8("종료"));
     PopUpExit->setObjectName("PopUpExit");
     connect(PopUpShowWindow, &QAction::triggered, this, &TFormMainDODorede::bringForward);
     connect(PopUpHideWindow, &QAction::triggered, this, &TFormMainDODorede::hideToTray);
     connect(PopUpDaily, &QAction::triggered, this, &TFormMainDODorede::dailyWindowRequested);
+    connect(PopUpUsers, &QAction::triggered, this, &TFormMainDODorede::usersWindowRequested);
     connect(PopUpExit, &QAction::triggered, this, &QWidget::close);
     // The same menu on the window itself, for desktops without a
     // notification area.

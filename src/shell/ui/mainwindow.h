@@ -32,6 +32,8 @@ public:
     QAction* PopUpShowWindow = nullptr;
     QAction* PopUpHideWindow = nullptr;
     QAction* PopUpDaily = nullptr;
+    // "사용자 관리": the operators window, for a supervisor.
+    QAction* PopUpUsers = nullptr;
     QAction* PopUpExit = nullptr;
 
     // The caller button shows the latest caller (an empty text puts back
@@ -57,6 +59,8 @@ signals:
     void latestCallOrderRequested();
     // The daily order window is to be shown: "일별 접수처리" of the menu.
     void dailyWindowRequested();
+    // The operators window is to be shown: "사용자 관리" of the menu.
+    void usersWindowRequested();
     // The window was closed: the program ends.
     void closed();
 

@@ -14,10 +14,12 @@
 #include "shell/host.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
+#include "store/rights.h"
 #include "store/mounts.h"
 #include "store/table.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
+#include "store/ui/operators.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,6 +67,19 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
             &ShellApp::latestCallOrderRequested);
     connect(main_.get(), &TFormMainDODorede::dailyWindowRequested, this,
             &ShellApp::showDailyWindow);
+    // Operators are managed by a supervisor only.
+    const auto supervisor = [this] {
+        const std::string data = dataFolder_.empty() ? dataFolderOf(programFolder_) : dataFolder_;
+        return hasRight(Right::Sup, programLog(programFolder_), dataLog(data));
+    };
+    connect(main_->PopupMenu1, &QMenu::aboutToShow, this,
+            [this, supervisor] { main_->PopUpUsers->setEnabled(supervisor()); });
+    connect(main_.get(), &TFormMainDODorede::usersWindowRequested, this, [this, supervisor] {
+        if (!supervisor()) return;
+        const std::string data = dataFolder_.empty() ? dataFolderOf(programFolder_) : dataFolder_;
+        qd::ui::TFormSLUsers users(programLog(programFolder_), dataLog(data), main_.get());
+        users.exec();
+    });
     // "배달자 관리": the drivers' master data, once the data folder holds tables.
     QAction* popUpDrivers = new QAction(QString::fromUtf8("배달자 관리"), main_->PopupMenu1);
     popUpDrivers->setObjectName("PopUpDrivers");

@@ -38,7 +38,8 @@ TEST(TFormMainDODorede, CaptionButtonAndIconMenu) {
     QStringList items;
     for (QAction* a : w.PopupMenu1->actions()) items << a->text();
     EXPECT_EQ(items, (QStringList{QString::fromUtf8("화면 보이기"), QString::fromUtf8("화면 감추기"),
-                                  QString::fromUtf8("일별 접수처리"), QString::fromUtf8("종료")}));
+                                  QString::fromUtf8("일별 접수처리"), QString::fromUtf8("사용자 관리"),
+                                  QString::fromUtf8("종료")}));
     EXPECT_EQ(w.balloonTitle(), QString::fromUtf8("도움말"));
     w.SpeedButtonCaller->grab().save("/tmp/helph-mainbutton.png");
     w.grab().save("/tmp/helph-mainwindow.png");
@@ -209,4 +210,30 @@ TEST(ShellApp, CallReachesTheCallerWindowAndTheMainWindowsButton) {
     EXPECT_TRUE(caller->model()->cellText(1, 6).trimmed().isEmpty());
     shell.shutdown();
     EXPECT_FALSE(shell.tables().callLog.isOpen());
+}
+
+TEST(ShellApp, OperatorsWindowOpensFromTheMenuForASupervisorOnly) {
+    // Passwords on, no operator set up: this PC's SUP right decides.
+    Office office(true);
+    qd::ini::writeValue(office.data + "LOG/SLUSER.INI", "PASS", "PassNoUse", "N");
+    ShellApp shell(office.home);
+    shell.start();
+    QAction* item = shell.mainWindow()->PopUpUsers;
+    for (const char* sup : {"N", "Y"}) {
+        qd::ini::writeValue(office.home + "LOG/SLSTRING.INI", "PASS", "SUP", sup);
+        emit shell.mainWindow()->PopupMenu1->aboutToShow();
+        EXPECT_EQ(item->isEnabled(), std::string(sup) == "Y") << sup;
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = w->metaObject()->className();
+                static_cast<QDialog*>(w)->reject();
+            }
+        });
+        item->trigger();  // a supervisor's window opens; anybody else's does not
+        QApplication::processEvents();
+        EXPECT_EQ(opened == "qd::ui::TFormSLUsers", std::string(sup) == "Y") << sup << " "
+                                                                         << opened.toStdString();
+    }
+    shell.shutdown();
 }
