@@ -10,6 +10,7 @@
 #include "platform/single_instance.h"
 #include "platform/termination.h"
 #include "shell/instance.h"
+#include "shell/replies.h"
 #include "shell/ui/guarded_app.h"
 #include "shell/ui/datafolder.h"
 #include "shell/ui/mainwindow.h"
@@ -54,13 +55,20 @@ static int initDataOption(int argc, char* argv[]) {
 
 // A later start hands its request to the running program. The running one
 // may hold the lock a moment before it listens, so this tries for a while.
-static bool forwardToRunning(const QString& socketName, const QByteArray& payload) {
+// With replyMs >= 0 it then waits that long for the request's reply.
+static qd::platform::InstanceAnswer forwardToRunning(const QString& socketName,
+                                                     const QByteArray& payload, int replyMs = -1) {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (qd::platform::sendInstanceRequest(socketName, payload, 1000)) return true;
+        auto answer = qd::platform::askInstance(socketName, payload, 1000, replyMs);
+        if (answer.handed) return answer;
         QThread::msleep(100);
     }
-    return false;
+    return {};
 }
+
+// How long a call rung from the command line waits for the running program
+// to say whether it recorded the call (it may still be starting).
+static constexpr int kCallReplyMs = 60000;
 
 static void addOptions(QCommandLineParser& parser) {
     parser.addHelpOption();
@@ -123,15 +131,30 @@ static int askRunningProgram(int argc, char* argv[]) {
     const std::string bytes = qd::shell::encodeRequest(request);
     const QByteArray payload(bytes.data(), qsizetype(bytes.size()));
 
-    bool handed = qd::platform::sendInstanceRequest(socketName, payload, 2000);
+    // A call's outcome comes back: recorded (exit 0) or not, and why (exit 1).
+    const int replyMs = dumpName.empty() ? kCallReplyMs : -1;
+    auto answer = qd::platform::askInstance(socketName, payload, 2000, replyMs);
     // Nobody answered: a program that holds its lock is still starting.
-    if (!handed && qd::shell::InstanceLock::heldElsewhere(programLog))
-        handed = forwardToRunning(socketName, payload);
-    if (!handed) {
+    if (!answer.handed && qd::shell::InstanceLock::heldElsewhere(programLog))
+        answer = forwardToRunning(socketName, payload, replyMs);
+    if (!answer.handed) {
         std::fprintf(stderr, "quickdesk does not run on %s: nothing was handed over\n", folder.c_str());
         return 1;
     }
-    if (dumpName.empty()) return 0;
+    if (dumpName.empty()) {
+        const auto reply = answer.reply ? qd::shell::decodeReply(std::string_view(
+                                              answer.reply->constData(), size_t(answer.reply->size())))
+                                        : std::nullopt;
+        if (!reply) {
+            std::fprintf(stderr,
+                         "quickdesk on %s took the call but did not say whether it recorded it "
+                         "(it may still be starting or have ended)\n",
+                         folder.c_str());
+            return 1;
+        }
+        std::fprintf(reply->ok ? stdout : stderr, "%s\n", reply->message.c_str());
+        return reply->ok ? 0 : 1;
+    }
 
     // The running program writes the list into its LOG folder.
     const QString path = QString::fromStdString(programLog + dumpName);
@@ -183,7 +206,7 @@ int main(int argc, char* argv[]) {
     case qd::shell::InstanceLock::State::Mine:
         break;
     case qd::shell::InstanceLock::State::Taken:
-        if (forwardToRunning(socketName, payload)) return 0;
+        if (forwardToRunning(socketName, payload).handed) return 0;
         std::fprintf(stderr, "quickdesk already runs on %s but does not answer\n", folder.c_str());
         return 1;
     case qd::shell::InstanceLock::State::Failed:
@@ -212,15 +235,22 @@ int main(int argc, char* argv[]) {
 
     // Requests that come before the start-up is through are answered afterwards.
     qd::shell::ui::ShellApp* shell = nullptr;
-    std::vector<qd::shell::InstanceRequest> pending;
+    std::vector<std::pair<qd::shell::InstanceRequest, quint64>> pending;
+    // A request with an outcome (a call) is answered with it.
+    const auto handle = [&](const qd::shell::InstanceRequest& r, quint64 ticket) {
+        if (const auto reply = shell->handleRequest(r)) {
+            const std::string bytes = qd::shell::encodeReply(*reply);
+            server.reply(ticket, QByteArray(bytes.data(), qsizetype(bytes.size())));
+        }
+    };
     QObject::connect(&server, &qd::platform::InstanceServer::requestReceived,
-                     [&](const QByteArray& bytes) {
+                     [&](const QByteArray& bytes, quint64 ticket) {
                          auto r = qd::shell::decodeRequest(std::string_view(bytes.data(), bytes.size()));
                          if (!r) return;
                          if (shell)
-                             shell->handleRequest(*r);
+                             handle(*r, ticket);
                          else
-                             pending.push_back(*r);
+                             pending.emplace_back(*r, ticket);
                      });
 
     // No data folder with tables yet: the operator picks or makes one (the
@@ -241,7 +271,7 @@ int main(int argc, char* argv[]) {
         }
         shellApp.start();
         shell = &shellApp;
-        for (const auto& r : pending) shellApp.handleRequest(r);
+        for (const auto& [r, ticket] : pending) handle(r, ticket);
         pending.clear();
     });
     const int rc = QApplication::exec();

@@ -55,13 +55,19 @@ void openAt(Table& table, const TableDef& def, const std::string& path, bool ful
     if (lacksTags(table, def)) {
         // An index made before a tag was added gets it when the table is free
         // for a moment; until then the tag's searches read the other tags.
+        // One try without waiting: while other PCs have the table open, this
+        // open must not stand still for the lock time-out every time.
         table.close();
+        const int timeout = Table::lockTimeoutMs();
+        Table::setLockTimeoutMs(0);
         try {
             Table alone;
             alone.open(path, Access::Exclusive, store::CommitLevel::Normal);
+            Table::setLockTimeoutMs(timeout);
             if (lacksTags(alone, def)) alone.createTags(def.tags);
         } catch (const EngineError&) {
         }
+        Table::setLockTimeoutMs(timeout);
         table.open(path, Access::Shared, commitLevel(fullCommitAsked));
     }
     table.setOrder(def.order);

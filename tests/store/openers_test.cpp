@@ -171,6 +171,35 @@ TEST_F(OpenersTest, MissingOrForeignIndexIsRebuiltByTheOpener) {
     EXPECT_EQ(tagNames(a), (std::vector<std::string>{"ASDOC01", "ASDOC03"}));
 }
 
+// An index made before a tag joined the catalogue gets it from the first
+// opener that finds the table free; while another handle has the table open
+// the opener leaves the index as it is and opens the table all the same.
+TEST_F(OpenersTest, AnIndexLackingACatalogueTagGetsItWhenTheTableIsFree) {
+    initData();
+    fs::remove(data_ + "TBM.NSX");
+    {
+        std::vector<qd::store::TagSpec> older;
+        for (const auto& t : qd::tableDef(TableId::Customers).tags)
+            if (!t.digits) older.push_back(t);
+        Table t;
+        t.open(data_ + "TBM.DBF", qd::store::Access::Exclusive);
+        t.createTags(older);
+    }
+    {
+        Table other;
+        other.open(data_ + "TBM.DBF", qd::store::Access::Shared);
+        Table t;
+        ASSERT_NO_THROW(qd::openTable(t, TableId::Customers, data_, true));
+        EXPECT_EQ(t.tagArea("SLM65P"), 0);
+        EXPECT_EQ(t.order(), 1);
+    }
+    Table t;
+    qd::openTable(t, TableId::Customers, data_, true);
+    EXPECT_EQ(t.tagArea("SLM65P"), 15);
+    EXPECT_EQ(Table::lockTimeoutMs(), 2000);
+    EXPECT_TRUE(t.verify().empty());
+}
+
 TEST_F(OpenersTest, TablesAreFoundWithoutRegardToLetterCase) {
     initData();
     fs::rename(data_ + "TBM.DBF", data_ + "tbm.dbf");

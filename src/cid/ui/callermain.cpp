@@ -445,12 +445,17 @@ void TFormSLCallerMain::setCurrentRow(int row) {
 }
 
 CallOutcome TFormSLCallerMain::RecordCall(const IncomingCall& call) {
-    if (!reception_.attached()) return {};
+    lastRecordError_.clear();
+    if (!reception_.attached()) {
+        lastRecordError_ = "the call log is not open";
+        return {};
+    }
     BusyScope scope(busy_);
     CallOutcome o;
     try {
         o = reception_.recordCall(call);
     } catch (const std::exception& e) {
+        lastRecordError_ = e.what();
         reportError(QString::fromStdString(e.what()));
         return {};
     }
@@ -472,12 +477,17 @@ CallOutcome TFormSLCallerMain::RecordCall(const IncomingCall& call) {
 }
 
 CallOutcome TFormSLCallerMain::RecordSms(const IncomingSms& sms) {
-    if (!reception_.attached()) return {};
+    lastRecordError_.clear();
+    if (!reception_.attached()) {
+        lastRecordError_ = "the call log is not open";
+        return {};
+    }
     BusyScope scope(busy_);
     CallOutcome o;
     try {
         o = reception_.recordSms(sms);
     } catch (const std::exception& e) {
+        lastRecordError_ = e.what();
         reportError(QString::fromStdString(e.what()));
         return {};
     }
@@ -542,13 +552,13 @@ void TFormSLCallerMain::applyShow(const ShowOutcome& o) {
     }
 }
 
-void TFormSLCallerMain::ringNumber(const QString& number, const QString& line) {
+CallOutcome TFormSLCallerMain::ringNumber(const QString& number, const QString& line) {
     IncomingCall c;
     c.port = 0;
     c.line = 0;
     c.lineName = line.trimmed().isEmpty() ? std::string(kTestLineName) : line.toStdString();
     c.number = number.toStdString();
-    RecordCall(c);
+    return RecordCall(c);
 }
 
 void TFormSLCallerMain::unitCall(int port, int line, const QString& number,

@@ -143,6 +143,9 @@ public:
     bool networkRunning() const;
 
     bool busy() const { return busy_; }
+    // Why the last RecordCall or RecordSms stored nothing although its
+    // number was kept (the call log failed, or is not lent); empty otherwise.
+    const std::string& lastRecordError() const { return lastRecordError_; }
     const LatestCall& latestCall() const { return latest_; }
     CallListModel* model() const { return model_; }
     // The current list row, -1 when there is none.
@@ -181,8 +184,9 @@ public:
 
 public slots:
     // A call rung by hand (the command line): RecordCall on the named line
-    // ("시험" when none), now.
-    void ringNumber(const QString& number, const QString& line = {});
+    // ("시험" when none), now. Its outcome; Discarded with lastRecordError()
+    // set when the call log could not take it.
+    CallOutcome ringNumber(const QString& number, const QString& line = {});
     // A call cut out of a unit's bytes (recordFlag "B": from its memory).
     void unitCall(int port, int line, const QString& number, const QString& dateTime,
                   const QString& recordFlag);
@@ -234,7 +238,8 @@ private:
     int pauses_ = 0;
     bool shownOnce_ = false;
     bool busy_ = false;
-    bool leftPaneFresh_ = true;  // nothing written since the pane was cleared
+    bool leftPaneFresh_ = true;
+    std::string lastRecordError_;  // nothing written since the pane was cleared
     PaneColour paneColour_ = PaneColour::Black;
     LatestCall latest_;
     std::unique_ptr<TFormSLCallerBig> big_;

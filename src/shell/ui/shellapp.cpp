@@ -303,24 +303,24 @@ void ShellApp::openLatestCallOrder() {
     }
 }
 
-void ShellApp::handleRequest(const InstanceRequest& request) {
+std::optional<InstanceReply> ShellApp::handleRequest(const InstanceRequest& request) {
     if (request.command == kShowCommand) {
         main_->bringForward();
         emit callerWindowRequested();
     } else if (request.command == kCallCommand) {
-        if (request.args.empty()) return;
-        if (!caller_ || !started_.callerOn()) {
-            std::fprintf(stderr, "caller ID is off: the call %s was not recorded\n",
-                         request.args[0].c_str());
-            return;
-        }
-        caller_->ringNumber(QString::fromStdString(request.args[0]),
-                            request.args.size() > 1 ? QString::fromStdString(request.args[1])
-                                                    : QString());
+        if (request.args.empty()) return InstanceReply{false, "no number was given"};
+        const std::string& number = request.args[0];
+        if (!caller_ || !started_.callerOn())
+            return callReply(number, cid::CallOutcome::Result::Discarded, "", "caller ID is off");
+        const cid::CallOutcome o = caller_->ringNumber(
+            QString::fromStdString(number),
+            request.args.size() > 1 ? QString::fromStdString(request.args[1]) : QString());
+        return callReply(number, o.result, o.lookupError, caller_->lastRecordError());
     } else if (request.command == kCallsCommand) {
         if (request.args.size() == 1 && plainFileName(request.args[0]))
             writeCallList(request.args[0]);
     }
+    return std::nullopt;
 }
 
 void ShellApp::writeCallList(const std::string& fileName) {

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "shell/instance.h"
+#include "shell/replies.h"
 #include "shell/startup.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qd::cid::ui {
@@ -54,8 +56,9 @@ public:
     // to each other and to the order windows.
     void start();
     // A request of a later start of the program: "show", "call NUMBER
-    // [LINE]", "calls FILE".
-    void handleRequest(const InstanceRequest& request);
+    // [LINE]", "calls FILE". A call is answered with its outcome (recorded
+    // or not, and why); the other requests have none.
+    std::optional<InstanceReply> handleRequest(const InstanceRequest& request);
     // Hides the driver board and the daily window (they close their
     // tables), stops the caller-ID sources and closes the tables (customer
     // table first), with the wait cursor.

@@ -215,3 +215,16 @@ TEST_F(TwoPcs, AnOversizedNumberIsRefusedSayingWhatIsWrong) {
     EXPECT_EQ(run({"--home", QString::fromStdString(pcA), "--call", "0311234567"}).exitCode, 0);
     EXPECT_TRUE(eventually([&] { return callLog().size() == 1; }));
 }
+
+TEST_F(TwoPcs, CallSaysWhetherItWasRecordedAndExitsAccordingly) {
+    qd::ini::writeValue(pcA + "LOG/SLCALLER.INI", "SET", "NOLEN", "Y");
+    startPc(pcA);
+    Finished call = run({"--home", QString::fromStdString(pcA), "--call", "0311234567"});
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_NE(call.out.find("was recorded"), std::string::npos) << call.out;
+    // Dropped by the settings (too short under NOLEN): nothing recorded, exit 1.
+    call = run({"--home", QString::fromStdString(pcA), "--call", "12"});
+    EXPECT_EQ(call.exitCode, 1);
+    EXPECT_NE(call.err.find("not recorded"), std::string::npos) << call.err;
+    EXPECT_EQ(callLog().size(), 1u);
+}
