@@ -94,11 +94,16 @@ std::vector<std::string> parseTemplate(std::string_view cp949, int n) {
 }
 
 std::optional<std::vector<std::string>> loadTemplate(const std::string& path, int n) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) return std::nullopt;
-    return parseTemplate(bytes, n);
+    if (!fileExists(path)) return std::nullopt;  // also a folder of that name
+    try {
+        std::ifstream f(path, std::ios::binary);
+        if (!f) return std::nullopt;
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (f.bad()) return std::nullopt;
+        return parseTemplate(bytes, n);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::string missingTemplateText(const std::string& path) {

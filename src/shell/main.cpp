@@ -1,6 +1,7 @@
 // Program entry: one running program per program folder, the main window and
 // its tables.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include "shell/ui/datafolder.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/shellapp.h"
+#include "print/templates.h"
+#include "print/ui/report_run.h"
 #include "store/folders.h"
 #include "store/initdata.h"
 #include "store/ui/login.h"
@@ -44,6 +47,8 @@ static int initDataOption(int argc, char* argv[]) {
         }
         try {
             for (const std::string& line : qd::initDataFolder(dir)) std::printf("%s\n", line.c_str());
+            for (const std::string& path : qd::print::installTemplates(dir))
+                std::printf("created %s\n", path.c_str());
             return 0;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
@@ -73,6 +78,9 @@ static constexpr int kCallReplyMs = 60000;
 static void addOptions(QCommandLineParser& parser) {
     parser.addHelpOption();
     parser.addOption(QCommandLineOption("home", "program folder", "DIR"));
+    parser.addOption(QCommandLineOption("report", "render a report (TSPRT#07, TSPRT#03, TSPRT#04, TSPRT#11, TSPRT#01) without a window and end", "KEY"));
+    parser.addOption(QCommandLineOption("date", "with --report: the day (default today)", "YYYY.MM.DD"));
+    parser.addOption(QCommandLineOption("to", "with --report: FILE.pdf, FILE.txt or FILE.xlsx (default DOC/NORVEX.pdf)", "FILE"));
     parser.addOption(QCommandLineOption("init-data", "set up an empty data folder and end", "DIR"));
     parser.addOption(QCommandLineOption(
         "call", "ring NUMBER on the program running for this program folder, then end", "NUMBER"));
@@ -173,8 +181,42 @@ static int askRunningProgram(int argc, char* argv[]) {
     return 1;
 }
 
+// --report KEY: renders a catalogue report to a file without a screen and
+// ends: 0 done, 1 failed with the reason on stderr.
+static bool wantsReport(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0)
+            return true;
+    return false;
+}
+
+static int reportOption(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+    const std::string folder = programFolderOf(parser);
+    qd::setProgramFolder(folder);
+    std::string to = parser.value("to").toStdString();
+    if (to.empty()) {
+        try {
+            to = qd::withSlash(qd::ensureFolder(folder, "DOC")) + "NORVEX.pdf";
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    std::string message;
+    const int rc = qd::print::ui::reportWithoutWindows(folder, parser.value("report").toStdString(),
+                                                       parser.value("date").toStdString(), to, message);
+    std::fprintf(rc == 0 ? stdout : stderr, "%s\n", message.c_str());
+    return rc;
+}
+
 int main(int argc, char* argv[]) {
     if (int rc = initDataOption(argc, argv); rc >= 0) return rc;
+    if (wantsReport(argc, argv)) return reportOption(argc, argv);
     if (needsNoDisplay(argc, argv)) return askRunningProgram(argc, argv);
     // An engine error that a window lets out is shown there and the program goes on.
     qd::shell::ui::GuardedApplication app(argc, argv);

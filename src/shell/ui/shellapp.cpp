@@ -11,6 +11,10 @@
 #include "orders/ui/order_windows.h"
 #include "orders/ui/tsday.h"
 #include "orders/ui/tsday_model.h"
+#include "print/templates.h"
+#include "print/ui/report_run.h"
+#include "print/ui/scope31.h"
+#include "orders/ui/tsday_model.h"
 #include "shell/host.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
@@ -134,6 +138,12 @@ void ShellApp::start() {
     main_->setCallerEnabled(started_.callerOn());
     switch (started_.outcome) {
     case StartOutcome::Ready:
+        // The report templates an office lacks; its own are never replaced.
+        try {
+            print::installTemplates(dataFolder_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
         break;
     case StartOutcome::NoTables:
         qd::ui::inform(noTablesText(dataFolder_), main_.get());
@@ -164,6 +174,41 @@ void ShellApp::createDayWindows() {
     orders::ui::TSDayHooks dayHooks;
     dayHooks.showBoard = [this](QWidget*, const Date&, const std::string&) { showDriverBoard(); };
     dayHooks.pickDriver = picker;
+    // "접수현황", "배달현황" (after the driver range) and the cancelled
+    // orders' report, over the day as the list shows it.
+    dayHooks.printReport = [this, prog, data, picker](QWidget* parent, orders::ui::DayReport r,
+                                                      const Date& day) {
+        const print::ui::ReportPlace place{prog, data, fullCommitOf(prog)};
+        const char* filter = listModeFilter(daily_ ? daily_->model()->mode() : ListMode::All);
+        const std::optional<orders::ui::DayOrderRef> current =
+            daily_ ? daily_->currentOrder() : std::nullopt;
+        const int recNo = current ? current->recNo : 0;
+        switch (r) {
+        case orders::ui::DayReport::Orders:
+            return print::ui::printDayReport(parent, place, print::ReportKind::Orders07, day,
+                                             filter, {}, recNo);
+        case orders::ui::DayReport::Deliveries: {
+            print::ui::TFormTSScope31 scope(
+                prog,
+                [picker](QWidget* p, const std::string& text) -> std::optional<std::string> {
+                    if (!picker) return std::nullopt;
+                    auto chosen = picker(p, text);
+                    if (!chosen) return std::nullopt;
+                    return chosen->first;
+                },
+                parent);
+            if (scope.exec() != QDialog::Accepted) return;
+            const std::string driver = scope.driver();
+            return print::ui::printDayReport(
+                parent, place,
+                driver.empty() ? print::ReportKind::Drivers04 : print::ReportKind::Driver03, day,
+                filter, driver, recNo);
+        }
+        case orders::ui::DayReport::Cancelled:
+            return print::ui::printDayReport(parent, place, print::ReportKind::Cancelled11, day,
+                                             nullptr);
+        }
+    };
     // "엑셀저장": the day file as the list shows it (order and list mode).
     dayHooks.exportDay = [this](QWidget* parent, const std::string& path, const Date&) {
         std::vector<sheet::TableColumn> columns;
