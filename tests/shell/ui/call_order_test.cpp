@@ -12,6 +12,8 @@
 #include "customers/customer_table.h"
 #include "drivers/ui/drivermenu.h"
 #include "drivers/ui/drivermenubd.h"
+#include "export/sheet.h"
+#include "export/ui/dbf2excel.h"
 #include "orders/dayfile.h"
 #include "orders/drivers.h"
 #include "orders/order_record.h"
@@ -35,6 +37,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -513,6 +516,41 @@ TEST_F(OfficeDay, ACallIsDispatchedOnTheBoardPickedUpAndDeliveredWithAReceivable
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GE(daily->model()->rowOfNumber("240315-0002"), 0) << "the save refreshed the daily list";
     daily->setCurrentRow(daily->model()->rowOfNumber(number));
+
+    // "엑셀저장": the day's list to a sheet, every column, in the list's order.
+    {
+        const std::string sheetFile = dir.file("day.xlsx");
+        QString count, asked;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || m->property("qdSeen").toBool()) return;
+            m->setProperty("qdSeen", true);
+            if (m->objectName() == "FormDBF2Excel") {
+                count = static_cast<qd::sheet::ui::TFormDBF2Excel*>(m)->countText();
+                QTimer::singleShot(0, m, [m] { QTest::keyClick(m, Qt::Key_F6); });
+            } else if (auto* fd = qobject_cast<QFileDialog*>(m)) {
+                fd->selectFile(QString::fromStdString(sheetFile));
+                QTimer::singleShot(0, fd, [fd] { QMetaObject::invokeMethod(fd, "accept"); });
+            } else if (m->objectName() == "FormAsk") {
+                asked = qdtest::labelsOf(m);
+                m->findChild<QPushButton*>("BitBtnNo")->click();
+                QTimer::singleShot(0, [] {
+                    if (auto* w = QApplication::activeModalWidget()) w->close();
+                });
+            }
+        });
+        driver.start(0);
+        daily->BitBtnExport->click();
+        driver.stop();
+        EXPECT_EQ(count, "해당자료가 2개 존재합니다");
+        EXPECT_TRUE(asked.contains("작업을 정상적으로 완료하였습니다.")) << asked.toStdString();
+        const qd::sheet::SheetData sheet = qd::sheet::readXlsx(sheetFile);
+        ASSERT_EQ(sheet.rows.size(), 3u);
+        EXPECT_EQ(sheet.text(0, 1), "접수번호");
+        EXPECT_EQ(sheet.text(1, 1), number);
+        EXPECT_EQ(sheet.text(2, 1), "240315-0002");
+    }
 
     // "배차현황" brings up the board; the order goes to the driver there.
     daily->ButtonBoard->click();
