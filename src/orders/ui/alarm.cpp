@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -184,6 +185,15 @@ void TFormTSDayAlarm::showEvent(QShowEvent* event) {
     qd::ui::applyGridLayout(GridAlarm, log, kAlarmPlace);
     showClock();
     if (alarm_ && !stopped_) timer_->start();
+}
+
+void TFormTSDayAlarm::keyPressEvent(QKeyEvent* event) {
+    // As the button says: Esc closes the window (the list passes it on).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormTSDayAlarm::closeEvent(QCloseEvent* event) {

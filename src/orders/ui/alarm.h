@@ -56,6 +56,7 @@ public:
     QPushButton* BitBtnClose = nullptr;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
