@@ -34,11 +34,11 @@ std::string s(const QString& t) { return t.toStdString(); }
 
 std::vector<orders::ui::PickColumn> columns() {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    return {{"TBD01", QStringLiteral("배달자"), 90},  {"TBD02", QStringLiteral("전화번호"), 110},
-            {"TBD03", QStringLiteral("휴대폰"), 110}, {"TBD04", QStringLiteral("관리"), 45},
-            {"TBD16", QStringLiteral("출근지역"), 120}, {"TBD77", QStringLiteral("위치"), 40},
-            {"TBD17", QStringLiteral("사용"), 40},    {"TBD12", QStringLiteral("상태"), 50},
-            {"TBD13", QStringLiteral("건수"), 50, right}, {"TBD14", QStringLiteral("금액"), 90, right}};
+    return {{"TBD01", QStringLiteral("배달자"), 75},  {"TBD02", QStringLiteral("전화번호"), 100},
+            {"TBD03", QStringLiteral("휴대폰"), 100}, {"TBD04", QStringLiteral("관리"), 38},
+            {"TBD16", QStringLiteral("출근지역"), 80}, {"TBD77", QStringLiteral("위치"), 34},
+            {"TBD17", QStringLiteral("사용"), 34},    {"TBD12", QStringLiteral("상태"), 40},
+            {"TBD13", QStringLiteral("건수"), 38, right}, {"TBD14", QStringLiteral("금액"), 70, right}};
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ TFormTSDriverEdit::TFormTSDriverEdit(std::string programFolder, std::string data
     side->addLayout(buttons);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(GridList, 3);
+    layout->addWidget(GridList, 5);
     layout->addLayout(side, 2);
     resize(1000, 520);
 
