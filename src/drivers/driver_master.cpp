@@ -116,7 +116,7 @@ DriverWrite addDriver(store::Table& tbd, store::Table* log, DriverMaster& d) {
         writeMaster(tbd, d);
         replaceCut(tbd, "TBD12", kDriverWaiting);
     } catch (...) {
-        unlockQuietly(tbd, rec);
+        abandonLocked(tbd, rec);
         throw;
     }
     tbd.unlock(rec);

@@ -42,7 +42,7 @@ bool rewriteDriver(Table& t, int recno, std::string_view name, Change change) {
             newDay = driverDayIsOver(before, today) && !driverDayIsOver(*d, today);
         }
     } catch (...) {
-        unlockQuietly(t, recno);
+        abandonLocked(t, recno);
         throw;
     }
     t.unlock(recno);
@@ -254,7 +254,7 @@ ProgressResult chooseDriverStop(ProgressTables& t, std::string_view driver,
                     !isDelivered(o) && trim(o.TSD05) == name)
                     day.replace("TSD48", m.place);
             } catch (...) {
-                unlockQuietly(day, m.stop.recNo);
+                abandonLocked(day, m.stop.recNo);
                 throw;
             }
             day.unlock(m.stop.recNo);

@@ -246,21 +246,31 @@ struct Binary : Expr {
     }
 };
 
+// A position or length from an expression, held in a range where the
+// conversion to an integer is defined (a huge or non-number value must not
+// be undefined behaviour; no field is near that long anyway).
+long boundedCount(double v) {
+    if (!(v == v)) return 0;  // not a number
+    if (v > 1e9) return 1000000000L;
+    if (v < -1e9) return -1000000000L;
+    return static_cast<long>(v);
+}
+
 struct Call : Expr {
     std::string fn;
     std::vector<std::unique_ptr<Expr>> args;
     Value eval(const RecordView& r) const override {
         if (fn == "SUBSTR") {
             std::string s = asString(args[0]->eval(r));
-            auto start = static_cast<long>(asNumber(args[1]->eval(r)));
-            long len = args.size() > 2 ? static_cast<long>(asNumber(args[2]->eval(r))) : static_cast<long>(s.size());
+            long start = boundedCount(asNumber(args[1]->eval(r)));
+            long len = args.size() > 2 ? boundedCount(asNumber(args[2]->eval(r))) : static_cast<long>(s.size());
             if (start < 1) start = 1;
             if (start > static_cast<long>(s.size()) || len <= 0) return std::string();
             return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(len));
         }
         if (fn == "LEFT") {
             std::string s = asString(args[0]->eval(r));
-            auto len = static_cast<long>(asNumber(args[1]->eval(r)));
+            long len = boundedCount(asNumber(args[1]->eval(r)));
             return s.substr(0, static_cast<std::size_t>(std::max(0L, std::min<long>(len, static_cast<long>(s.size())))));
         }
         if (fn == "UPPER") return upperAsciiBytes(asString(args[0]->eval(r)));

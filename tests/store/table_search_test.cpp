@@ -148,3 +148,20 @@ TEST_F(Search, FiltersOnDeletedReadTheDeletedFlag) {
     for (const Case& c : cases)
         EXPECT_EQ(found(c.filter, {}, c.showDeleted), c.recnos) << c.filter << (c.showDeleted ? " (deleted shown)" : "");
 }
+
+TEST_F(Search, HugeOrOddPositionsInFiltersAreHeldInRange) {
+    add("가나다");  // 1
+    add("abc");     // 2
+    struct Case {
+        const char* filter;
+        std::vector<int> recnos;
+    };
+    const Case cases[] = {
+        {"substr(ADDR, 99999999999999999999, 2) = \"ab\"", {}},
+        {"substr(ADDR, 1, 99999999999999999999) = \"abc\"", {2}},
+        {"substr(ADDR, -99999999999999999999, 1) = \"a\"", {2}},
+        {"left(ADDR, 99999999999999999999) = \"abc\"", {2}},
+        {"left(ADDR, -99999999999999999999) = \"\"", {1, 2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(found(c.filter, {}), c.recnos) << c.filter;
+}
