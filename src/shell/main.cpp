@@ -258,19 +258,13 @@ int main(int argc, char* argv[]) {
         break;
     }
 
-    // Asked to stop: open message and sign-in windows are answered with
-    // cancel, then the event loop ends and the tables are closed below.
+    // Asked to stop: no questions. Each open order window's typed form is
+    // kept as a draft that the next start offers, open message and sign-in
+    // windows are answered with cancel, then the event loop ends and the
+    // tables are closed below.
     qd::platform::TerminationWatcher termination;
-    QObject::connect(&termination, &qd::platform::TerminationWatcher::terminationRequested, [] {
-        for (int i = 0; i < 16; ++i) {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) break;
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        }
-    });
+    QObject::connect(&termination, &qd::platform::TerminationWatcher::terminationRequested,
+                     [&] { qd::shell::ui::stopWithoutQuestions(programLog); });
     qd::platform::InstanceServer server;
     if (!server.listen(socketName))
         std::fprintf(stderr, "%s\n", server.errorString().toLocal8Bit().constData());

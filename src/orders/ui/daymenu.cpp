@@ -538,9 +538,49 @@ bool TFormTSDayMenu::start() {
         qd::ui::inform(q(e.what()), this);
         return false;
     }
+    if (!form_.newOrder) opened_ = findLiveOrder(day_, form_.orderNumber);
     qd::ui::restoreWindowPosition(this, programLog_, kOrderWindowPlace, 210, 160, false);
     started_ = true;
     return true;
+}
+
+OrderDraft TFormTSDayMenu::draft() {
+    readForm();
+    OrderDraft d;
+    d.form = form_;
+    if (!form_.newOrder) d.opened = opened_;
+    return d;
+}
+
+void TFormTSDayMenu::fillFromDraft(const OrderDraft& draft) {
+    const OrderForm loaded = form_;
+    form_ = draft.form;
+    // What the load found now stands: a change whose order is gone is a new
+    // order, a new customer has the number free now, the figures, the road
+    // name box's stored state and the driver are today's.
+    form_.newOrder = loaded.newOrder;
+    form_.orderNumber = loaded.orderNumber;
+    form_.newCustomer = loaded.newCustomer;
+    if (form_.newCustomer) form_.customerNumber = loaded.customerNumber;
+    form_.storedSLM80 = loaded.storedSLM80;
+    form_.lastVisit = loaded.lastVisit;
+    form_.count = loaded.count;
+    form_.amount = loaded.amount;
+    form_.points = loaded.points;
+    form_.loadedDriver = loaded.loadedDriver;
+    // The memo: the typed one only when it was changed in the window, else
+    // the memo file as it is now.
+    form_.memo = draft.form.memo != draft.form.loadedMemo ? draft.form.memo : loaded.memo;
+    form_.loadedMemo = loaded.loadedMemo;
+    if (!form_.newOrder && draft.opened) opened_ = draft.opened;
+    showForm();
+    showLook();
+    showHistory();
+}
+
+void TFormTSDayMenu::closeWithoutQuestion() {
+    closing_ = true;
+    close();
 }
 
 void TFormTSDayMenu::openTables() {

@@ -5,6 +5,7 @@
 // closes only after a save went through and keeps the typed order otherwise.
 #pragma once
 
+#include "orders/order_draft.h"
 #include "orders/order_form.h"
 #include "orders/save_order.h"
 #include "orders/settings.h"
@@ -82,6 +83,15 @@ public:
 
     // The form as the edits stand now.
     const OrderForm& form();
+    bool started() const { return started_; }
+    // The form as the edits stand now, with (for a change) the order as its
+    // record stood when the window opened.
+    OrderDraft draft();
+    // After start(): the edits of a kept draft (a new customer keeps the
+    // number proposed now; a change compares with the record the draft kept).
+    void fillFromDraft(const OrderDraft& draft);
+    // Closes without asking (the program is being stopped).
+    void closeWithoutQuestion();
     const TTSSet& settings() const { return set_; }
     const SaveProgress& progress() const { return progress_; }
 
@@ -169,6 +179,7 @@ private:
     bool started_ = false;
     bool saved_ = false;
     bool closing_ = false;
+    std::optional<OrderRecord> opened_;  // a change: the record at opening
 
     store::Table tbm_, tsh_, dra_, tbd_, gifts_, day_;
 

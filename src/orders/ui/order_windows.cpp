@@ -133,4 +133,62 @@ TFormTSDayMenu* openForOrder(const Date& day, const std::string& orderNumber, bo
     return showNew(std::move(f), name, parent);
 }
 
+namespace {
+
+std::vector<TFormTSDayMenu*> openOrderWindows() {
+    std::vector<TFormTSDayMenu*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TFormTSDayMenu*>(w); form && form->isVisible())
+            out.push_back(form);
+    return out;
+}
+
+}  // namespace
+
+bool closeOrderWindows() {
+    for (TFormTSDayMenu* w : openOrderWindows())
+        if (!w->close()) return false;
+    return true;
+}
+
+std::vector<std::string> keepOrderWindowsAsDrafts(const std::string& programLog,
+                                                  std::vector<std::string>* failures) {
+    std::vector<std::string> written;
+    for (TFormTSDayMenu* w : openOrderWindows()) {
+        if (w->started()) {
+            try {
+                written.push_back(writeOrderDraft(programLog, w->draft()));
+            } catch (const std::exception& e) {
+                if (failures) failures->push_back(w->objectName().toStdString() + ": " + e.what());
+            }
+        }
+        w->closeWithoutQuestion();
+    }
+    return written;
+}
+
+TFormTSDayMenu* openFromDraft(const OrderDraft& draft, QWidget* parent) {
+    const OrderForm& d = draft.form;
+    OrderForm f;
+    f.orderDate = d.orderDate;
+    f.newOrder = d.newOrder;
+    f.newCustomer = d.newCustomer;
+    f.customerNumber = d.customerNumber;
+    f.callerNumber = d.callerNumber;
+    f.searchText = d.searchText;
+    f.receptionLine = d.receptionLine;
+    f.callSerial = d.callSerial;
+    f.orderNumber = d.orderNumber;
+    const std::string name = !d.newOrder       ? "DayForm" + withoutHyphens(trim(d.orderNumber))
+                             : !isBlank(d.callSerial) ? callWindowName(d.callSerial)
+                                                      : std::string("DayFormNew");
+    auto* w = new TFormTSDayMenu(std::move(f), orderWindowContext(), parent);
+    // The same order or call open already: the draft's window goes unnamed.
+    if (name == "DayFormNew" || findOrderWindow(name) == nullptr)
+        w->setObjectName(QString::fromStdString(name));
+    if (!showStarted(w, w->start())) return nullptr;
+    w->fillFromDraft(draft);
+    return w;
+}
+
 }  // namespace qd::orders::ui

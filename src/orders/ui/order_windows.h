@@ -9,11 +9,13 @@
 // or falls back to the order window's own simple form where it has one.
 #pragma once
 
+#include "orders/order_draft.h"
 #include "store/dates.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -103,5 +105,19 @@ TFormTSDayMenu* openForNewOrder(const Date& day, const std::string& customerNumb
 // driver board's window (no name). The customer is the order's.
 TFormTSDayMenu* openForOrder(const Date& day, const std::string& orderNumber,
                              bool named = true, QWidget* parent = nullptr);
+
+// The open order windows, each asked to close (each may ask its question).
+// False when one refused: that one and the ones after it stay open.
+bool closeOrderWindows();
+// The program is being stopped: each started order window's form is kept as
+// a draft in programLog (see order_draft.h) and the window closes without a
+// question. Returns the draft files written; a window whose draft could not
+// be written is named in failures.
+std::vector<std::string> keepOrderWindowsAsDrafts(const std::string& programLog,
+                                                  std::vector<std::string>* failures = nullptr);
+// An order window filled with a kept draft (the change of an order, a call's
+// order, or a new order of the daily window); nullptr when it could not be
+// opened (the operator was told).
+TFormTSDayMenu* openFromDraft(const OrderDraft& draft, QWidget* parent = nullptr);
 
 }  // namespace qd::orders::ui

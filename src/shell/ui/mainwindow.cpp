@@ -1,5 +1,7 @@
 #include "shell/ui/mainwindow.h"
 
+#include "orders/ui/order_windows.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -152,6 +154,12 @@ void TFormMainDODorede::hideEvent(QHideEvent* event) {
 }
 
 void TFormMainDODorede::closeEvent(QCloseEvent* event) {
+    // The order windows are asked first; one that keeps its typed order
+    // keeps the program running.
+    if (!orders::ui::closeOrderWindows()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (CoolTrayIcon1) CoolTrayIcon1->hide();
     emit closed();

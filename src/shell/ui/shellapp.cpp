@@ -6,6 +6,8 @@
 #include "drivers/ui/drivermenu.h"
 #include "drivers/ui/drivertable.h"
 #include "export/ui/dbf2excel.h"
+#include "orders/dayfile.h"
+#include "orders/order_draft.h"
 #include "orders/ui/daymenu.h"
 #include "orders/ui/notsent.h"
 #include "orders/ui/order_windows.h"
@@ -28,13 +30,30 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QMenu>
 #include <QSaveFile>
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <vector>
 
 namespace qd::shell::ui {
+
+void stopWithoutQuestions(const std::string& programLog) {
+    std::vector<std::string> failures;
+    orders::ui::keepOrderWindowsAsDrafts(programLog, &failures);
+    for (const std::string& f : failures) std::fprintf(stderr, "order draft not kept: %s\n", f.c_str());
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
 
 QString noTablesText(const std::string& dataFolder) {
     return QString::fromUtf8("자료 폴더에 테이블이 없습니다.\r") + QString::fromStdString(dataFolder) +
@@ -163,6 +182,38 @@ void ShellApp::start() {
     // Without caller ID the window stays empty and receives nothing.
     caller_->show();
     createDayWindows();
+    if (started_.outcome == StartOutcome::Ready) offerOrderDrafts();
+}
+
+void ShellApp::offerOrderDrafts() {
+    for (const std::string& path : orderDraftFiles(programLog(programFolder_))) {
+        OrderDraft draft;
+        try {
+            draft = readOrderDraft(path);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            continue;
+        }
+        const QString question =
+            QString::fromUtf8(kDraftQuestion).arg(QString::fromStdString(draftSummary(draft)));
+        if (qd::ui::ask(question, main_.get())) {
+            DraftOrderState state = DraftOrderState::NotAChange;
+            try {
+                store::Table day;
+                openDay(day, dataFolder_, false, draft.form.orderDate);
+                state = draftOrderState(draft, day);
+            } catch (const std::exception&) {
+                state = DraftOrderState::Gone;
+            }
+            if (state == DraftOrderState::Changed)
+                qd::ui::inform(QString::fromUtf8(kDraftChangedNotice), main_.get());
+            else if (state == DraftOrderState::Gone)
+                qd::ui::inform(QString::fromUtf8(kDraftGoneNotice), main_.get());
+            if (!orders::ui::openFromDraft(draft)) continue;
+        }
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
 }
 
 void ShellApp::createDayWindows() {

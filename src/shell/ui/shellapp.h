@@ -55,6 +55,12 @@ public:
     // daily order window and the driver board (both hidden) and binds them
     // to each other and to the order windows.
     void start();
+    // The order drafts kept when the program was last stopped with order
+    // windows open: one question each; yes reopens the window filled with
+    // the draft (first telling when the order was changed or removed
+    // meanwhile), yes or no removes the draft file. A draft that cannot be
+    // read or whose window cannot open stays.
+    void offerOrderDrafts();
     // A request of a later start of the program: "show", "call NUMBER
     // [LINE]", "calls FILE". A call is answered with its outcome (recorded
     // or not, and why); the other requests have none.
@@ -102,6 +108,11 @@ private:
     MainTables tables_;
     StartResult started_;
 };
+
+// The program is asked to stop (a signal): no questions. Each open order
+// window's typed form is kept as a draft in programLog that the next start
+// offers, then open message and sign-in windows are answered with cancel.
+void stopWithoutQuestions(const std::string& programLog);
 
 // Text of the information window shown when the data folder holds no tables.
 QString noTablesText(const std::string& dataFolder);
