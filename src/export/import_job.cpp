@@ -72,7 +72,61 @@ ImportJob::ImportJob(RowImporter& importer, const ImportPlan& plan, ImportMode m
     t.setShowDeleted(showDeleted);
 }
 
-ImportJob::~ImportJob() { release(); }
+ImportJob::~ImportJob() {
+    rollBack();
+    release();
+}
+
+void ImportJob::rollBack() {
+    if (mode_ != ImportMode::Init || finished_ || !locked_) return;
+    if (deleted_ > 0 || at_ > 0) {
+        try {
+            restoreFromCopy();
+            initResult_ = InitResult::Restored;
+        } catch (const std::exception& e) {
+            initResult_ = InitResult::RestoreFailed;
+            restoreError_ = e.what();
+        }
+    }
+    finished_ = true;
+    release();
+}
+
+// Every live record (the rows stored so far) is deleted and each live record
+// of the copy aside appended again, field by field.
+void ImportJob::restoreFromCopy() {
+    store::Table& t = importer_.table();
+    try {
+        t.discard();  // a row half written when the write failed
+    } catch (const std::exception&) {
+        // nothing pending
+    }
+    t.clearFilter();
+    const bool showDeleted = t.showDeleted();
+    t.setShowDeleted(true);
+    const int total = t.recCount();
+    for (int r = 1; r <= total; ++r) {
+        t.go(r);
+        if (!t.deleted()) t.deleteRecord();
+    }
+    t.setShowDeleted(showDeleted);
+    t.commit();
+    store::Table copy;
+    copy.open(backup_);
+    for (copy.goTop(); !copy.eof(); copy.skip(1)) {
+        t.appendBlank();
+        for (const store::Field& f : copy.fields()) {
+            if (t.fieldIndex(f.name) < 0) continue;
+            if (f.type == 'M')
+                t.replace(f.name, copy.getMemo(f.name));
+            else if (f.type == 'N' || f.type == 'F')
+                t.replace(f.name, copy.getTrimmed(f.name));
+            else
+                t.replace(f.name, copy.getString(f.name));
+        }
+        t.commit();
+    }
+}
 
 void ImportJob::release() {
     if (!locked_) return;
@@ -92,13 +146,18 @@ std::string ImportJob::caption() const {
 bool ImportJob::step() {
     store::Table& t = importer_.table();
     if (deleted_ < toDelete_.size()) {
-        t.go(toDelete_[deleted_++]);
-        t.deleteRecord();
-        if (deleted_ == toDelete_.size()) t.commit();
+        try {
+            t.go(toDelete_[deleted_++]);
+            t.deleteRecord();
+            if (deleted_ == toDelete_.size()) t.commit();
+        } catch (const std::exception&) {
+            rollBack();
+            throw;
+        }
         return true;
     }
     if (at_ >= static_cast<long long>(plan_.rows.size())) {
-        release();
+        finish();
         return false;
     }
     const std::size_t i = static_cast<std::size_t>(at_++);
@@ -108,6 +167,12 @@ bool ImportJob::step() {
             v.kind = importer_.store(mode_, plan_.rows[i]);
         } catch (const std::exception& e) {
             v = {RowKind::Failed, e.what()};
+            if (mode_ == ImportMode::Init) {
+                // Half a replacement is worse than none.
+                rollBack();
+                throw std::runtime_error(std::to_string(plan_.firstSheetRow + static_cast<int>(i)) +
+                                         "행을 저장하지 못했습니다: " + e.what());
+            }
         }
     }
     switch (v.kind) {
@@ -120,10 +185,16 @@ bool ImportJob::step() {
     }
     results_.push_back(v);
     if (at_ == static_cast<long long>(plan_.rows.size())) {
-        release();
+        finish();
         return false;
     }
     return true;
+}
+
+void ImportJob::finish() {
+    if (mode_ == ImportMode::Init && !finished_) initResult_ = InitResult::Replaced;
+    finished_ = true;
+    release();
 }
 
 std::string importReport(const ImportCounts& c) {

@@ -8,7 +8,9 @@
 //  - "skip" and "over" store the rows fit to store and count the others;
 //  - "init" starts only when no row is refused; it copies the table aside,
 //    then, under a table lock, deletes every record and stores the rows.
-//    A file with a refused row leaves the table as it was;
+//    A file with a refused row leaves the table as it was; so does a cancel
+//    or a failure part-way: the records are put back from the copy aside
+//    before the lock goes (all or nothing);
 //  - a row whose write fails is counted apart with its reason, never as stored.
 #pragma once
 
@@ -69,8 +71,17 @@ struct ImportCounts {
     int rows = 0, blank = 0, duplicate = 0, stored = 0, refused = 0, failed = 0;
 };
 
+// How an "init" import left the table.
+enum class InitResult {
+    Untouched,      // nothing was changed (not init, or stopped before the first delete)
+    Replaced,       // every record replaced by the rows
+    Restored,       // stopped part-way; the records were put back from the copy aside
+    RestoreFailed,  // stopped part-way and the copy could not be put back (see restoreError)
+};
+
 // The import as a job: in "init" the records are deleted one per step, then
-// one row is stored per step.
+// one row is stored per step. In "init" a row whose write fails stops the job
+// (step() throws) after the records were put back.
 class ImportJob : public Job {
 public:
     // Throws std::runtime_error in "init" when a row is refused or the table
@@ -88,8 +99,18 @@ public:
     const std::vector<RowVerdict>& results() const { return results_; }
     const std::string& backupPath() const { return backup_; }
 
+    // Ends an "init" import that did not run to its end (cancelled or failed):
+    // puts the records back from the copy aside under the same table lock and
+    // gives the lock back. Does nothing once finished or when not "init"; the
+    // destructor calls it too.
+    void rollBack();
+    InitResult initResult() const { return initResult_; }
+    const std::string& restoreError() const { return restoreError_; }
+
 private:
     void release();
+    void finish();
+    void restoreFromCopy();
 
     RowImporter& importer_;
     const ImportPlan& plan_;
@@ -99,6 +120,9 @@ private:
     std::size_t deleted_ = 0;
     long long at_ = 0;
     bool locked_ = false;
+    bool finished_ = false;
+    InitResult initResult_ = InitResult::Untouched;
+    std::string restoreError_;
     ImportCounts counts_;
     std::vector<RowVerdict> results_;
 };

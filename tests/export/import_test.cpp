@@ -116,6 +116,69 @@ TEST(Import, InitCopiesTheTableAsideAndReplacesItUnderATableLock) {
     EXPECT_EQ(qdtest::placesIn(other), (Places{{"시청", 5000}, {"공항", 12000}}));
 }
 
+// An init import stopped part-way, by a cancel at any step or by a failed
+// write, leaves the table as it was: the records come back from the copy aside
+// before another PC may write again.
+TEST(Import, InitStoppedPartWayPutsTheRecordsBack) {
+    const Places before{{"시청", 100}, {"병원", 200}, {"역전", 300}};
+    const SheetData good = sheetOf({{"공항", "12000"}, {"시청", "5000"}, {"항구", "800"}});
+    // Steps: 3 deletes, then 3 rows. Cancelled before the first step, while
+    // deleting, after one row and before the last row.
+    for (int after : {0, 1, 4, 5}) {
+        SCOPED_TRACE(after);
+        PlacesFolder f(before);
+        qdtest::PlacesImporter imp(f.path);
+        qd::store::Table other;  // another PC
+        other.open(f.path);
+        ImportPlan plan = planImport(good, imp, false);
+        ImportJob job(imp, plan, ImportMode::Init, f.dir.file("BACKUP"));
+        int steps = 0;
+        ASSERT_EQ(qd::runJob(job, [&] { return steps++ == after; }).end, qd::JobEnd::Cancelled);
+        job.rollBack();
+        EXPECT_EQ(job.initResult(), after == 0 ? InitResult::Untouched : InitResult::Restored);
+        EXPECT_EQ(f.now(), before);
+        EXPECT_NO_THROW(other.lock(1));  // the table lock went with the job's end
+        other.unlock(1);
+    }
+    {  // the job dropped without a word: the same
+        PlacesFolder f(before);
+        qdtest::PlacesImporter imp(f.path);
+        ImportPlan plan = planImport(good, imp, false);
+        {
+            ImportJob job(imp, plan, ImportMode::Init, f.dir.file("BACKUP"));
+            for (int i = 0; i < 4; ++i) job.step();
+        }
+        EXPECT_EQ(f.now(), before);
+    }
+    {  // run to its end: replaced
+        PlacesFolder f(before);
+        qdtest::PlacesImporter imp(f.path);
+        ImportPlan plan = planImport(good, imp, false);
+        ImportJob job(imp, plan, ImportMode::Init, f.dir.file("BACKUP"));
+        ASSERT_EQ(qd::runJob(job).end, qd::JobEnd::Finished);
+        job.rollBack();
+        EXPECT_EQ(job.initResult(), InitResult::Replaced);
+        EXPECT_EQ(f.now(), (Places{{"공항", 12000}, {"시청", 5000}, {"항구", 800}}));
+    }
+}
+
+TEST(Import, InitWithAFailedWriteStopsAndPutsTheRecordsBack) {
+    const Places before{{"시청", 100}, {"병원", 200}};
+    PlacesFolder f(before);
+    qdtest::FailingPlacesImporter imp(f.path, "항구");
+    ImportPlan plan = planImport(sheetOf({{"공항", "12000"}, {"항구", "800"}, {"역전", "300"}}), imp, false);
+    ImportJob job(imp, plan, ImportMode::Init, f.dir.file("BACKUP"));
+    const qd::JobOutcome out = qd::runJob(job);
+    ASSERT_EQ(out.end, qd::JobEnd::Failed);
+    EXPECT_NE(out.message.find("2행을 저장하지 못했습니다: disk full"), std::string::npos) << out.message;
+    EXPECT_EQ(job.initResult(), InitResult::Restored);
+    EXPECT_EQ(job.counts().stored, 1);
+    EXPECT_EQ(f.now(), before);
+    qd::store::Table t;
+    t.open(f.path);
+    EXPECT_TRUE(t.verify().empty());
+}
+
 TEST(Import, AFailedWriteIsCountedApartAndNotReportedAsDone) {
     PlacesFolder f({{"시청", 100}});
     qdtest::PlacesImporter imp(f.path);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace qdtest {
 
@@ -67,6 +68,25 @@ public:
 
 private:
     qd::store::Table t_;
+};
+
+// The same, but the write of the row named `failOn` fails half-way (a disk
+// failure): a record is added and then the write throws.
+class FailingPlacesImporter : public PlacesImporter {
+public:
+    FailingPlacesImporter(const std::string& path, std::string failOn)
+        : PlacesImporter(path), failOn_(std::move(failOn)) {}
+    qd::sheet::RowKind store(qd::sheet::ImportMode mode, const std::vector<std::string>& cells) override {
+        if (qd::trim(cells[0]) == failOn_) {
+            table().appendBlank();
+            table().replace("NAME", failOn_);
+            throw qd::store::EngineError("disk full");
+        }
+        return PlacesImporter::store(mode, cells);
+    }
+
+private:
+    std::string failOn_;
 };
 
 }  // namespace qdtest

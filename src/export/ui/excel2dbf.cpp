@@ -242,14 +242,26 @@ void TFormExcel2DBF::storeRows() {
         return;
     }
     const JobOutcome out = qd::ui::runWithProgress(*job, qd::ui::ProgressWindow::Kind::Work, this);
+    job->rollBack();  // an init stopped part-way: the records go back first
     const ImportCounts counts = job->counts();
     results_ = job->results();
     const std::string backupPath = job->backupPath();
+    const InitResult init = job->initResult();
+    const std::string restoreError = job->restoreError();
     job.reset();  // the table lock goes before the messages
     model_->setPlan(&plan_, &results_);
     showRefused(results_);
-    if (*mode == ImportMode::Init)
-        qd::ui::inform(QString::fromUtf8(kInitDoneText) + QStringLiteral("\r(") + q(backupPath) + QStringLiteral(")"), this);
+    if (*mode == ImportMode::Init) {
+        const QString kept = QStringLiteral("\r(") + q(backupPath) + QStringLiteral(")");
+        QString what = QString::fromUtf8(kInitUntouchedText);
+        if (init == InitResult::Replaced) what = QString::fromUtf8(kInitDoneText) + kept;
+        if (init == InitResult::Restored) what = QString::fromUtf8(kInitRestoredText);
+        if (init == InitResult::RestoreFailed)
+            what = QString::fromUtf8(kInitRestoreFailedText) + QStringLiteral("\r") + q(restoreError) + kept;
+        if (out.end == JobEnd::Failed) what = q(out.message) + QStringLiteral("\r\r") + what;
+        if (init != InitResult::Replaced) return qd::ui::inform(what, this);
+        qd::ui::inform(what, this);
+    }
     QString report = q(importReport(counts));
     if (out.end == JobEnd::Cancelled)
         report = QStringLiteral("작업이 중단되었습니다. %1개의 행은 처리하지 않았습니다.\r\r")

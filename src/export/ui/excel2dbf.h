@@ -89,5 +89,11 @@ private:
 
 inline constexpr const char* kInitQuestionText = "기존 자료를 모두 삭제하고 초기화합니다.\r\r확실히 진행하겠습니까 ?";
 inline constexpr const char* kInitDoneText = "관련 자료를 삭제하였습니다";
+// An init import that did not run to its end: the table as it was.
+inline constexpr const char* kInitUntouchedText = "작업이 중단되었습니다. 기존 자료는 변경되지 않았습니다.";
+inline constexpr const char* kInitRestoredText =
+    "작업이 중단되어 기존 자료를 원래대로 되돌렸습니다. 변경된 자료는 없습니다.";
+inline constexpr const char* kInitRestoreFailedText =
+    "작업이 중단되었으나 기존 자료를 되돌리지 못했습니다. 보관한 파일에서 복구하세요.";
 
 }  // namespace qd::sheet::ui

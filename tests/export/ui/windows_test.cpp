@@ -192,14 +192,24 @@ TEST(DBF2Excel, ACancelMidwayOffersThePartialFileAndNeverSaysDone) {
     qd::ui::JobRunner::setSliceMs(oldSlice);
 }
 
-TEST(Excel2DBF, PreviewListsRefusedRowsAndInitReplacesTheTable) {
-    Folder f;
+// A places table holding 병원 (fare 100); its path.
+std::string placesWithHospital(Folder& f) {
     const std::string table = f.dir.file("PLACES.DBF");
     qdtest::createPlaces(table);
-    {
-        qdtest::PlacesImporter seed(table);
-        seed.store(ImportMode::Skip, {"병원", "100"});
-    }
+    qdtest::PlacesImporter seed(table);
+    seed.store(ImportMode::Skip, {"병원", "100"});
+    return table;
+}
+
+// Answers yes to every question and closes every message.
+void yesThenOk(QWidget* m) {
+    if (m->objectName() == "FormAsk") press(m, "BitBtnYes");
+    if (m->objectName() == "FormInform") press(m, "BitBtnOK");
+}
+
+TEST(Excel2DBF, PreviewListsRefusedRowsAndInitReplacesTheTable) {
+    Folder f;
+    const std::string table = placesWithHospital(f);
     const std::string csv = f.dir.file("places.csv");
     std::ofstream(csv) << "상호,요금\n시청,5000\n역전,만원\n\n공항,12000\n";
     qdtest::PlacesImporter imp(table);
@@ -217,10 +227,7 @@ TEST(Excel2DBF, PreviewListsRefusedRowsAndInitReplacesTheTable) {
     w.chooseMode = [] { return ImportMode::Init; };
     {
         ModalDriver d;
-        d.act = [](QWidget* m) {
-            if (m->objectName() == "FormAsk") press(m, "BitBtnYes");
-            if (m->objectName() == "FormInform") press(m, "BitBtnOK");
-        };
+        d.act = yesThenOk;
         w.storeRows();
         ASSERT_EQ(d.seen.size(), 2);
         EXPECT_TRUE(d.seen[1].contains(kInitRefusedText));
@@ -230,16 +237,36 @@ TEST(Excel2DBF, PreviewListsRefusedRowsAndInitReplacesTheTable) {
     std::ofstream(csv) << "상호,요금\n시청,5000\n\n공항,12000\n";
     ASSERT_TRUE(w.loadFile(QString::fromStdString(csv)));
     ModalDriver d;
-    d.act = [](QWidget* m) {
-        if (m->objectName() == "FormAsk") press(m, "BitBtnYes");
-        if (m->objectName() == "FormInform") press(m, "BitBtnOK");
-    };
+    d.act = yesThenOk;
     w.storeRows();
     ASSERT_EQ(d.seen.size(), 3);
     EXPECT_TRUE(d.seen[1].contains(qd::sheet::ui::kInitDoneText));
     EXPECT_TRUE(d.seen[2].contains("정상적으로 2개의 자료가 처리되었습니다.")) << d.seen[2].toStdString();
     EXPECT_EQ(qdtest::placesIn(imp.table()), (std::map<std::string, long long>{{"시청", 5000}, {"공항", 12000}}));
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("BACKUP")));
+    w.reject();
+}
+
+TEST(Excel2DBF, InitStoppedByAFailedWriteSaysTheTableWasPutBack) {
+    Folder f;
+    const std::string table = placesWithHospital(f);
+    const std::string csv = f.dir.file("places.csv");
+    std::ofstream(csv) << "시청,5000\n공항,12000\n";
+    qdtest::FailingPlacesImporter imp(table, "공항");
+    TFormExcel2DBF w({" 엑셀포맷을 지원합니다.", &imp, f.dir.file("BACKUP")});
+    ASSERT_TRUE(w.loadFile(QString::fromStdString(csv)));
+    w.chooseMode = [] { return ImportMode::Init; };
+    ModalDriver d;
+    d.act = yesThenOk;
+    w.storeRows();
+    ASSERT_EQ(d.seen.size(), 2);
+    EXPECT_TRUE(d.seen[1].contains("disk full")) << d.seen[1].toStdString();
+    EXPECT_TRUE(d.seen[1].contains(qd::sheet::ui::kInitRestoredText)) << d.seen[1].toStdString();
+    for (const QString& s : d.seen) {
+        EXPECT_FALSE(s.contains(qd::sheet::ui::kInitDoneText)) << s.toStdString();
+        EXPECT_FALSE(s.contains("정상적으로")) << s.toStdString();
+    }
+    EXPECT_EQ(qdtest::placesIn(imp.table()), (std::map<std::string, long long>{{"병원", 100}}));
     w.reject();
 }
 
