@@ -38,7 +38,19 @@ bool nextCode(std::string_view line, std::size_t from, std::size_t& at, std::siz
     return false;
 }
 
+void showDataHashes(std::string& text) {
+    for (char& c : text)
+        if (c == kDataHash) c = '#';
+}
+
 }  // namespace
+
+std::string inertData(std::string_view value) {
+    std::string out(value);
+    for (char& c : out)
+        if (c == '#') c = kDataHash;
+    return out;
+}
 
 std::vector<TextSpan> fontSpans(std::string_view line) {
     std::vector<TextSpan> spans;
@@ -63,6 +75,7 @@ std::vector<TextSpan> fontSpans(std::string_view line) {
     }
     plain(line.substr(pos));
     if (spans.empty()) spans.push_back({});
+    for (TextSpan& s : spans) showDataHashes(s.text);
     return spans;
 }
 
@@ -77,6 +90,7 @@ std::string stripFontCodes(std::string_view line) {
         pos = end + 2;
     }
     out.append(line.substr(pos));
+    showDataHashes(out);
     return out;
 }
 

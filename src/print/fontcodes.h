@@ -5,6 +5,10 @@
 // name ("SLPRT#F1") has no codes of that letter. The codes take no columns
 // on paper; in the preview's text and in text files each code shows as four
 // blanks and each "#L" as two, so the columns stay as in the template.
+// Codes are the template's alone: a "#" in a filled value is kept in the
+// filled line as kDataHash (inertData()), so a customer named "#B20x#L"
+// neither switches the font nor ends a span; fontSpans() and
+// stripFontCodes() give it back as "#".
 #pragma once
 
 #include <string>
@@ -23,10 +27,16 @@ struct TextSpan {
     int column = 0;     // columns of the line before the span (codes not counted)
 };
 
+// Stands for a "#" of filled data inside a filled line (one byte, one column).
+inline constexpr char kDataHash = '\x1F';
+// The value with every "#" turned into kDataHash.
+std::string inertData(std::string_view value);
+
 // The line cut into plain text and coded spans, in order. A line without
 // codes is one plain span.
 std::vector<TextSpan> fontSpans(std::string_view line);
-// The line with every code turned into blanks (four for a code, two for "#L").
+// The line with every code turned into blanks (four for a code, two for "#L")
+// and the data's "#" given back.
 std::string stripFontCodes(std::string_view line);
 
 }  // namespace qd::print

@@ -1,5 +1,6 @@
 #include "print/template.h"
 
+#include "print/fontcodes.h"
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/text.h"
@@ -48,7 +49,7 @@ std::string fillItems(std::string_view line, const PrintItems& items) {
         const int itemCols = codec::columns(hit->item);
         const int valueCols = codec::columns(hit->value);
         std::size_t next = i + hit->item.size();
-        out += hit->value;
+        out += inertData(hit->value);  // the font codes are the template's
         if (valueCols < itemCols) {
             out += blanks(itemCols - valueCols);
         } else if (valueCols > itemCols) {

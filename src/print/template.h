@@ -8,7 +8,8 @@
 //    is never looked at again, so a customer named ".SLM01" or a memo holding
 //    ".SUM09", ".EOF" or ".CUT" stays as typed; control words (".EOF",
 //    ".CUT", ".MEMO", the size words) are decided on the template line, never
-//    on a filled one.
+//    on a filled one; so are font codes: a "#" of a value is put in as
+//    kDataHash (fontcodes.h) and printed as "#".
 //  - Where several items start at one place the one listed first wins, so a
 //    variant (".TSD04_1") is listed before the plain item (".TSD04").
 //  - Widths are display columns (a Hangul syllable is two). A value longer

@@ -137,6 +137,36 @@ TEST(FontCodes, SpansAndStripping) {
     EXPECT_EQ(fontSpans("SLPRT#F1 #F12x#L").size(), 1u);
 }
 
+// Font codes are decided on the template: a value holding one is printed as
+// typed in text output and painted in the line's own font.
+TEST(FontCodes, ComeFromTheTemplateNeverFromData) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* value;
+        const char* text;  // the text file's line
+        std::vector<std::pair<SpanStyle, std::string>> spans;
+    };
+    const Case cases[] = {
+        {"a code in data stays data", "[.NAME  ]", "#B20x#L", "[#B20x#L]",
+         {{SpanStyle::Plain, "[#B20x#L]"}}},
+        {"a code end in data ends no span", "#B12.NAME #L!", "a#Lb#L", "    a#Lb#L  !",
+         {{SpanStyle::Bold, "a#Lb#L"}, {SpanStyle::Plain, "!"}}},
+        {"a file name in data keeps the template's codes", "#F14.NAME   #L", "SLPRT#F1", "    SLPRT#F1",
+         {{SpanStyle::SizeOnly, "SLPRT#F1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string filled = fillItems(c.line, {{".NAME", c.value, ""}});
+        TextLines text;
+        text.printLine({1, 1, filled, 0, 0});
+        EXPECT_EQ(text.text(), std::string(c.text) + "\n");
+        std::vector<std::pair<SpanStyle, std::string>> spans;
+        for (const TextSpan& s : fontSpans(filled)) spans.emplace_back(s.style, s.text);
+        EXPECT_EQ(spans, c.spans);
+    }
+}
+
 TEST(PageLayout, LinesAndColumnsFromLpiAndCpi) {
     PageSetup s;  // 8 LPI, 12 CPI, margins 2 / 2 / 0
     const LayoutResult r = computeLayout(s, noPrinterGeometry(false));
