@@ -41,7 +41,13 @@
 
 namespace qd::shell::ui {
 
+namespace {
+// A stop signal came: no further questions are asked.
+bool stopping = false;
+}  // namespace
+
 void stopWithoutQuestions(const std::string& programLog) {
+    stopping = true;
     std::vector<std::string> failures;
     orders::ui::keepOrderWindowsAsDrafts(programLog, &failures);
     for (const std::string& f : failures) std::fprintf(stderr, "order draft not kept: %s\n", f.c_str());
@@ -76,6 +82,7 @@ QString noLabelPrintingText() {
 ShellApp::ShellApp(std::string programFolder, QObject* parent)
     : QObject(parent), programFolder_(std::move(programFolder)),
       main_(std::make_unique<TFormMainDODorede>()) {
+    stopping = false;  // one program per process; tests make several
     main_->setCallerEnabled(false);
     // What the table engine mended on its own (an index rebuilt, a memo file
     // made anew) is shown once the current event is done, never in the middle
@@ -187,6 +194,7 @@ void ShellApp::start() {
 
 void ShellApp::offerOrderDrafts() {
     for (const std::string& path : orderDraftFiles(programLog(programFolder_))) {
+        if (stopping) return;
         OrderDraft draft;
         try {
             draft = readOrderDraft(path);
@@ -196,7 +204,10 @@ void ShellApp::offerOrderDrafts() {
         }
         const QString question =
             QString::fromUtf8(kDraftQuestion).arg(QString::fromStdString(draftSummary(draft)));
-        if (qd::ui::ask(question, main_.get())) {
+        const bool reopen = qd::ui::ask(question, main_.get());
+        // A stop while the question was up answers nothing: the draft stays.
+        if (stopping) return;
+        if (reopen) {
             DraftOrderState state = DraftOrderState::NotAChange;
             try {
                 store::Table day;
@@ -209,7 +220,11 @@ void ShellApp::offerOrderDrafts() {
                 qd::ui::inform(QString::fromUtf8(kDraftChangedNotice), main_.get());
             else if (state == DraftOrderState::Gone)
                 qd::ui::inform(QString::fromUtf8(kDraftGoneNotice), main_.get());
-            if (!orders::ui::openFromDraft(draft)) continue;
+            if (stopping) return;
+            const bool opened = orders::ui::openFromDraft(draft) != nullptr;
+            // Stopped while the window was opening: the file keeps the draft.
+            if (stopping) return;
+            if (!opened) continue;
         }
         std::error_code ec;
         std::filesystem::remove(path, ec);

@@ -128,3 +128,21 @@ TEST_F(SecondStart, OtherProgramFoldersRunSideBySide) {
     stillRunning(first);
     stillRunning(other);
 }
+
+// Stopped while the next start asks about the order drafts the last stop
+// kept: the program ends at once and every draft stays for the next start.
+TEST_F(SecondStart, StopWhileOfferingDraftsEndsAndKeepsThem) {
+    const char* draft = "[DRAFT]\r\nOrderDate=\"2024.03.04\"\r\nNewOrder=Y\r\nNewCustomer=Y\r\n"
+                        "[ORDER]\r\nTSD11=\"역삼동\"\r\n";
+    for (const char* name : {"/LOG/DRAFT01.INI", "/LOG/DRAFT02.INI"})
+        std::ofstream(home + name, std::ios::binary) << draft;
+    QProcess* first = start(QString::fromStdString(home));
+    // The first question is up once the program answers a second start.
+    QThread::msleep(300);
+    expectForwarded(QString::fromStdString(home));
+    QThread::msleep(500);
+    stillRunning(first);
+    expectCleanStop(first);
+    EXPECT_TRUE(std::filesystem::exists(home + "/LOG/DRAFT01.INI"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/LOG/DRAFT02.INI"));
+}
