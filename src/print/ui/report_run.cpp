@@ -356,11 +356,23 @@ int reportWithoutWindows(const std::string& programFolder, const std::string& ke
             return 1;
         }
         if (kind == OutputKind::Sheet) {
-            sheet::SheetWriter w;
-            w.open(to);
-            w.addRow(run.rows().header);
-            for (const auto& r : run.rows().rows) w.addRow(r);
-            w.finish();
+            // The same cells as the export window makes of a report's rows:
+            // the column choice kept for the report and the export's cell rules.
+            sheet::RowsSource rows(sheet::SourceKind::Sdf, sheetTable(run.rows()));
+            sheet::Choice choice;
+            choice.fill("_");
+            try {
+                choice = sheet::readChoice(programLog(programFolder), def->key);
+            } catch (const std::exception&) {
+                // an unreadable DBF2XLS.INI: every column
+            }
+            sheet::ExportJob job(rows, choice, to);
+            const JobOutcome e = runJob(job);
+            if (e.end != JobEnd::Finished) {
+                job.abandon();
+                message = e.message;
+                return 1;
+            }
         }
         message = to;
         return 0;

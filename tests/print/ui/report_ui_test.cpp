@@ -122,12 +122,35 @@ TEST_F(ReportWindows, HeadlessTextPdfAndSpreadsheet) {
     EXPECT_NE(text.find("최기사"), std::string::npos);
     EXPECT_NE(text.find("56 건"), std::string::npos);
 
+    {  // a place that looks like a formula
+        store::Table day;
+        openDay(day, office.office.data(), false, kReportDay);
+        day.go(1);
+        day.lock(1);
+        day.replace("TSD11", "=1+2");
+        day.unlock(1);
+    }
     const std::string xlsx = file("day.xlsx");
     ASSERT_EQ(reportWithoutWindows(prog, "TSPRT#07", "2026.12.13", xlsx, message), 0) << message;
     const sheet::SheetData rows = sheet::readSheet(xlsx);
     ASSERT_EQ(rows.rows.size(), 60u);
     EXPECT_EQ(rows.text(0, 0), "일련번호");
     EXPECT_EQ(rows.text(1, 0), "261213-0001");
+    // The cells follow the export's rules for a report's rows, as the export
+    // window writes them: a report's time in quotes, a formula never.
+    std::size_t timeCol = 0, placeCol = 0;
+    for (std::size_t c = 0; c < rows.rows[0].size(); ++c) {
+        if (rows.text(0, c).rfind("접수시간", 0) == 0) timeCol = c;
+        if (rows.text(0, c).rfind("출발지1", 0) == 0) placeCol = c;
+    }
+    ASSERT_GT(timeCol, 0u);
+    ASSERT_GT(placeCol, 0u);
+    EXPECT_EQ(rows.text(1, timeCol), "\"09:01\"");
+    EXPECT_EQ(rows.text(1, placeCol), " =1+2");
+    EXPECT_EQ(command("/usr/bin/python3 -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active; "
+                      "c=ws.cell(2," + std::to_string(placeCol + 1) + "); print(c.data_type, repr(c.value))\" '" +
+                      xlsx + "'"),
+              "s ' =1+2'\n");
     // An independent reader (Debian's openpyxl) agrees.
     const std::string py = command(
         "/usr/bin/python3 -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active; "
