@@ -1,11 +1,13 @@
 #include "orders/order_draft.h"
 
+#include "store/codec.h"
 #include "store/ini.h"
 #include "store/text.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
@@ -77,32 +79,73 @@ const std::vector<NumberField<OrderRecord>>& orderNumbers() {
 }
 
 // Values are quoted (the file trims what is outside the quotes) with "\",
-// CR and LF escaped, so blanks at either end and memo lines survive.
+// CR and LF escaped, so blanks at either end and memo lines survive; a
+// character CP949 has not is written "\U" + six hex digits of its code point.
 std::string quoted(std::string_view v) {
     std::string out = "\"";
-    for (char c : v) {
+    for (std::size_t i = 0; i < v.size();) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const std::string_view ch = v.substr(i, n);
+        i += n;
         if (c == '\\')
             out += "\\\\";
         else if (c == '\n')
             out += "\\n";
         else if (c == '\r')
             out += "\\r";
-        else
-            out += c;
+        else if (n > 1 && !codec::firstUnencodable(ch).empty()) {
+            char32_t cp = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+            for (std::size_t k = 1; k < ch.size(); ++k) cp = (cp << 6) | (ch[k] & 0x3F);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%06X", unsigned(cp));
+            out += "\\U";
+            out += hex;
+        } else
+            out += ch;
     }
     return out + "\"";
 }
 
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
 std::string unquoted(const std::string& v) {
     if (v.size() < 2 || v.front() != '"' || v.back() != '"') return v;
+    const std::string_view body(v.data() + 1, v.size() - 2);
     std::string out;
-    for (std::size_t i = 1; i + 1 < v.size(); ++i) {
-        if (v[i] == '\\' && i + 2 < v.size()) {
-            const char n = v[++i];
-            out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
-        } else {
-            out += v[i];
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\' || i + 1 >= body.size()) {
+            out += body[i];
+            continue;
         }
+        const char n = body[++i];
+        if (n == 'U' && i + 6 < body.size()) {
+            const std::string hex(body.substr(i + 1, 6));
+            char* end = nullptr;
+            const unsigned long cp = std::strtoul(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 6 && cp <= 0x10FFFF) {
+                appendUtf8(out, char32_t(cp));
+                i += 6;
+                continue;
+            }
+        }
+        out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
     }
     return out;
 }

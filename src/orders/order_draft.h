@@ -32,8 +32,8 @@ struct OrderDraft {
 };
 
 // Writes the draft to the first free "DRAFTnn.INI" (01..99) in programLog and
-// returns its path. Throws std::runtime_error when no name is free or the file
-// cannot be written, std::invalid_argument for a text CP949 cannot hold.
+// returns its path; every text is kept whole, also characters CP949 has not.
+// Throws std::runtime_error when no name is free or the file cannot be written.
 std::string writeOrderDraft(const std::string& programLog, const OrderDraft& draft);
 // The draft files in programLog, by name.
 std::vector<std::string> orderDraftFiles(const std::string& programLog);

@@ -35,12 +35,12 @@ OrderDraft typedChange() {
     f.count = 12;
     f.amount = 123456789;
     f.points = -3;
-    f.memo = "첫 줄\r\n둘째 줄 \\ \"따옴\"\n";
+    f.memo = "첫 줄\r\n둘째 줄 \\ \"따옴\" \\U00004A\n";
     f.loadedMemo = "첫 줄";
     f.loadedDriver = "김기사";
     f.customer.SLM01 = "  (주)한국상사  ";
     f.customer.SLM12 = "010-9999-0000";
-    f.customer.TBM21 = "정문 앞";
+    f.customer.TBM21 = "정문 앞 😀 €";  // characters CP949 has not
     f.customer.SLM83 = "옛 주소";
     f.customer.TBM07 = 5;
     f.order.TSD00 = "240304-0003";
