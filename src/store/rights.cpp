@@ -20,16 +20,6 @@ namespace {
 
 constexpr Right kAllRights[] = {Right::Add, Right::Rep, Right::Del, Right::Prt, Right::Sup};
 
-struct SignedIn {
-    std::string id;
-    std::string name;
-};
-
-std::optional<SignedIn>& signedIn() {
-    static std::optional<SignedIn> current;
-    return current;
-}
-
 std::string storePath(const std::string& dataLog) {
     return settingsFile(dataLog, kOperatorStoreFile);
 }
@@ -94,6 +84,12 @@ bool supervisorRemains(const ini::IniFile& f) {
         Operator op = fromSection(f, s);
         if (op.sup && op.hasPassword) return true;
     }
+    return false;
+}
+
+bool anyPassword(const ini::IniFile& f) {
+    for (const std::string& s : f.sections())
+        if (!s.empty() && !f.value(s, "HASH").empty()) return true;
     return false;
 }
 
@@ -165,15 +161,27 @@ RightsFrom rightsFrom(const std::string& dataLog) {
         for (const Operator& op : listOperators(dataLog))
             if (op.hasPassword) return RightsFrom::Operators;
     } catch (const OperatorStoreError&) {
-        return RightsFrom::Operators;  // cannot tell: the safe side
+        return RightsFrom::ThisPcStoreUnreadable;
     }
     return RightsFrom::ThisPc;
 }
 
-bool hasRight(Right r, const std::string& programLog, const std::string& dataLog) {
-    switch (rightsFrom(dataLog)) {
+RightsSession& thisProgram() {
+    static RightsSession session;
+    return session;
+}
+
+RightsFrom RightsSession::from(const std::string& dataLog) {
+    auto it = from_.find(dataLog);
+    if (it == from_.end()) it = from_.emplace(dataLog, rightsFrom(dataLog)).first;
+    return it->second;
+}
+
+bool RightsSession::has(Right r, const std::string& programLog, const std::string& dataLog) {
+    switch (from(dataLog)) {
         case RightsFrom::Everyone: return true;
         case RightsFrom::ThisPc:
+        case RightsFrom::ThisPcStoreUnreadable:
             try {
                 return readOption(programLog, "PASS", rightKey(r), "Y") != "N";
             } catch (const std::exception&) {
@@ -181,24 +189,44 @@ bool hasRight(Right r, const std::string& programLog, const std::string& dataLog
             }
         case RightsFrom::Operators: break;
     }
-    const auto& who = signedIn();
-    if (!who) return false;
+    if (!who_) return false;
     try {
-        auto op = findOperator(dataLog, who->id);
+        auto op = findOperator(dataLog, who_->id);
         return op && op->right(r);
     } catch (const OperatorStoreError&) {
         return false;
     }
 }
 
+std::string RightsSession::operatorName(const std::string& programLog,
+                                        const std::string& dataLog) {
+    if (from(dataLog) != RightsFrom::Operators)
+        return readOption(programLog, "PASS", "NAME", "사용자");
+    return who_ ? who_->name : std::string();
+}
+
+std::string RightsSession::operatorId(const std::string& programLog,
+                                      const std::string& dataLog) {
+    if (from(dataLog) != RightsFrom::Operators)
+        return readOption(programLog, "PASS", "ID", "NORVEX");
+    return who_ ? who_->id : std::string();
+}
+
+std::optional<std::string> RightsSession::signedInId() const {
+    if (!who_) return std::nullopt;
+    return who_->id;
+}
+
+bool hasRight(Right r, const std::string& programLog, const std::string& dataLog) {
+    return thisProgram().has(r, programLog, dataLog);
+}
+
 std::string operatorName(const std::string& programLog, const std::string& dataLog) {
-    if (rightsFrom(dataLog) != RightsFrom::Operators) return readOption(programLog, "PASS", "NAME", "사용자");
-    return signedIn() ? signedIn()->name : std::string();
+    return thisProgram().operatorName(programLog, dataLog);
 }
 
 std::string operatorId(const std::string& programLog, const std::string& dataLog) {
-    if (rightsFrom(dataLog) != RightsFrom::Operators) return readOption(programLog, "PASS", "ID", "NORVEX");
-    return signedIn() ? signedIn()->id : std::string();
+    return thisProgram().operatorId(programLog, dataLog);
 }
 
 // ---- operators ------------------------------------------------------------------------
@@ -254,10 +282,15 @@ OperatorChange setPassword(const std::string& dataLog, std::string_view id,
     if (password.empty() || password.find('\0') != std::string_view::npos)
         return OperatorChange::BadPassword;
     const std::string hash = hashPassword(password);
+    const bool guarded = !passwordsOff(dataLog);
     return changeStore(dataLog, [&](ini::IniFile& f) {
         auto section = sectionOf(f, id);
         if (!section) return OperatorChange::NotFound;
+        const bool firstPassword = guarded && !anyPassword(f);
         f.setValue(*section, "HASH", hash);
+        // From the first password on, operators sign in: somebody who can
+        // must then hold the supervisor right.
+        if (firstPassword && !supervisorRemains(f)) return OperatorChange::LastSupervisor;
         return OperatorChange::Ok;
     });
 }
@@ -275,8 +308,8 @@ OperatorChange usePasswords(const std::string& dataLog, bool on) {
 
 // ---- signing in ----------------------------------------------------------------------------
 
-SignIn signIn(const std::string& programLog, const std::string& dataLog, std::string_view id,
-              std::string_view password) {
+SignIn RightsSession::signIn(const std::string& programLog, const std::string& dataLog,
+                             std::string_view id, std::string_view password) {
     ini::IniFile f;
     try {
         f = loadStore(dataLog);
@@ -288,7 +321,8 @@ SignIn signIn(const std::string& programLog, const std::string& dataLog, std::st
     if (!checkPassword(password, f.value(*section, "HASH"))) return SignIn::WrongPassword;
 
     const Operator op = fromSection(f, *section);
-    signedIn() = SignedIn{op.id, op.name};
+    who_ = SignedIn{op.id, op.name};
+    from_[dataLog] = RightsFrom::Operators;
     try {
         writeOption(programLog, "PASS", "NAME", op.name);
         writeOption(programLog, "PASS", "ID", op.id);
@@ -298,12 +332,14 @@ SignIn signIn(const std::string& programLog, const std::string& dataLog, std::st
     return SignIn::Ok;
 }
 
-void signOut() { signedIn().reset(); }
-
-std::optional<std::string> signedInId() {
-    if (!signedIn()) return std::nullopt;
-    return signedIn()->id;
+SignIn signIn(const std::string& programLog, const std::string& dataLog, std::string_view id,
+              std::string_view password) {
+    return thisProgram().signIn(programLog, dataLog, id, password);
 }
+
+void signOut() { thisProgram().signOut(); }
+
+std::optional<std::string> signedInId() { return thisProgram().signedInId(); }
 
 // ---- password hashes ---------------------------------------------------------------------
 

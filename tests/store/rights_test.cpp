@@ -146,9 +146,11 @@ TEST_F(Rights, PasswordsOnWithoutOperatorsFollowThisPcsRights) {
              ASSERT_EQ(saveOperator(dataLog, op), OperatorChange::Ok);
          },
          RightsFrom::ThisPc, "ADD PRT SUP ", "김기사"},
+        // A program started now asks for a sign-in; this one, running since
+        // before, keeps this PC's rights until it starts again.
         {"the operator's password",
          [&] { ASSERT_EQ(setPassword(dataLog, "boss", "pw"), OperatorChange::Ok); },
-         RightsFrom::Operators, "", ""},
+         RightsFrom::Operators, "ADD PRT SUP ", "김기사"},
         {"signed in", [&] { ASSERT_EQ(signIn(programLog, dataLog, "boss", "pw"), SignIn::Ok); },
          RightsFrom::Operators, "ADD REP DEL PRT SUP ", "사장"},
     };
@@ -174,6 +176,18 @@ TEST_F(Rights, UnreadableStoreGrantsNothing) {
     EXPECT_EQ(signIn(programLog, dataLog, "kim", "secret"), SignIn::StoreUnreadable);
     EXPECT_FALSE(any());
     EXPECT_THROW(listOperators(dataLog), OperatorStoreError);
+
+    // A program starting now is not locked out: it runs on this PC's rights
+    // (and says so at start), while the unreadable store lets nobody sign in.
+    write(programLog, "SLSTRING.INI", "[PASS]\r\nDEL=N\r\nSUP=N\r\n");
+    EXPECT_EQ(rightsFrom(dataLog), RightsFrom::ThisPcStoreUnreadable);
+    EXPECT_FALSE(signInRequired(dataLog));
+    RightsSession next;
+    EXPECT_TRUE(next.has(Right::Add, programLog, dataLog));
+    EXPECT_FALSE(next.has(Right::Del, programLog, dataLog));
+    EXPECT_FALSE(next.has(Right::Sup, programLog, dataLog));
+    EXPECT_EQ(next.signIn(programLog, dataLog, "kim", "secret"), SignIn::StoreUnreadable);
+    EXPECT_FALSE(next.has(Right::Sup, programLog, dataLog)) << "the store granted nothing";
 
     // An unreadable SLUSER.INI cannot switch passwords off either.
     fs::remove(fs::path(dataLog) / "SLUSER.INI");
@@ -236,6 +250,61 @@ TEST_F(Rights, StoreKeepsASupervisorWhilePasswordsAreOn) {
 
     ASSERT_EQ(usePasswords(dataLog, false), OperatorChange::Ok);
     EXPECT_EQ(removeOperator(dataLog, "boss"), OperatorChange::Ok);
+}
+
+TEST_F(Rights, FirstPasswordGoesToASupervisor) {
+    // Passwords on, nobody has one: the first operator ("boss") is a
+    // supervisor without a password. A first password for a clerk would make
+    // sign-in count with nobody able to sign in as a supervisor.
+    passwordsOn();
+    Operator boss, clerk;
+    boss.id = "boss";
+    clerk.id = "clerk";
+    ASSERT_EQ(saveOperator(dataLog, boss), OperatorChange::Ok);
+    ASSERT_EQ(saveOperator(dataLog, clerk), OperatorChange::Ok);
+    ASSERT_TRUE(findOperator(dataLog, "boss")->sup);
+    ASSERT_FALSE(findOperator(dataLog, "clerk")->sup);
+
+    EXPECT_EQ(setPassword(dataLog, "clerk", "c"), OperatorChange::LastSupervisor);
+    EXPECT_FALSE(findOperator(dataLog, "clerk")->hasPassword);
+    EXPECT_FALSE(signInRequired(dataLog)) << "sign-in does not count yet";
+
+    ASSERT_EQ(setPassword(dataLog, "boss", "b"), OperatorChange::Ok);
+    EXPECT_EQ(setPassword(dataLog, "clerk", "c"), OperatorChange::Ok) << "no longer the first";
+    EXPECT_TRUE(signInRequired(dataLog));
+}
+
+TEST_F(Rights, OtherRunningPcsKeepTheirRightsWhenTheFirstPasswordIsSet) {
+    // Two PCs on one data folder, passwords on, rights per PC; each program
+    // has started (asked its first question).
+    passwordsOn();
+    const std::string programLog2 = (root / "prog2" / "LOG").string();
+    write(programLog2, "SLSTRING.INI", "[PASS]\r\nDEL=N\r\nNAME=이기사\r\n");
+    RightsSession pc1, pc2;
+    ASSERT_TRUE(pc1.has(Right::Sup, programLog, dataLog));
+    ASSERT_TRUE(pc2.has(Right::Add, programLog2, dataLog));
+
+    // PC 1 sets up the first supervisor with a password and signs in.
+    Operator boss;
+    boss.id = "boss";
+    boss.name = "사장";
+    ASSERT_EQ(saveOperator(dataLog, boss), OperatorChange::Ok);
+    ASSERT_EQ(setPassword(dataLog, "boss", "pw"), OperatorChange::Ok);
+    ASSERT_EQ(pc1.signIn(programLog, dataLog, "boss", "pw"), SignIn::Ok);
+    EXPECT_EQ(pc1.from(dataLog), RightsFrom::Operators);
+    EXPECT_EQ(pc1.operatorName(programLog, dataLog), "사장");
+
+    // PC 2 goes on with its own rights until it starts again.
+    EXPECT_EQ(pc2.from(dataLog), RightsFrom::ThisPc);
+    for (Right r : kAll)
+        EXPECT_EQ(pc2.has(r, programLog2, dataLog), r != Right::Del) << rightKey(r);
+    EXPECT_EQ(pc2.operatorName(programLog2, dataLog), "이기사");
+
+    RightsSession pc2Again;  // its next start
+    EXPECT_EQ(pc2Again.from(dataLog), RightsFrom::Operators);
+    EXPECT_FALSE(pc2Again.has(Right::Add, programLog2, dataLog)) << "nobody signed in";
+    EXPECT_EQ(pc2Again.signIn(programLog2, dataLog, "boss", "pw"), SignIn::Ok);
+    EXPECT_TRUE(pc2Again.has(Right::Del, programLog2, dataLog));
 }
 
 TEST_F(Rights, RefusesBadIdsNamesAndPasswords) {

@@ -85,10 +85,22 @@ QString operatorsNotSetUpText() {
         "아이콘 메뉴의 [사용자 관리]에서 사용자와 비밀번호를 등록할 수 있습니다.");
 }
 
+QString operatorsUnreadableText() {
+    return QStringLiteral(
+        "사용자 정보 파일(%1)을 읽을 수 없습니다.\r"
+        "이 PC의 권한 설정대로 실행합니다.\r"
+        "관리자가 이 파일을 복구해야 합니다.")
+        .arg(QString::fromLatin1(kOperatorStoreFile));
+}
+
 bool signInAtStart(const std::string& programLog, const std::string& dataLog, QWidget* parent) {
-    switch (rightsFrom(dataLog)) {
+    // Settles where this program's rights come from until it ends.
+    switch (thisProgram().from(dataLog)) {
         case RightsFrom::Everyone: return true;
         case RightsFrom::ThisPc: inform(operatorsNotSetUpText(), parent); return true;
+        case RightsFrom::ThisPcStoreUnreadable:
+            inform(operatorsUnreadableText(), parent);
+            return true;
         case RightsFrom::Operators: break;
     }
     TFormSLLogin w(programLog, dataLog, parent);

@@ -31,10 +31,12 @@ private:
 
 // Said at start when passwords are on but no operator is set up yet.
 QString operatorsNotSetUpText();
+// Said at start when the operator file cannot be read.
+QString operatorsUnreadableText();
 
 // At start: true when passwords are off, when rights come from this PC's
-// settings (after saying that operators can be set up), or when the operator
-// signed in. Only a sign-in that is asked for and cancelled gives false.
+// settings (after saying that operators can be set up, or that the operator
+// file cannot be read and must be repaired), or when the operator signed in. Only a sign-in that is asked for and cancelled gives false.
 bool signInAtStart(const std::string& programLog, const std::string& dataLog,
                    QWidget* parent = nullptr);
 

@@ -148,7 +148,10 @@ TFormSLUsers::TFormSLUsers(std::string programLog, std::string dataLog, QWidget*
 }
 
 void TFormSLUsers::enableEditing() {
-    const bool supervisor = hasRight(Right::Sup, programLog_, dataLog_);
+    // A program started before the first password keeps this PC's rights, but
+    // managing operators then asks for a supervisor who has signed in.
+    const bool supervisor = hasRight(Right::Sup, programLog_, dataLog_) &&
+                            (signedInId() || !signInRequired(dataLog_));
     for (QWidget* w : std::initializer_list<QWidget*>{
              editId, editName, checkAdd, checkRep, checkDel, checkPrt, checkSup, editPassword,
              editPassword2, checkUsePass, bitBtnNew, bitBtnSave, bitBtnDelete})
@@ -245,8 +248,23 @@ void TFormSLUsers::saveCurrent() {
     op.sup = checkSup->isChecked();
     try {
         OperatorChange r = saveOperator(dataLog_, op);
-        if (r == OperatorChange::Ok && !editPassword->text().isEmpty())
+        if (r != OperatorChange::Ok) {
+            say(changeText(r));
+            return;
+        }
+        if (!editPassword->text().isEmpty()) {
             r = setPassword(dataLog_, op.id, editPassword->text().toStdString());
+            if (r == OperatorChange::LastSupervisor) {
+                // The first password makes operators sign in: it goes to a supervisor.
+                editId->setReadOnly(true);
+                reload();
+                say(QStringLiteral("사용자는 저장되었으나 비밀번호는 저장하지 않았습니다.\n"
+                                   "비밀번호를 사용하는 동안 첫 비밀번호는 관리자에게 먼저 "
+                                   "지정해야 합니다. 그렇지 않으면 관리자 기능을 쓸 수 있는 "
+                                   "사람이 없게 됩니다."));
+                return;
+            }
+        }
         say(changeText(r));
         if (r != OperatorChange::Ok) return;
     } catch (const std::exception& e) {

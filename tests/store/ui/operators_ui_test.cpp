@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -37,6 +38,16 @@ protected:
     void TearDown() override {
         signOut();
         fs::remove_all(root);
+    }
+    // The start when nobody signs in: it must go on; returns what it said.
+    QString saidAtStart() {
+        auto said = std::make_shared<QString>();
+        qdtest::onModal([said](QWidget* w) {
+            *said = qdtest::labelsOf(w);
+            static_cast<QDialog*>(w)->accept();
+        });
+        EXPECT_TRUE(signInAtStart(programLog, dataLog)) << "the program starts without a sign-in";
+        return *said;
     }
     fs::path root;
     std::string programLog, dataLog;
@@ -158,12 +169,7 @@ TEST_F(OperatorsUi, LoginWindow) {
 TEST_F(OperatorsUi, PasswordsOnWithoutOperatorsStartsAndSetsUpTheFirstSupervisor) {
     // A switching office: PassNoUse "N", rights per PC, no operator file.
     ini::writeValue(dataLog + "/SLUSER.INI", "PASS", "PassNoUse", "N");
-    QString said;
-    qdtest::onModal([&](QWidget* w) {
-        said = qdtest::labelsOf(w);
-        static_cast<QDialog*>(w)->accept();
-    });
-    EXPECT_TRUE(signInAtStart(programLog, dataLog)) << "nobody can sign in yet: no sign-in";
+    const QString said = saidAtStart();
     EXPECT_TRUE(said.contains(QStringLiteral("사용자 관리"))) << said.toStdString();
     EXPECT_FALSE(signedInId());
 
@@ -189,4 +195,32 @@ TEST_F(OperatorsUi, PasswordsOnWithoutOperatorsStartsAndSetsUpTheFirstSupervisor
     EXPECT_TRUE(w.bitBtnSave->isEnabled());
     w.newOperator();
     EXPECT_FALSE(w.checkSup->isChecked());
+}
+
+TEST_F(OperatorsUi, FirstPasswordForAClerkIsRefusedWithTheReason) {
+    ini::writeValue(dataLog + "/SLUSER.INI", "PASS", "PassNoUse", "N");
+    TFormSLUsers w(programLog, dataLog);
+    w.askSignIn = [] { ADD_FAILURE() << "sign-in does not count yet"; };
+    w.newOperator();
+    w.editId->setText("boss");
+    w.bitBtnSave->click();  // the first operator: a supervisor, no password yet
+    w.newOperator();
+    w.editId->setText("clerk");
+    w.editPassword->setText("c");
+    w.editPassword2->setText("c");
+    w.bitBtnSave->click();
+    EXPECT_TRUE(w.labelMessage->text().contains(QStringLiteral("관리자"))) << w.labelMessage->text().toStdString();
+    ASSERT_EQ(w.gridUsers->rowCount(), 2) << "the clerk is kept, without a password";
+    EXPECT_FALSE(findOperator(dataLog, "clerk")->hasPassword);
+    EXPECT_FALSE(signInRequired(dataLog));
+    EXPECT_TRUE(w.bitBtnSave->isEnabled());
+}
+
+TEST_F(OperatorsUi, UnreadableOperatorFileStartsWithAWarning) {
+    ini::writeValue(dataLog + "/SLUSER.INI", "PASS", "PassNoUse", "N");
+    fs::create_directories(fs::path(dataLog) / kOperatorStoreFile);  // cannot be read
+    const QString said = saidAtStart();
+    EXPECT_TRUE(said.contains(QStringLiteral("읽을 수 없습니다"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("SLOPER.INI"))) << said.toStdString();
+    EXPECT_TRUE(hasRight(Right::Add, programLog, dataLog)) << "this PC's rights";
 }
