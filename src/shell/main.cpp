@@ -80,6 +80,7 @@ static void addOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption("home", "program folder", "DIR"));
     parser.addOption(QCommandLineOption("report", "render a report (TSPRT#07, TSPRT#03, TSPRT#04, TSPRT#11, TSPRT#01) without a window and end", "KEY"));
     parser.addOption(QCommandLineOption("date", "with --report: the day (default today)", "YYYY.MM.DD"));
+    parser.addOption(QCommandLineOption("driver", "with --report TSPRT#03: the driver whose deliveries are listed", "NAME"));
     parser.addOption(QCommandLineOption("to", "with --report: FILE.pdf, FILE.txt or FILE.xlsx (default DOC/NORVEX.pdf)", "FILE"));
     parser.addOption(QCommandLineOption("init-data", "set up an empty data folder and end", "DIR"));
     parser.addOption(QCommandLineOption(
@@ -209,7 +210,8 @@ static int reportOption(int argc, char* argv[]) {
     }
     std::string message;
     const int rc = qd::print::ui::reportWithoutWindows(folder, parser.value("report").toStdString(),
-                                                       parser.value("date").toStdString(), to, message);
+                                                       parser.value("date").toStdString(), to, message,
+                                                       parser.value("driver").toStdString());
     std::fprintf(rc == 0 ? stdout : stderr, "%s\n", message.c_str());
     return rc;
 }

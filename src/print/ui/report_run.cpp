@@ -298,10 +298,20 @@ void printDayReport(QWidget* parent, const ReportPlace& place, ReportKind kind, 
 }
 
 int reportWithoutWindows(const std::string& programFolder, const std::string& key,
-                         const std::string& date, const std::string& to, std::string& message) {
+                         const std::string& date, const std::string& to, std::string& message,
+                         const std::string& driver) {
     const ReportDef* def = findReport(key);
     if (!def) {
         message = "unknown report " + key + " (TSPRT#07, TSPRT#03, TSPRT#04, TSPRT#11, TSPRT#01)";
+        return 1;
+    }
+    const bool forDriver = def->kind == ReportKind::Driver03;
+    if (forDriver && trim(driver).empty()) {
+        message = "TSPRT#03 needs --driver NAME (the driver whose deliveries are listed)";
+        return 1;
+    }
+    if (!forDriver && !driver.empty()) {
+        message = "--driver is only for TSPRT#03";
         return 1;
     }
     Date day = today();
@@ -336,7 +346,7 @@ int reportWithoutWindows(const std::string& programFolder, const std::string& ke
         std::unique_ptr<CatalogueReport> report =
             def->kind == ReportKind::CustomerCard01
                 ? CatalogueReport::forCustomers(place)
-                : CatalogueReport::forDay(place, def->kind, day, listModeFilter(ListMode::All));
+                : CatalogueReport::forDay(place, def->kind, day, listModeFilter(ListMode::All), driver);
         PageSetup setup = readPageSetup(printSettingsPath(programFolder), def->key);
         setup.range = kRangeAll;
         setup.copies = 1;

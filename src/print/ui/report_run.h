@@ -125,10 +125,12 @@ void runReport(QWidget* parent, CatalogueReport& report, const ReportPlace& plac
 void printDayReport(QWidget* parent, const ReportPlace& place, ReportKind kind, const Date& day,
                     const char* listFilter, const std::string& driver = {}, int currentRecNo = 0);
 
-// quickdesk --home DIR --report KEY [--date YYYY.MM.DD] [--to FILE.pdf|.txt|.xlsx]:
-// renders without a screen. 0 done, 1 failed (the reason in message).
+// quickdesk --home DIR --report KEY [--date YYYY.MM.DD] [--driver NAME]
+// [--to FILE.pdf|.txt|.xlsx]: renders without a screen. 0 done, 1 failed (the
+// reason in message). TSPRT#03 needs the driver's name; no other report takes one.
 int reportWithoutWindows(const std::string& programFolder, const std::string& key,
-                         const std::string& date, const std::string& to, std::string& message);
+                         const std::string& date, const std::string& to, std::string& message,
+                         const std::string& driver = {});
 
 // The message after a text file: where it is.
 QString textFileDoneText(const std::string& path);

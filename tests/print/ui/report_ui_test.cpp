@@ -162,18 +162,32 @@ TEST_F(ReportWindows, HeadlessTextPdfAndSpreadsheet) {
     EXPECT_EQ(pdfPages(pdf), 1);  // one live customer
     EXPECT_NE(pdfText(pdf).find("가나상사"), std::string::npos);
 
+    // One driver's deliveries: the driver named on the command line.
+    const std::string one = file("driver.txt");
+    ASSERT_EQ(reportWithoutWindows(prog, "TSPRT#03", "2026.12.13", one, message, "김기사"), 0) << message;
+    const std::string kims = readFile(one);
+    EXPECT_NE(kims.find("금일 배달내역서 ( 2026.12.13 / 김기사 )"), std::string::npos) << kims;
+    EXPECT_NE(kims.find("261213-0001"), std::string::npos);
+    EXPECT_NE(kims.find("261213-0003"), std::string::npos);
+    EXPECT_EQ(kims.find("261213-0005"), std::string::npos);  // 최기사's
+
     struct Case {
         const char* key;
         const char* date;
         const char* to;
+        const char* driver;
     };
-    const Case refused[] = {{"TSPRT#99", "", "x.pdf"},
-                            {"TSPRT#07", "2026.13.40", "x.pdf"},
-                            {"TSPRT#07", "", "x.doc"},
-                            {"TSPRT#01", "", "x.xlsx"}};
+    const Case refused[] = {{"TSPRT#99", "", "x.pdf", ""},
+                            {"TSPRT#07", "2026.13.40", "x.pdf", ""},
+                            {"TSPRT#07", "", "x.doc", ""},
+                            {"TSPRT#01", "", "x.xlsx", ""},
+                            {"TSPRT#03", "", "x.pdf", ""},     // whose deliveries?
+                            {"TSPRT#03", "", "x.pdf", "  "},
+                            {"TSPRT#07", "", "x.pdf", "김기사"}};  // a driver where none is taken
     for (const Case& c : refused) {
-        EXPECT_EQ(reportWithoutWindows(prog, c.key, c.date, file(c.to), message), 1) << c.key;
+        EXPECT_EQ(reportWithoutWindows(prog, c.key, c.date, file(c.to), message, c.driver), 1) << c.key;
         EXPECT_FALSE(message.empty());
+        EXPECT_FALSE(std::filesystem::exists(file(c.to))) << c.key;
     }
     // A missing template is told, not printed.
     std::filesystem::remove(office.office.data() + "sys/TSPRT#11.txt");
