@@ -13,14 +13,20 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'D', 'N', 'S', 'X', 0x1A, 0x01, 0x00};
 constexpr std::uint64_t kLockByte = 1ULL << 40;  // beyond any real index file
+// Held shared by every handle whose pending writes are not yet synced; a
+// pending mark nobody holds this for was left by a power cut or a dead writer.
+constexpr std::uint64_t kPendingByte = kLockByte + 1;
 constexpr int kPageHeader = 16;
 constexpr int kDirOffset = 32;
 constexpr int kDirEntry = 128;
 constexpr int kExprMax = 103;
 // After the tag directory: the table state the index covers (stamp, records).
 constexpr int kCoveredOffset = kDirOffset + Index::kMaxTags * kDirEntry;
-// Then up to 11 (page, checksum) pairs of the pages written last.
-constexpr int kRecentOffset = kCoveredOffset + 8;
+// Then the pending mark: nonzero from before a full-commit writer changes a
+// page in place until every page it wrote is on the disk.
+constexpr int kPendingOffset = kCoveredOffset + 8;
+// Then up to 10 (page, checksum) pairs of the pages written last.
+constexpr int kRecentOffset = kPendingOffset + 8;
 constexpr std::size_t kRecentMax = (Index::kPageSize - kRecentOffset) / 8;
 constexpr std::uint8_t kLeaf = 1, kInner = 2;
 constexpr char kDescFlag = 1, kUniqueFlag = 2, kDigitsFlag = 4;
@@ -111,7 +117,7 @@ bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields
         parseHeader(head);
         // Writes the index never saw (lost in a power cut, or made by another
         // program): rebuilt now, under the lock, like a writer that died.
-        if (!(get64(head.data() + 16) & 1) && (stale() || lastWritesLost())) mend(false);
+        if (!(get64(head.data() + 16) & 1) && (stale() || lastWritesLost() || pendingLost())) mend(false);
     } catch (const Damaged&) {
         std::string p = file_.path();
         close();
@@ -128,7 +134,8 @@ bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields
 
 void Index::close() {
     if (inTx_) abort();
-    file_.close();
+    file_.close();  // gives back the pending lock; the mark stays and the next open rebuilds
+    pendingMine_ = false;
     tags_.clear();
     cache_.clear();
     dirty_.clear();
@@ -142,6 +149,7 @@ void Index::parseHeader(const std::string& head) {
     if (n > static_cast<std::uint32_t>(kMaxTags)) throw Damaged{};
     pageCount_ = get32(head.data() + 24);
     covered_ = {get32(head.data() + kCoveredOffset), get32(head.data() + kCoveredOffset + 4)};
+    pending_ = get32(head.data() + kPendingOffset) != 0;
     recent_.clear();
     for (std::size_t i = 0; i < kRecentMax; ++i) {
         std::uint32_t id = get32(head.data() + kRecentOffset + i * 8);
@@ -195,6 +203,7 @@ std::string Index::headerPage() const {
     }
     put32(h.data() + kCoveredOffset, covered_.stamp);
     put32(h.data() + kCoveredOffset + 4, covered_.records);
+    put32(h.data() + kPendingOffset, pending_ ? 1 : 0);
     for (std::size_t i = 0; i < recent_.size() && i < kRecentMax; ++i) {
         put32(h.data() + kRecentOffset + i * 8, recent_[i].first);
         put32(h.data() + kRecentOffset + i * 8 + 4, recent_[i].second);
@@ -417,7 +426,7 @@ void Index::mend(bool damageFound) {
         } catch (const Damaged&) {
             damaged = true;  // the tags this handle read at open are built again
         }
-        wasStale = !damaged && !(g & 1) && (stale() || lastWritesLost());
+        wasStale = !damaged && !(g & 1) && (stale() || lastWritesLost() || pendingLost());
         if (damaged || wasStale || (g & 1)) {
             cacheGen_ = std::max(g, cacheGen_) | 1;
             rebuildLocked();
@@ -458,8 +467,61 @@ void Index::cover(const TableState& state) {
     headerDirty_ = true;
 }
 
+bool Index::pendingLost() {
+    if (!pending_ || pendingMine_) return false;
+    return !othersPending();
+}
+
+bool Index::othersPending() {
+    if (!file_.tryLock(kPendingByte, 1, File::LockKind::Write)) return true;
+    file_.unlock(kPendingByte, 1);
+    return false;
+}
+
+void Index::markPending() {
+    if (!durable_ || pendingMine_) return;
+    if (!file_.lock(kPendingByte, 1, File::LockKind::Read, Table::lockTimeoutMs()))
+        throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
+    pendingMine_ = true;
+    if (pending_) return;  // another writer's mark is on the disk already
+    pending_ = true;
+    file_.writeAt(0, headerPage().data(), kPageSize);
+    file_.sync();
+}
+
 void Index::sync() {
-    if (file_.isOpen()) file_.sync();
+    if (!file_.isOpen()) return;
+    file_.sync();  // every page this handle wrote
+    if (!pendingMine_) return;
+    // Only now may a header without the pending mark reach the disk. When the
+    // index lock is busy the mark stays (safe: at worst a rebuild) and the
+    // next full commit takes it off.
+    if (!file_.lock(kLockByte, 1, File::LockKind::Write, Table::lockTimeoutMs())) return;
+    try {
+        file_.unlock(kPendingByte, 1);
+        pendingMine_ = false;
+        // Writers still at work keep the mark; the last of them takes it off.
+        if (file_.tryLock(kPendingByte, 1, File::LockKind::Write)) {
+            std::uint64_t g = readGen();
+            if (!(g & 1)) {
+                if (!cacheValid_ || g != cacheGen_) {
+                    cache_.clear();
+                    loadHeader();
+                }
+                pending_ = false;
+                cacheGen_ += 2;
+                file_.writeAt(0, headerPage().data(), kPageSize);
+                file_.sync();
+                cacheValid_ = true;
+            }
+            file_.unlock(kPendingByte, 1);
+        }
+    } catch (...) {
+        cacheValid_ = false;
+        file_.unlock(kLockByte, 1);
+        throw;
+    }
+    file_.unlock(kLockByte, 1);
 }
 
 std::uint32_t Index::descend(int tag, const std::string& probe, std::vector<std::pair<std::uint32_t, int>>* path) {
@@ -751,6 +813,8 @@ void Index::begin(int timeoutMs) {
         // holds writes the index never saw: built again before this change.
         if (damaged) rebuildInTx();
         else if ((g & 1) || stale()) rebuildLocked();
+        // Before any page changes in place, the disk says pages are pending.
+        markPending();
     } catch (...) {
         inTx_ = false;
         cacheValid_ = false;
@@ -1000,6 +1064,8 @@ void Index::rebuildLocked() {
     file_.sync();
     covered_ = state_ ? state_() : TableState{};
     recent_.clear();  // every page is on the disk now
+    // Pages are all on the disk; writers still at work keep the mark.
+    pending_ = pendingMine_ || othersPending();
     cache_.clear();
     dirty_.clear();
     headerDirty_ = true;

@@ -108,7 +108,11 @@ public:
     void abort();  // releases the lock, leaving the generation odd (the index will be rebuilt)
     // Inside a transaction: the table state the index covers once it ends.
     void cover(const TableState& state);
-    // Brings what this handle wrote to the disk (full commit).
+    // Writes between begin() and end() belong to full commits: sync() then
+    // brings them to the disk before the header says they are all there.
+    void setDurable(bool on) { durable_ = on; }
+    // Brings what this handle wrote to the disk (full commit): the pages
+    // first, then the header that no longer marks them pending.
     void sync();
     // An entry read through this index did not match its record. When no
     // writer came between since the entry was read, that is damage and the
@@ -174,6 +178,14 @@ private:
     // not hold what the header says was written to it was lost in a power cut.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> recent_;
     bool lastWritesLost();
+    // Full commit: the header's pending mark reaches the disk before the
+    // first page changes in place, and leaves it only after every page did.
+    bool durable_ = false;
+    bool pending_ = false;      // the header's pending mark
+    bool pendingMine_ = false;  // this handle holds the pending lock (its pages are not yet synced)
+    void markPending();
+    bool pendingLost();
+    bool othersPending();  // another handle holds the pending lock (never ask while holding it)  // a mark whose writer is gone: pages may have been lost
     bool repairOnDamage_ = true;
     std::vector<TagInfo> tags_;
     std::uint32_t pageCount_ = 1;

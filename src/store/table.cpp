@@ -1022,6 +1022,7 @@ void Table::open(const std::string& pathIn, Access access, CommitLevel level) {
     x.path = path;
     x.access = access;
     x.level = level;
+    x.index.setDurable(level == CommitLevel::Full);
     auto fail = [&](const std::string& why) {
         x.dbf.close();
         return EngineError("Unable to open table: " + path + (why.empty() ? "" : " (" + why + ")"));

@@ -154,10 +154,12 @@ int inChildWithFileLimit(rlim_t limit, const std::function<int()>& fn) {
 // both tags) and, when asked, changes the key of record 10.
 struct LastCommit {
     std::string path, dbfBefore, nsxBefore, dbfAfter, nsxAfter;
+    std::string nsxUnsynced;  // the index once the records were written, before the commit's sync
 };
-LastCommit lastCommit(const TempDir& dir, bool changeOne) {
+// With `spread` the new keys fall between the old ones all over the tags.
+LastCommit lastCommit(const TempDir& dir, bool changeOne, int base = 400, int adds = 60, bool spread = false) {
     LastCommit c;
-    c.path = makeTable(dir, 400);
+    c.path = makeTable(dir, base);
     {
         Table t;
         t.open(c.path, Access::Shared, CommitLevel::Full);  // the opener's first rebuild, if any, is over
@@ -166,10 +168,11 @@ LastCommit lastCommit(const TempDir& dir, bool changeOne) {
     c.nsxBefore = readAll(nsxOf(c.path));
     Table t;
     t.open(c.path, Access::Shared, CommitLevel::Full);
-    for (int i = 400; i < 460; ++i) {
+    for (int i = base; i < base + adds; ++i) {
+        const int k = spread ? i * 7919 % base : i;
         t.appendBlank();
-        t.replace("NAME", nameOf(i));
-        t.replace("CODE", codeOf(i));
+        t.replace("NAME", nameOf(k));
+        t.replace("CODE", codeOf(k));
         t.unlock(t.recNo());
     }
     if (changeOne) {
@@ -178,6 +181,7 @@ LastCommit lastCommit(const TempDir& dir, bool changeOne) {
         t.replace("NAME", "가나다");
         t.unlock(10);
     }
+    c.nsxUnsynced = readAll(nsxOf(c.path));
     t.commit();
     t.close();
     c.dbfAfter = readAll(c.path);
@@ -343,6 +347,90 @@ TEST(EngineDurability, PowerCutLosingIndexWritesNeverHidesCommittedRecords) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(rebuilt, 0);
+}
+
+// One commit that changes far more index pages than the header can list (200
+// records spread over a table of 4,000). Until the commit's sync is over the header on disk marks the
+// index's pages as pending, so a cut that loses any one of them, with the
+// table as committed or as before, is found at the next open and the index
+// rebuilt; once the commit is over nothing is rebuilt.
+TEST(EngineDurability, PowerCutInALongCommitNeverHidesCommittedRecords) {
+    TempDir dir;
+    const LastCommit c = lastCommit(dir, false, 4000, 200, true);
+    const std::string header = c.nsxUnsynced.substr(0, kPage);  // as it stood before the sync
+    std::vector<std::size_t> changed;  // pages the commit changed in place
+    for (std::size_t pg = 1; (pg + 1) * kPage <= c.nsxBefore.size(); ++pg)
+        if (c.nsxBefore.compare(pg * kPage, kPage, c.nsxAfter, pg * kPage, kPage) != 0) changed.push_back(pg);
+    ASSERT_GT(changed.size(), 11u);
+    ASSERT_EQ(c.nsxUnsynced.substr(kPage), c.nsxAfter.substr(kPage)) << "the sync writes only the header";
+
+    struct Cut {
+        std::string what;
+        std::string nsx, dbf;
+        int records;
+        bool rebuilt;
+    };
+    std::vector<Cut> cuts;
+    cuts.push_back({"whole commit on disk", c.nsxAfter, c.dbfAfter, 4200, false});
+    cuts.push_back({"header before the commit, every page after", c.nsxBefore.substr(0, kPage) + c.nsxAfter.substr(kPage),
+                    c.dbfAfter, 4200, true});
+    for (std::size_t i = 0; i < changed.size(); i += (i < 3 || i + 3 >= changed.size()) ? 1 : 4) {
+        std::string nsx = header + c.nsxAfter.substr(kPage);
+        nsx.replace(changed[i] * kPage, kPage, c.nsxBefore, changed[i] * kPage, kPage);
+        cuts.push_back({"page " + std::to_string(changed[i]) + " lost, table committed", nsx, c.dbfAfter, 4200, true});
+        cuts.push_back({"page " + std::to_string(changed[i]) + " lost, table before", nsx, c.dbfBefore, 4000, true});
+    }
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        writeAll(c.path, cut.dbf);
+        writeAll(nsxOf(c.path), cut.nsx);
+        NoticeCatcher notices;
+        Table t;
+        t.open(c.path);
+        EXPECT_EQ(!gNotices.empty(), cut.rebuilt);
+        std::set<int> committed;
+        for (int r = 1; r <= cut.records; ++r) committed.insert(r);
+        expectAnswersRight(t, committed);
+        EXPECT_EQ(t.recCount(), cut.records);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// A writer whose pages are not yet synced is at work, not lost: another PC
+// opening the table meanwhile does not rebuild the index, and after the
+// commit nothing is left marked.
+TEST(EngineDurability, WriterBeforeItsCommitIsNotTakenForAPowerCut) {
+    TempDir dir;
+    const std::string p = makeTable(dir, 50);
+    NoticeCatcher notices;
+    Table a;
+    a.open(p, Access::Shared, CommitLevel::Full);
+    a.appendBlank();
+    a.replace("NAME", nameOf(50));
+    a.replace("CODE", codeOf(50));
+    a.unlock(a.recNo());
+    {
+        Table b;
+        b.open(p, Access::Shared, CommitLevel::Full);
+        b.setOrder("NAME");
+        EXPECT_TRUE(b.seekExact(nameOf(50)));
+        b.go(3);
+        b.lock(3);
+        b.replace("NAME", "가나다");
+        b.unlock(3);
+        b.commit();  // the other writer's mark stays while it is at work
+    }
+    EXPECT_TRUE(gNotices.empty()) << gNotices.front();
+    a.commit();
+    a.close();
+    const std::string committed = readAll(nsxOf(p));
+    Table c;
+    c.open(p);
+    EXPECT_TRUE(gNotices.empty()) << gNotices.front();
+    EXPECT_EQ(readAll(nsxOf(p)), committed);
+    std::set<int> all;
+    for (int r = 1; r <= 51; ++r) all.insert(r);
+    expectAnswersRight(c, all);
 }
 
 // The same cut one step earlier: the table file too lost the last commit's
