@@ -1,6 +1,7 @@
 // The report engine without windows: filling items, templates, font codes,
 // page layout, the output's pages and sheet rows, the two report drivers,
 // shipped templates and the raw printer sink.
+#include "print/direct.h"
 #include "print/fontcodes.h"
 #include "print/output.h"
 #include "print/page.h"
@@ -20,6 +21,8 @@
 
 namespace qd::print {
 namespace {
+
+using namespace std::string_literals;
 
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -446,6 +449,59 @@ TEST(PrinterSink, FileGetsTheExactBytes) {
     EXPECT_FALSE(bad.write("x"));
     EXPECT_NE(bad.error().find("no/such/folder"), std::string::npos);
     EXPECT_EQ(withoutControls("A\x1b\x1d!\x12홍\r\n\x7f"), "A!홍");
+}
+
+// A receipt per record over a list of names, sent raw: the start command,
+// one filled line, the cut. Data holding printer commands, a font code or a
+// character CP949 lacks goes out as text only.
+class ReceiptReport : public DirectReport {
+public:
+    ReceiptReport(PrinterSink& sink, std::vector<std::string> names)
+        : out_(sink), names_(std::move(names)) {}
+    int recordCount() const override { return int(names_.size()); }
+    void onRecord(int index) override {
+        out_.command("\x1bG\x01");
+        out_.line("[.NAME     ] #B12끝#L", {{".NAME", names_[std::size_t(index)], ""}});
+        out_.command("\x1dVB\x00"s);
+    }
+    void finish() { out_.close(); }
+
+private:
+    RawWriter out_;
+    std::vector<std::string> names_;
+};
+
+TEST(DirectReport, EachRecordGoesRawThroughTheSink) {
+    qdtest::TempDir dir;
+    FilePrinterSink sink(dir.file("lp0"));
+    ReceiptReport report(sink, {"가나", "A\x1bm\x1d!\x12" "B", "#B20x#L", "😀", "마지막"});
+    // From the second record on ("현재이하"); then the current record only
+    // ("현재위치"), two copies.
+    DirectReportJob job(report, "영수증", 1, false);
+    ASSERT_EQ(qd::runJob(job).end, qd::JobEnd::Finished);
+    EXPECT_EQ(job.done(), 4);
+    DirectReportJob again(report, "영수증", 4, true, 2);
+    ASSERT_EQ(qd::runJob(again).end, qd::JobEnd::Finished);
+    report.finish();
+    auto receipt = [](const std::string& cp949Name) {
+        return "\x1bG\x01[" + cp949Name + "] #B12" + codec::toCp949("끝") + "#L\r\n" + "\x1dVB\x00"s;
+    };
+    const std::string want = receipt("Am!B      ") + receipt("#B20x#L   ") + receipt("?        ") +
+                             receipt(codec::toCp949("마지막") + "    ") +  // the first job's last
+                             receipt(codec::toCp949("마지막") + "    ") +  // and its two copies
+                             receipt(codec::toCp949("마지막") + "    ");
+    EXPECT_EQ(readFile(dir.file("lp0")), want);
+}
+
+TEST(DirectReport, AFailingSinkStopsTheJobWithItsReason) {
+    qdtest::TempDir dir;
+    FilePrinterSink sink(dir.file("no/such/folder/lp0"));
+    ReceiptReport report(sink, {"가나", "다라"});
+    DirectReportJob job(report, "영수증", 0, false);
+    const qd::JobOutcome out = qd::runJob(job);
+    EXPECT_EQ(out.end, qd::JobEnd::Failed);
+    EXPECT_NE(out.message.find("no/such/folder"), std::string::npos) << out.message;
+    EXPECT_EQ(out.done, 0);
 }
 
 }  // namespace
