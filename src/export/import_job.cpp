@@ -92,8 +92,9 @@ void ImportJob::rollBack() {
     release();
 }
 
-// Every live record (the rows stored so far) is deleted and each live record
-// of the copy aside appended again, field by field.
+// Every live record (the rows stored so far) is deleted, found by its place
+// in the file, and each live record of the copy aside appended again, field
+// by field.
 void ImportJob::restoreFromCopy() {
     store::Table& t = importer_.table();
     try {
@@ -101,7 +102,6 @@ void ImportJob::restoreFromCopy() {
     } catch (const std::exception&) {
         // nothing pending
     }
-    t.clearFilter();
     const bool showDeleted = t.showDeleted();
     t.setShowDeleted(true);
     const int total = t.recCount();
@@ -124,8 +124,8 @@ void ImportJob::restoreFromCopy() {
             else
                 t.replace(f.name, copy.getString(f.name));
         }
-        t.commit();
     }
+    t.commit();
 }
 
 void ImportJob::release() {
