@@ -179,6 +179,37 @@ TEST(Import, InitWithAFailedWriteStopsAndPutsTheRecordsBack) {
     EXPECT_TRUE(t.verify().empty());
 }
 
+// Putting back keeps every kind of field: text, a number with decimals and a
+// memo.
+TEST(Import, InitPutsBackMemosAndDecimals) {
+    qdtest::TempDir dir;
+    const std::string path = dir.file("PLACES.DBF");
+    qd::store::Table::create(path, {{"NAME", 'C', 20}, {"FARE", 'N', 9, 2}, {"NOTE", 'M', 10}});
+    {
+        qd::store::Table t;
+        t.open(path, qd::store::Access::Exclusive);
+        t.createTag({"NAME", "NAME"});
+        t.appendBlank();
+        t.replace("NAME", "시청 앞");
+        t.replace("FARE", "1234.5");
+        t.replace("NOTE", "정문\r\n두 번째 줄");
+        t.unlock(t.recNo());
+    }
+    qdtest::FailingPlacesImporter imp(path, "항구");
+    ImportPlan plan = planImport(sheetOf({{"공항", "12000"}, {"항구", "800"}}), imp, false);
+    ImportJob job(imp, plan, ImportMode::Init, dir.file("BACKUP"));
+    ASSERT_EQ(qd::runJob(job).end, qd::JobEnd::Failed);
+    ASSERT_EQ(job.initResult(), InitResult::Restored);
+    qd::store::Table t;
+    t.open(path);
+    ASSERT_EQ(t.count(), 1);
+    t.goTop();
+    EXPECT_EQ(t.getTrimmed("NAME"), "시청 앞");
+    EXPECT_DOUBLE_EQ(t.getNumber("FARE"), 1234.5);
+    EXPECT_EQ(t.getMemo("NOTE"), "정문\r\n두 번째 줄");
+    EXPECT_TRUE(t.verify().empty());
+}
+
 TEST(Import, AFailedWriteIsCountedApartAndNotReportedAsDone) {
     PlacesFolder f({{"시청", 100}});
     qdtest::PlacesImporter imp(f.path);
