@@ -184,4 +184,37 @@ void storePopUpPlace(PopUpSettings& s, const PopUpRect& inner, WindowFrame frame
     s.FormWidth = inner.width + frame.width;
 }
 
+namespace {
+bool measured(WindowFrame f) { return f.width != 0 || f.height != 0; }
+}  // namespace
+
+PopUpRect PopUpPlacer::show(const PopUpSettings& s, std::vector<ScreenArea> screens,
+                            WindowFrame frame) {
+    shown_ = s;
+    screens_ = std::move(screens);
+    frameKnown_ = measured(frame);
+    given_ = popUpInnerPlace(shown_, screens_, frame);
+    return given_;
+}
+
+std::optional<PopUpRect> PopUpPlacer::frameMeasured(WindowFrame frame) {
+    if (frameKnown_ || !measured(frame)) return std::nullopt;
+    frameKnown_ = true;
+    given_ = popUpInnerPlace(shown_, screens_, frame);
+    return given_;
+}
+
+void PopUpPlacer::close(PopUpSettings& s, const PopUpRect& inner, WindowFrame frame) const {
+    if (!frameKnown_ && inner.width == given_.width && inner.height == given_.height) {
+        // Given as the whole window before any frame was known, and not
+        // resized since: that size is still the stored outer one.
+        s.FormTop = inner.top;
+        s.FormLeft = inner.left;
+        s.FormHeight = given_.height;
+        s.FormWidth = given_.width;
+        return;
+    }
+    storePopUpPlace(s, inner, frame);
+}
+
 }  // namespace qd::cid

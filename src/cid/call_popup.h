@@ -5,6 +5,7 @@
 
 #include "store/winsettings.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,5 +87,27 @@ PopUpRect popUpInnerPlace(const PopUpSettings& s, const std::vector<ScreenArea>&
                           WindowFrame frame);
 // Stores a window's place given as outer top-left and inner size.
 void storePopUpPlace(PopUpSettings& s, const PopUpRect& inner, WindowFrame frame);
+
+// The pop-up's place over one showing. A window manager may tell the frame
+// only after the window is shown (0, 0 until then): the stored outer place is
+// given again once a frame is measured, and a size given with an unmeasured
+// frame and left alone is kept as stored at close, so the pop-up never grows
+// by a frame per showing. A frame that stays 0 is taken as none.
+class PopUpPlacer {
+public:
+    // At show: the place to give the window (outer top-left, inner size).
+    PopUpRect show(const PopUpSettings& s, std::vector<ScreenArea> screens, WindowFrame frame);
+    // The frame measured now: the place to give again when the frame has
+    // just become known, else nothing.
+    std::optional<PopUpRect> frameMeasured(WindowFrame frame);
+    // At close: stores the window's place (outer top-left, inner size).
+    void close(PopUpSettings& s, const PopUpRect& inner, WindowFrame frame) const;
+
+private:
+    PopUpSettings shown_;
+    std::vector<ScreenArea> screens_;
+    PopUpRect given_;
+    bool frameKnown_ = true;
+};
 
 }  // namespace qd::cid

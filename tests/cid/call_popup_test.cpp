@@ -176,4 +176,46 @@ TEST(PopUpScreen, StoredPlaceIsTheOuterWindowWhateverTheFrame) {
     EXPECT_EQ(full.left, 0);
 }
 
+// A window manager may tell the frame only after the show. Whenever it comes
+// (at a later move, only by the close, never), a pop-up left alone keeps its
+// stored outer size; one resized by the operator stores its new outer size.
+TEST(PopUpScreen, FrameToldAfterTheShowDoesNotGrowThePopUp) {
+    const std::vector<qd::ScreenArea> screens{{0, 0, 1280, 1024}};
+    const WindowFrame none{0, 0}, frame{8, 31};
+    struct Case {
+        const char* what;
+        WindowFrame atShow;
+        bool toldAtAMove;  // told (and the place given again) before the close
+        WindowFrame atClose;
+        int resizeBy;  // the operator widens the window
+        int storedWidth, storedHeight;
+    } cases[] = {
+        {"known at show", frame, false, frame, 0, 800, 600},
+        {"told only by the close", none, false, frame, 0, 800, 600},
+        {"told at a move", none, true, frame, 0, 800, 600},
+        {"never told: no frame", none, false, none, 0, 800, 600},
+        {"resized before the frame was told", none, false, frame, 100, 908, 631},
+        {"resized after it was told", none, true, frame, 100, 900, 600},
+    };
+    for (const Case& c : cases) {
+        PopUpSettings s;  // 800 x 600 at 10, 10
+        for (int showing = 0; showing < 3; ++showing) {
+            PopUpPlacer placer;
+            PopUpRect inner = placer.show(s, screens, c.atShow);
+            if (c.toldAtAMove) {
+                const auto again = placer.frameMeasured(c.atClose);
+                ASSERT_TRUE(again) << c.what;
+                inner = *again;
+                EXPECT_FALSE(placer.frameMeasured(c.atClose)) << "given again once";
+            }
+            EXPECT_FALSE(placer.frameMeasured(none)) << c.what;
+            if (showing == 0) inner.width += c.resizeBy;
+            placer.close(s, inner, c.atClose);
+            EXPECT_EQ(s.FormWidth, c.storedWidth) << c.what << " showing " << showing;
+            EXPECT_EQ(s.FormHeight, c.storedHeight) << c.what << " showing " << showing;
+            EXPECT_EQ(s.FormTop, 10) << c.what;
+        }
+    }
+}
+
 }  // namespace

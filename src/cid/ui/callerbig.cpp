@@ -422,6 +422,23 @@ WindowFrame frameOf(const QWidget* w) {
 }
 }  // namespace
 
+WindowFrame TFormSLCallerBig::frame() const {
+    return measureFrame ? measureFrame() : frameOf(this);
+}
+
+bool TFormSLCallerBig::event(QEvent* event) {
+    const bool done = QWidget::event(event);
+    // The window manager tells the frame some time after the show.
+    const auto t = event->type();
+    if (isVisible() && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::WindowActivate)) {
+        if (const auto r = placer_.frameMeasured(frame())) {
+            resize(r->width, r->height);
+            move(r->left, r->top);
+        }
+    }
+    return done;
+}
+
 void TFormSLCallerBig::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
@@ -443,7 +460,7 @@ void TFormSLCallerBig::showEvent(QShowEvent* event) {
         const QRect g = s->availableGeometry();
         screens.push_back({g.x(), g.y(), g.width(), g.height()});
     }
-    const PopUpRect r = popUpInnerPlace(settings_, screens, frameOf(this));
+    const PopUpRect r = placer_.show(settings_, std::move(screens), frame());
     resize(r.width, r.height);
     move(r.left, r.top);
 
@@ -460,7 +477,7 @@ void TFormSLCallerBig::storeSettings() {
     settings_.FSizeTop = PanelTime->font().pointSize();
     settings_.FNameCenter = MemoCID->font().family().toStdString();
     settings_.FSizeCenter = MemoCID->font().pointSize();
-    storePopUpPlace(settings_, {pos().y(), pos().x(), height(), width()}, frameOf(this));
+    placer_.close(settings_, {pos().y(), pos().x(), height(), width()}, frame());
     try {
         savePopUpSettings(dataFolder_, settings_);
     } catch (const std::exception&) {

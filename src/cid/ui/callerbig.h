@@ -95,11 +95,15 @@ public:
     // The time the clock shows, "YYYY.MM.DD   HH:MM:SS".
     static QString clockText();
 
+    // What border and title bar add to the window; a test may tell instead.
+    std::function<WindowFrame()> measureFrame;
+
 signals:
     // The memo was saved here; the caller-ID window's memo editor takes it.
     void memoSaved(const QString& custNo, const QString& mode, const QString& text);
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,6 +120,7 @@ private:
     void chooseFont(QWidget* target, bool clock);
     void storeSettings();
     void setMemoColour(bool editing);
+    WindowFrame frame() const;
 
     std::string dataFolder_;
     std::string programLog_;
@@ -131,6 +136,7 @@ private:
     std::string headline_;
     PicturePlace picture_;
     PopUpSettings settings_;
+    PopUpPlacer placer_;
     QTimer* clock_ = nullptr;
     QColor windowColour_;
     bool editingMemo_ = false;

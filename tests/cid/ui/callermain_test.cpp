@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -267,6 +268,30 @@ TEST_F(CallerWindow, PopUpShowsThePictureAndSavesTheMemo) {
     EXPECT_EQ(w.MemoEdit->toPlainText(), "단골 고객\n오후 배송\n현관 앞");
     big.grab().save("/tmp/helpl_popup.png");
     big.close();
+}
+
+// The window manager tells the frame after the show: the stored outer size is
+// given again then, and the close stores the same size, not one frame more.
+TEST_F(CallerWindow, PopUpKeepsItsSizeWhenTheFrameIsToldLate) {
+    a_.setting("BIGON", "Y");
+    const std::string big_ini = data_ + "LOG/SLCALLER.INI";
+    qd::ini::writeValue(big_ini, "BIG", "FormWidth", "760");
+    qd::ini::writeValue(big_ini, "BIG", "FormHeight", "700");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    TFormSLCallerBig& big = *w.popUp();
+    WindowFrame frame{0, 0};
+    big.measureFrame = [&] { return frame; };
+    w.ringNumber("0311234567", "1번");
+    ASSERT_TRUE(big.isVisible());
+    EXPECT_EQ(big.size(), QSize(760, 700));
+    frame = {8, 31};
+    QMoveEvent moved(big.pos(), big.pos());
+    QApplication::sendEvent(&big, &moved);
+    EXPECT_EQ(big.size(), QSize(752, 669));
+    big.close();
+    EXPECT_EQ(qd::ini::readValue(big_ini, "BIG", "FormWidth"), "760");
+    EXPECT_EQ(qd::ini::readValue(big_ini, "BIG", "FormHeight"), "700");
 }
 
 TEST_F(CallerWindow, BufferedCallIsListedYellowWithoutReactions) {
