@@ -383,6 +383,11 @@ int reportWithoutWindows(const std::string& programFolder, const std::string& ke
                 message = e.message;
                 return 1;
             }
+            if (job.rowsLeftOut()) {
+                message = to + ": only the first " + std::to_string(job.rowsWritten()) +
+                          " rows fit in a sheet; the rest were left out";
+                return 1;
+            }
         }
         message = to;
         return 0;
