@@ -40,9 +40,17 @@ ShowOutcome showCall(const ShowRequest& r, const CallerSettings& s) {
     }
     if (s.TOPON) {
         o.latest = LatestCall{r.display, r.custNo, r.mode, r.line, r.serial};
-        o.buttonCaption = r.display + "\r\n" + r.name;
+        o.buttonCaption = r.display + "\r\n" + shownCallerName(r.name);
     }
     return o;
+}
+
+std::string shownCallerName(const std::string& custName) {
+    std::string s = custName;
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (!s.empty() && s.back() == '/') s.pop_back();
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
 }
 
 std::string awayNotSentLine(const AwayNotice& notice) {

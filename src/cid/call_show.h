@@ -41,6 +41,10 @@ struct AwayNotice {
 // office's mobile was not told.
 std::string awayNotSentLine(const AwayNotice& notice);
 
+// A caller's name as the button shows it: the stored "name/department"
+// without the "/" when there is no department.
+std::string shownCallerName(const std::string& custName);
+
 // The latest live call, kept for the main window's button.
 struct LatestCall {
     std::string display;

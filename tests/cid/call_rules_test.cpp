@@ -170,6 +170,22 @@ TEST(CallShow, ReactionsOfALiveCallFollowTheSettings) {
     }
 }
 
+TEST(CallShow, ButtonShowsTheNameWithoutADanglingSlash) {
+    CallerSettings s;
+    const std::pair<const char*, const char*> cases[] = {
+        {"대한상사/총무", "대한상사/총무"},
+        {"대한상사/", "대한상사"},
+        {"대한상사 / ", "대한상사"},
+        {"", ""},
+        {"a/b/", "a/b"},
+    };
+    for (const auto& [stored, shown] : cases) {
+        ShowRequest r = liveCall();
+        r.name = stored;
+        EXPECT_EQ(showCall(r, s).buttonCaption, std::string("031 -123-4567\r\n") + shown) << stored;
+    }
+}
+
 TEST(CallShow, PanesShiftAndColour) {
     CallerSettings s;
     CallPanes p;

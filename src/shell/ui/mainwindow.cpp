@@ -2,9 +2,12 @@
 
 #include "orders/ui/order_windows.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
@@ -34,6 +37,7 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     SpeedButtonCaller = new QToolButton(this);
     SpeedButtonCaller->setObjectName("SpeedButtonCaller");
     SpeedButtonCaller->setText(QString::fromUtf8(kCallerButtonCaption));
+    callerCaption_ = SpeedButtonCaller->text();
     SpeedButtonCaller->setMinimumSize(200, 56);
     SpeedButtonCaller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QFont f = SpeedButtonCaller->font();
@@ -111,14 +115,28 @@ void TFormMainDODorede::placeOnScreen() {
 }
 
 void TFormMainDODorede::setLatestCaller(const QString& caption) {
-    SpeedButtonCaller->setText(caption.trimmed().isEmpty() ? QString::fromUtf8(kCallerButtonCaption)
-                                                           : caption);
+    callerCaption_ = caption.trimmed().isEmpty() ? QString::fromUtf8(kCallerButtonCaption) : caption;
+    // A line too long for the button loses its end, never its beginning;
+    // the whole caption stays in the tooltip.
+    const QFontMetrics metrics(SpeedButtonCaller->font());
+    const int room = std::max(SpeedButtonCaller->width(), SpeedButtonCaller->minimumWidth()) - 8;
+    QStringList lines = QString(callerCaption_).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                            .split(QLatin1Char('\n'));
+    bool cut = false;
+    for (QString& line : lines) {
+        const QString fitted = metrics.elidedText(line, Qt::ElideRight, room);
+        cut = cut || fitted != line;
+        line = fitted;
+    }
+    SpeedButtonCaller->setText(cut ? lines.join(QLatin1Char('\n')) : callerCaption_);
+    SpeedButtonCaller->setToolTip(cut ? QString(callerCaption_).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                      : QString());
 }
 
 void TFormMainDODorede::setCallerEnabled(bool on) { SpeedButtonCaller->setEnabled(on); }
 
 void TFormMainDODorede::onButtonClicked() {
-    if (SpeedButtonCaller->text().trimmed() == QString::fromUtf8(kCallerButtonCaption))
+    if (callerCaption_.trimmed() == QString::fromUtf8(kCallerButtonCaption))
         emit callerWindowRequested();
     else
         emit latestCallOrderRequested();

@@ -70,6 +70,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The caption as set, before a long line is cut to the button's width.
+    QString callerCaption_;
     void onButtonClicked();
     void placeOnScreen();
 };

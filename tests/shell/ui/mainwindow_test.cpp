@@ -51,8 +51,9 @@ TEST(TFormMainDODorede, ButtonAsksForTheCallerWindowOrTheLatestCallsOrder) {
     QSignalSpy order(&w, &TFormMainDODorede::latestCallOrderRequested);
     w.SpeedButtonCaller->click();
     EXPECT_EQ(caller.count(), 1);
-    w.setLatestCaller(QString::fromUtf8("010-1234-5678 홍길동"));
-    EXPECT_EQ(w.SpeedButtonCaller->text(), QString::fromUtf8("010-1234-5678 홍길동"));
+    // The caption as the caller-ID window sets it: number, line break, name.
+    w.setLatestCaller(QString::fromUtf8("010-1234-5678\r\n홍길동"));
+    EXPECT_EQ(w.SpeedButtonCaller->text(), QString::fromUtf8("010-1234-5678\r\n홍길동"));
     w.SpeedButtonCaller->click();
     EXPECT_EQ(order.count(), 1);
     // A caption that trims to the plain one counts as the plain one.
@@ -64,6 +65,22 @@ TEST(TFormMainDODorede, ButtonAsksForTheCallerWindowOrTheLatestCallsOrder) {
     w.setCallerEnabled(false);
     w.SpeedButtonCaller->click();
     EXPECT_EQ(caller.count() + order.count(), 3);
+}
+
+TEST(TFormMainDODorede, LongCallerNameLosesItsEndNotItsBeginning) {
+    TFormMainDODorede w;
+    QSignalSpy order(&w, &TFormMainDODorede::latestCallOrderRequested);
+    const QString name = QString::fromUtf8("가나다라주식회사서울특별시강남구역삼동지점/영업부총무과");
+    w.setLatestCaller(QString::fromUtf8("02-4226-5943\r\n") + name);
+    const QStringList lines = w.SpeedButtonCaller->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QString::fromUtf8("02-4226-5943"));
+    EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("가나다라"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_TRUE(w.SpeedButtonCaller->toolTip().contains(name));
+    // A cut caption still counts as a caller.
+    w.SpeedButtonCaller->click();
+    EXPECT_EQ(order.count(), 1);
 }
 
 TEST(TFormMainDODorede, ExitItemClosesTheWindow) {
