@@ -493,9 +493,11 @@ void Index::sync() {
     if (!file_.isOpen()) return;
     file_.sync();  // every page this handle wrote
     if (!pendingMine_) return;
-    // Only now may a header without the pending mark reach the disk. When the
-    // index lock is busy the mark stays (safe: at worst a rebuild) and the
-    // next full commit takes it off.
+    // Only now may a header without the pending mark reach the disk. It is
+    // not synced: a cut before it gets there leaves the mark, and the index
+    // is rebuilt (the next writer syncs its own mark before any page). When
+    // the index lock is busy the mark stays (safe: at worst a rebuild) and
+    // the next full commit takes it off.
     if (!file_.lock(kLockByte, 1, File::LockKind::Write, Table::lockTimeoutMs())) return;
     try {
         file_.unlock(kPendingByte, 1);
@@ -511,7 +513,6 @@ void Index::sync() {
                 pending_ = false;
                 cacheGen_ += 2;
                 file_.writeAt(0, headerPage().data(), kPageSize);
-                file_.sync();
                 cacheValid_ = true;
             }
             file_.unlock(kPendingByte, 1);

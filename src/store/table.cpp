@@ -34,6 +34,10 @@ constexpr std::uint64_t kRecBase = kOpenByte + 16;
 constexpr std::uint64_t kMemoLock = 1ULL << 40;
 constexpr std::uint8_t kLdidKorean = 0x79;  // language driver of code page 949
 constexpr std::uint32_t kMemoBlock = 512;
+// No memo file of ours grows past 8 GiB: a pointer at or beyond this block is
+// damage (it never chooses where a memo file made anew starts), and a memo
+// that would reach past it is refused rather than wrapped to the front.
+constexpr std::uint32_t kMemoBlockCap = 1u << 24;
 constexpr std::uint32_t kChunkRecords = 128;
 // A memo file made anew after its predecessor was lost: header bytes 4-7 hold
 // its first block, bytes 8-11 this mark (both unused in dBASE III).
@@ -713,6 +717,9 @@ std::uint32_t Table::Impl::writeMemo(const std::string& text) {
         if (block == 0 || block < sizeBlocks) block = static_cast<std::uint32_t>(std::max<std::uint64_t>(sizeBlocks, 1));
         std::string data = text + "\x1A\x1A";
         data.resize((data.size() + kMemoBlock - 1) / kMemoBlock * kMemoBlock, '\0');
+        if (static_cast<std::uint64_t>(block) + data.size() / kMemoBlock > kMemoBlockCap)
+            throw EngineError("The memo file " + memoPath + " is full or its header is damaged (next block " +
+                              std::to_string(block) + "); the memo was not written.");
         memo.writeAt(static_cast<std::uint64_t>(block) * kMemoBlock, data.data(), data.size());
         put32(h, block + static_cast<std::uint32_t>(data.size() / kMemoBlock));
         memo.writeAt(0, h, 4);
@@ -738,9 +745,12 @@ std::uint32_t Table::Impl::highestMemoBlock() {
     std::uint32_t highest = 0;
     forEachRecord([&](std::uint32_t, const char* record) {
         for (const auto& f : layout)
-            if (f.type == 'M') highest = std::max(highest, memoPointer(record, f));
+            if (f.type == 'M') {
+                std::uint32_t b = memoPointer(record, f);
+                if (b < kMemoBlockCap) highest = std::max(highest, b);  // beyond: damaged, points nowhere
+            }
     });
-    return std::min<std::uint32_t>(highest, 0xFFFFFFF0u);
+    return highest;
 }
 
 std::uint32_t Table::Impl::readMemoFirst() const {
@@ -1977,7 +1987,7 @@ std::vector<std::string> Table::verify() {
                 char* end = nullptr;
                 unsigned long b = std::strtoul(v.c_str(), &end, 10);
                 // Below the first block of a memo file made anew: the text is gone.
-                if (*end != '\0' || b >= memoBlocks || b < x.memoFirst) ++badMemos;
+                if (*end != '\0' || b >= memoBlocks || b >= kMemoBlockCap || b < x.memoFirst) ++badMemos;
             }
         }
         (void)r;

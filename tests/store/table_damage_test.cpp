@@ -575,6 +575,77 @@ TEST(EngineMemo, MissingMemoFileNeverCrossLinksOldRecords) {
     EXPECT_EQ(problems[0].substr(0, 2), "2 ") << problems[0];
 }
 
+// A damaged memo pointer (far beyond any memo file) with the memo file lost
+// used to place the new memo file's free space near 2 TiB, and the next memos
+// then wrapped to block 0. Damaged pointers are ignored there and reported
+// by check; a memo that would pass the last block a memo file may have is
+// refused and nothing of it written.
+TEST(EngineMemo, DamagedMemoPointersNeverPlaceOrWrapNewMemos) {
+    TempDir dir;
+    const std::string p = makeTable(dir, 0, true), dbt = dir.file("T.DBT");
+    {
+        Table t;
+        t.open(p);
+        for (const char* memo : {"첫째 메모", "둘째 메모"}) {
+            t.appendBlank();
+            t.replace("NOTE", memo);
+            t.commit();
+            t.unlock(t.recNo());
+        }
+    }
+    // Record 2's pointer damaged to a block no memo file reaches.
+    std::string dbf = readAll(p);
+    const std::size_t headerLen = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+    const std::size_t recLen = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+    dbf.replace(headerLen + recLen + 1 + 12 + 8, 10, "4000000000");
+    writeAll(p, dbf);
+    std::filesystem::remove(dbt);
+    {
+        NoticeCatcher notices;
+        Table t;
+        t.open(p);
+        for (const char* memo : {"새 메모", "또 새 메모"}) {
+            t.appendBlank();
+            t.replace("NOTE", memo);
+            t.commit();
+            t.unlock(t.recNo());
+        }
+        EXPECT_LT(std::filesystem::file_size(dbt), 64u * 1024) << "new memos placed after the damaged pointer";
+        const std::vector<std::string> notes = {"", "", "새 메모", "또 새 메모"};
+        for (int r = 1; r <= 4; ++r) {
+            t.go(r);
+            EXPECT_EQ(t.getMemo("NOTE"), notes[static_cast<std::size_t>(r - 1)]) << "record " << r;
+        }
+        auto problems = t.verify();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].substr(0, 2), "2 ") << problems[0];
+    }
+
+    // The memo file's next free block (header bytes 0-3) at or near the
+    // last block a memo file may have: refused, nothing written.
+    struct Near {
+        std::uint32_t next;
+        std::string text;
+    };
+    for (const Near& n : {Near{1u << 24, "짧은 메모"}, Near{(1u << 24) - 1, std::string(600, 'x')}}) {
+        SCOPED_TRACE(n.next);
+        std::string memoFile = readAll(dbt);
+        std::memcpy(memoFile.data(), &n.next, 4);
+        writeAll(dbt, memoFile);
+        const std::string tableBefore = readAll(p);
+        Table t;
+        t.open(p);
+        t.appendBlank();
+        t.replace("NOTE", n.text);
+        EXPECT_THROW(t.commit(), EngineError);
+        t.close();
+        EXPECT_EQ(readAll(dbt), memoFile);
+        Table again;
+        again.open(p);
+        EXPECT_EQ(again.recCount(), 4);
+    }
+}
+
 // A write whose index update fails after the record reached the table file:
 // the failure used to say nothing was added while the record was in the
 // file, so a retry made a second order. The record is taken back.
