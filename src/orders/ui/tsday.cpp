@@ -747,6 +747,9 @@ bool TFormTSDay::eventFilter(QObject* watched, QEvent* event) {
 // ---- actions ----
 
 void TFormTSDay::openOrderWindow(TFormTSDayMenu* w) {
+    // With a host, every order window's save reaches this window through the
+    // host's hook; the window's own signal would handle it a second time.
+    if (orderWindowContext().hooks.orderSaved) return;
     // An open window brought forward again is connected once.
     if (!w || w->property("qdDailyWindow").toBool()) return;
     w->setProperty("qdDailyWindow", true);

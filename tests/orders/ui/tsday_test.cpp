@@ -377,6 +377,8 @@ TEST_F(DailyWindow, DispatchThroughTheDialogGivesTheDriverTheRun) {
     const OrderRecord o = order(number);
     EXPECT_EQ(o.TSD05, "김기사");
     EXPECT_EQ(o.TSD08, 3000);
+    // No payment date typed: stored blank, not the mask's dots.
+    EXPECT_EQ(o.TSD09, "");
     const DriverRecord d = driver("김기사");
     EXPECT_EQ(d.TBD13, 1);
     EXPECT_EQ(d.TBD14, 12000);
@@ -581,6 +583,34 @@ TEST_F(DailyWindow, NewOrderStartsFromTheCustomerSearch) {
     TFormTSDayMenu* form = findOrderWindow("DayFormNew");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(trim(form->edit("SLM01")->text().toStdString()), "한빛상사");
+}
+
+// In the program every order window's save reaches the daily window through
+// the host's hook; one opened from the daily window is handled there once
+// too, not once more through its own signal (a label would print twice).
+TEST_F(DailyWindow, ASaveFromAnOrderWindowOpenedHereIsHandledOnce) {
+    const std::string number = saveOrder(10000);
+    int routed = 0;
+    OrderWindowHooks hooks;
+    hooks.orderSaved = [&](const std::string& n, bool newOrder, bool label) {
+        ++routed;
+        window_->orderSaved(n, newOrder, label);
+    };
+    setOrderWindowContext({prog_, data_, std::move(hooks)});
+    TFormTSDay* w = open();
+    selectNumber(w, number);
+    w->changeOrder();
+    TFormTSDayMenu* form = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TFormTSDayMenu*>(t); f && f->isVisible()) form = f;
+    ASSERT_NE(form, nullptr);
+    form->edit("TSD36")->setText("14000");
+    form->edit("TSD10")->setText("14000");
+    const int scans = w->model()->scans();
+    form->save();
+    EXPECT_EQ(routed, 1);
+    EXPECT_EQ(w->model()->scans(), scans + 1) << "the daily window read the day once";
+    EXPECT_EQ(order(number).TSD10, 14000);
 }
 
 TEST_F(DailyWindow, LooksRight) {
