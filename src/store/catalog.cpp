@@ -290,20 +290,20 @@ std::string layoutDifference(const std::vector<store::Field>& found, const Table
         const store::Field& want = def.fields[i];
         const WidthRange range = i < def.widths.size() ? def.widths[i] : WidthRange{want.width, want.width};
         auto f = std::find_if(found.begin(), found.end(), [&](const store::Field& x) { return same(x.name, want.name); });
-        if (f == found.end()) return "field " + want.name + " is missing";
+        if (f == found.end()) return want.name + " 필드가 없습니다";
         if (f->type != want.type && !(numeric(f->type) && numeric(want.type)))
-            return "field " + want.name + " is of type " + std::string(1, f->type) + ", " +
-                   std::string(1, want.type) + " expected";
+            return want.name + " 필드의 형식이 " + std::string(1, f->type) + "입니다 (필요한 형식: " +
+                   std::string(1, want.type) + ")";
         if (want.type == 'M') continue;
         if (f->width < range.least || (range.most > 0 && f->width > range.most)) {
             std::string expected = range.least == range.most ? std::to_string(range.least)
-                                   : range.most == 0        ? "at least " + std::to_string(range.least)
-                                                            : std::to_string(range.least) + " to " + std::to_string(range.most);
-            return "field " + want.name + " is " + std::to_string(f->width) + " wide, " + expected + " expected";
+                                   : range.most == 0        ? std::to_string(range.least) + " 이상"
+                                                            : std::to_string(range.least) + "~" + std::to_string(range.most);
+            return want.name + " 필드의 폭이 " + std::to_string(f->width) + "입니다 (필요한 폭: " + expected + ")";
         }
     }
     for (const store::Field& f : found)
-        if (f.width <= 0 && f.type != 'M') return "field " + f.name + " is 0 wide";
+        if (f.width <= 0 && f.type != 'M') return f.name + " 필드의 폭이 0입니다";
     return {};
 }
 

@@ -442,15 +442,18 @@ void Index::mend(bool damageFound) {
     }
     file_.unlock(kLockByte, 1);
     if (rebuilt && damaged)
-        notice("The index file " + file_.path() + " was damaged; it has been rebuilt from the table.");
+        notice(damagedRebuiltText());
     else if (rebuilt && wasStale)
-        notice("The index file " + file_.path() +
-               " had missed changes of its table (a power cut or another program); it has been rebuilt from the table.");
+        notice("색인 파일이 테이블의 변경을 놓쳐(정전이나 다른 프로그램) 테이블에서 다시 만들었습니다: " + file_.path());
+}
+
+std::string Index::damagedRebuiltText() const {
+    return "색인 파일이 손상되어 테이블에서 다시 만들었습니다: " + file_.path();
 }
 
 void Index::rebuildInTx() {
     rebuildLocked();
-    notice("The index file " + file_.path() + " was damaged; it has been rebuilt from the table.");
+    notice(damagedRebuiltText());
 }
 
 bool Index::entryMismatch() {

@@ -155,6 +155,7 @@ private:
     void rebuildInTx();  // damage found inside a transaction
     bool stale();
     std::string damagedText() const;
+    std::string damagedRebuiltText() const;  // the operator's notice after a rebuild
     void insertIn(int tag, const std::string& entry);
     void eraseIn(int tag, const std::string& entry);
     // A page as read from the file: kind, tag, count, links in range and keys

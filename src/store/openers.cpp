@@ -24,7 +24,7 @@ void requireLayout(Table& t, const TableDef& def) {
     if (difference.empty()) return;
     const std::string path = t.path();
     t.close();
-    throw EngineError("Unable to open table: " + path + " (" + difference + ")");
+    throw EngineError("테이블의 구조가 맞지 않아 열 수 없습니다: " + path + " (" + difference + ")");
 }
 
 // Builds the tags when the index file is missing or not ours. Two openers may

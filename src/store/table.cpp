@@ -700,7 +700,7 @@ std::uint32_t Table::Impl::writeMemo(const std::string& text) {
         put32(head.data() + 4, highest + 1);
         std::memcpy(head.data() + 8, kMemoFirstMark, 4);
         if (engine::createExclusive(memoPath, head))
-            engine::notice("The memo file " + memoPath + " was missing; a new one has been made. Memo texts written before are lost.");
+            engine::notice("메모 파일이 없어 새로 만들었습니다. 전에 써 둔 메모 내용은 찾을 수 없습니다: " + memoPath);
         if (!memo.open(memoPath)) throw EngineError("Unable to open the memo file " + memoPath);
         memoKind = MemoKind::Dbt3;
         memoFirst = readMemoFirst();

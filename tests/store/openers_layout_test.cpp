@@ -47,18 +47,18 @@ TEST(OpenerLayout, RefusesATableThatDiffersFromTheCatalogueNamingTheDifference) 
         const char* problem;    // expected in the message; nullptr when the table opens
     };
     const Case cases[] = {
-        {"first field 0 wide", TableId::Customers, "TBM.DBF", nullptr, "SLM01", "field SLM01 is 0 wide, 24 expected"},
+        {"first field 0 wide", TableId::Customers, "TBM.DBF", nullptr, "SLM01", "SLM01 필드의 폭이 0입니다 (필요한 폭: 24)"},
         {"narrower text", TableId::Customers, "TBM.DBF", [](auto& f) { fieldOf(f, "SLM65").width = 100; }, nullptr,
-         "field SLM65 is 100 wide, 150 expected"},
+         "SLM65 필드의 폭이 100입니다 (필요한 폭: 150)"},
         {"wider text where the width is fixed", TableId::Customers, "TBM.DBF",
-         [](auto& f) { fieldOf(f, "SLM01").width = 30; }, nullptr, "field SLM01 is 30 wide, 24 expected"},
+         [](auto& f) { fieldOf(f, "SLM01").width = 30; }, nullptr, "SLM01 필드의 폭이 30입니다 (필요한 폭: 24)"},
         {"missing field", TableId::Customers, "TBM.DBF",
          [](auto& f) { f.erase(std::find_if(f.begin(), f.end(), [](const Field& x) { return x.name == "TBM10"; })); },
-         nullptr, "field TBM10 is missing"},
+         nullptr, "TBM10 필드가 없습니다"},
         {"other type", TableId::Customers, "TBM.DBF", [](auto& f) { fieldOf(f, "TBM04").type = 'C'; }, nullptr,
-         "field TBM04 is of type C, N expected"},
+         "TBM04 필드의 형식이 C입니다 (필요한 형식: N)"},
         {"narrower number where wider is allowed", TableId::OrderHistory, "TSH.DBF",
-         [](auto& f) { fieldOf(f, "TSH07").width = 6; }, nullptr, "field TSH07 is 6 wide, at least 7 expected"},
+         [](auto& f) { fieldOf(f, "TSH07").width = 6; }, nullptr, "TSH07 필드의 폭이 6입니다 (필요한 폭: 7 이상)"},
         {"wider amount", TableId::Customers, "TBM.DBF", [](auto& f) { fieldOf(f, "TBM05").width = 15; }, nullptr,
          nullptr},
         {"wider history fare", TableId::OrderHistory, "TSH.DBF", [](auto& f) { fieldOf(f, "TSH07").width = 10; },
@@ -87,7 +87,7 @@ TEST(OpenerLayout, RefusesATableThatDiffersFromTheCatalogueNamingTheDifference) 
             ADD_FAILURE() << "opened";
         } catch (const EngineError& e) {
             const std::string m = e.what();
-            EXPECT_NE(m.find("Unable to open table: " + path), std::string::npos) << m;
+            EXPECT_NE(m.find("테이블의 구조가 맞지 않아 열 수 없습니다: " + path), std::string::npos) << m;
             EXPECT_NE(m.find(c.problem), std::string::npos) << m;
         }
         EXPECT_FALSE(t.isOpen());

@@ -556,7 +556,8 @@ TEST(EngineMemo, MissingMemoFileNeverCrossLinksOldRecords) {
     t.replace("NOTE", "또 새 메모");
     t.commit();
     t.unlock(t.recNo());
-    EXPECT_EQ(gNotices.size(), 1u) << "told once";
+    ASSERT_EQ(gNotices.size(), 1u) << "told once";
+    EXPECT_NE(gNotices[0].find(dir.file("T.DBT")), std::string::npos) << gNotices[0];
 
     Table other;  // another PC sees the same
     other.open(p);
