@@ -25,6 +25,13 @@ namespace qd::drivers::ui {
 
 namespace {
 
+// A date box holds a date only once a digit was typed; else it is its mask.
+bool hasDigit(const std::string& text) {
+    for (char c : text)
+        if (c >= '0' && c <= '9') return true;
+    return false;
+}
+
 using controls::TxEdit;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -168,7 +175,7 @@ BoardDispatchForm TFormTSDriverMenuBD::form() const {
     BoardDispatchForm f = form_;
     f.allowance = numberFromText(s(EditTSD08->text()));
     const std::string date = trim(s(EditTSD09->text()));
-    f.payDate = trim(digitsOnly(date)).empty() ? std::string() : date;
+    f.payDate = hasDigit(date) ? date : std::string();  // the bare mask is no date
     f.mobile = trim(form_.mobile);
     f.memo = trim(s(EditTSD46->text()));
     f.sendMode = std::string(1, RadioText->isChecked() ? '2' : RadioLabel->isChecked() ? '3' : '1');
@@ -204,7 +211,7 @@ bool TFormTSDriverMenuBD::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditTSD09 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            trim(digitsOnly(s(EditTSD09->text()))).empty() && !EditTSD09->isReadOnly()) {
+            !hasDigit(s(EditTSD09->text())) && !EditTSD09->isReadOnly()) {
             pickPayDate();
             return true;
         }

@@ -20,7 +20,7 @@ namespace {
 using TextField = std::string OrderRecord::*;
 using NumberField = long long OrderRecord::*;
 
-enum class Shown { Text, Amount, Allowance, Count };
+enum class Shown { Text, Amount, Allowance, Count, Date };
 
 struct FieldDef {
     const char* name;
@@ -33,8 +33,8 @@ const std::vector<FieldDef>& fieldDefs() {
     static const std::vector<FieldDef> v = {
         {"TSD00", &O::TSD00}, {"TSD01", &O::TSD01}, {"TSD02", &O::TSD02},
         {"TSD03", &O::TSD03}, {"TSD04", &O::TSD04}, {"TSD05", &O::TSD05},
-        {"TSD06", &O::TSD06}, {"TSD07", &O::TSD07}, {"TSD08", &O::TSD08, Shown::Allowance},
-        {"TSD09", &O::TSD09}, {"TSD10", &O::TSD10, Shown::Amount}, {"TSD11", &O::TSD11},
+        {"TSD06", &O::TSD06, Shown::Date}, {"TSD07", &O::TSD07}, {"TSD08", &O::TSD08, Shown::Allowance},
+        {"TSD09", &O::TSD09, Shown::Date}, {"TSD10", &O::TSD10, Shown::Amount}, {"TSD11", &O::TSD11},
         {"TSD12", &O::TSD12}, {"TSD13", &O::TSD13}, {"TSD21", &O::TSD21},
         {"TSD22", &O::TSD22}, {"TSD23", &O::TSD23}, {"TSD30", &O::TSD30, Shown::Count},
         {"TSD31", &O::TSD31}, {"TSD32", &O::TSD32, Shown::Count}, {"TSD34", &O::TSD34},
@@ -86,6 +86,9 @@ std::string dayFieldText(const OrderRecord& o, std::string_view field) {
     if (!f) return {};
     if (const auto* t = std::get_if<TextField>(&f->member)) {
         const std::string& v = o.**t;
+        // A date without a digit is an empty date mask (".  ." of older
+        // records): shown blank.
+        if (f->shown == Shown::Date && v.find_first_of("0123456789") == std::string::npos) return {};
         return field == "TSD01" ? trim(v) : v;
     }
     const long long n = o.*std::get<NumberField>(f->member);

@@ -584,6 +584,7 @@ TEST_F(Board, DispatchWindowSettingsLockTheAllowanceOrFillItFromTheFare) {
     w.editSettings();
     EXPECT_FALSE(w.EditTSD08->isReadOnly());
     EXPECT_EQ(w.form().allowance, 1200);
+    EXPECT_EQ(w.form().payDate, "") << "an untouched payment date is blank, not the mask's dots";
     w.reject();
     EXPECT_EQ(readLastAllowance(programLog(prog_)), 1200) << "remembered on every close";
 }

@@ -183,6 +183,17 @@ protected:
     std::unique_ptr<TFormTSDay> window_;
 };
 
+TEST(DayList, AnEmptyDateMaskIsShownBlank) {
+    const std::pair<const char*, const char*> cases[] = {
+        {".  .", ""}, {"    .  .  ", ""}, {"", ""}, {"2024.01.31", "2024.01.31"}};
+    for (const auto& [stored, shown] : cases) {
+        OrderRecord o;
+        o.TSD06 = o.TSD09 = stored;
+        EXPECT_EQ(dayFieldText(o, "TSD09"), shown) << stored;
+        EXPECT_EQ(dayFieldText(o, "TSD06"), shown) << stored;
+    }
+}
+
 TEST_F(DailyWindow, ListModesNarrowTheListButTheSumCoversEveryLiveOrder) {
     const std::string waiting = saveOrder(10000);
     const std::string going = saveOrder(12000, "역삼역", "김기사");
