@@ -1,5 +1,7 @@
 #include "orders/ui/daymenu.h"
 
+#include <utility>
+
 #include "calendar/ui/calendar_window.h"
 #include "controls/ui/txedit.h"
 #include "customers/companion.h"
@@ -853,6 +855,9 @@ void TFormTSDayMenu::askCancel() {
 // ---- field actions ----
 
 bool TFormTSDayMenu::enterIn(const std::string& field) {
+    // The Enter after an empty list's notice moves on instead of asking the
+    // list again.
+    if (std::exchange(noticedField_, std::string()) == field && !field.empty()) return false;
     readForm();
     const std::string t = text(field);
     if ((field == "SLM01" || field == "SLM24" || field == "SLM34" || field == "SLM35" ||
@@ -989,7 +994,7 @@ void TFormTSDayMenu::pickOrigin(bool filtered) {
     readForm();
     TFormDRDayAutoFrom w(place(), filtered ? trim(form_.order.TSD11) : std::string(), this);
     if (w.tableEmpty()) {
-        qd::ui::inform(emptyListText(QStringLiteral("구간요금")), this);
+        noticeEmptyList(QStringLiteral("구간요금"), "TSD11");
         return;
     }
     if (w.exec() != QDialog::Accepted) return;
@@ -1007,7 +1012,7 @@ void TFormTSDayMenu::pickDestination(bool filtered) {
     TFormDRDayAutoTo w(place(), trim(form_.order.TSD11),
                        filtered ? trim(form_.order.TSD21) : std::string(), this);
     if (w.tableEmpty()) {
-        qd::ui::inform(emptyListText(QStringLiteral("구간요금")), this);
+        noticeEmptyList(QStringLiteral("구간요금"), "TSD21");
         return;
     }
     if (w.exec() != QDialog::Accepted) return;
@@ -1023,7 +1028,7 @@ void TFormTSDayMenu::pickDestination(bool filtered) {
 void TFormTSDayMenu::pickFamous(const std::string& text) {
     TFormTSFamous w(place(), text, this);
     if (w.tableEmpty()) {
-        qd::ui::inform(emptyListText(QStringLiteral("유명한곳")), this);
+        noticeEmptyList(QStringLiteral("유명한곳"), "TSD22");
         return;
     }
     if (w.exec() != QDialog::Accepted || w.chosen().size() < 4) return;
@@ -1075,10 +1080,15 @@ void TFormTSDayMenu::takeHistoryRow(int row) {
 
 // ---- pick lists ----
 
+void TFormTSDayMenu::noticeEmptyList(const QString& list, const std::string& field) {
+    qd::ui::inform(emptyListText(list), this);
+    noticedField_ = field;
+}
+
 void TFormTSDayMenu::pickCategory() {
     TFormTSItem6 w(place(), this);
     if (w.tableEmpty()) {
-        qd::ui::inform(emptyListText(QStringLiteral("고객분류")), this);
+        noticeEmptyList(QStringLiteral("고객분류"), "SLM04");
         return;
     }
     if (w.exec() != QDialog::Accepted || w.chosen().empty()) return;
@@ -1089,7 +1099,7 @@ void TFormTSDayMenu::pickCategory() {
 void TFormTSDayMenu::pickItem() {
     TFormTSItem7 w(place(), this);
     if (w.tableEmpty()) {
-        qd::ui::inform(emptyListText(QStringLiteral("배달품목")), this);
+        noticeEmptyList(QStringLiteral("배달품목"), "TSD42");
         return;
     }
     if (w.exec() != QDialog::Accepted || w.chosen().empty()) return;
@@ -1100,7 +1110,7 @@ void TFormTSDayMenu::pickItem() {
 void TFormTSDayMenu::pickExtraFare() {
     TFormTSACostSel w(place(), this);
     if (w.tableEmpty()) {
-        qd::ui::inform(emptyListText(QStringLiteral("추가요금내역")), this);
+        noticeEmptyList(QStringLiteral("추가요금내역"), "TSD38");
         return;
     }
     if (w.exec() != QDialog::Accepted || w.chosen().size() < 2) return;
@@ -1121,7 +1131,7 @@ void TFormTSDayMenu::pickDriver(const std::string& text) {
     } else {
         DriverListWindow w(place(), text, this);
         if (w.tableEmpty()) {
-            qd::ui::inform(emptyListText(QStringLiteral("배달자")), this);
+            noticeEmptyList(QStringLiteral("배달자"), "TSD05");
             return;
         }
         if (w.exec() == QDialog::Accepted && w.chosen().size() >= 2)
@@ -1136,7 +1146,7 @@ void TFormTSDayMenu::pickDriver(const std::string& text) {
 void TFormTSDayMenu::pickOperator() {
     PhraseListWindow w(place(), this);
     if (w.tableEmpty()) {
-        qd::ui::inform(emptyListText(QStringLiteral("접수자")), this);
+        noticeEmptyList(QStringLiteral("접수자"), "TSD40");
         return;
     }
     if (w.exec() != QDialog::Accepted || w.chosen().empty()) return;
@@ -1148,7 +1158,7 @@ void TFormTSDayMenu::pickGift() {
     readForm();
     TFormTSPointSel w(place(), form_.points, std::max<long long>(form_.order.TSD32, 1), this);
     if (w.tableEmpty()) {
-        qd::ui::inform(emptyListText(QStringLiteral("사은품")), this);
+        noticeEmptyList(QStringLiteral("사은품"), "TSD31");
         return;
     }
     if (w.exec() != QDialog::Accepted) return;

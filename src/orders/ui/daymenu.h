@@ -147,6 +147,9 @@ private:
     void focusField(const std::string& field, bool selectAll = true);
 
     bool enterIn(const std::string& field);
+    // Tells that a pick list has nothing to choose from; the next Enter in
+    // that field moves on.
+    void noticeEmptyList(const QString& list, const std::string& field);
     void entered(const std::string& field);
     void left(const std::string& field);
     void captionClicked(const std::string& field);
@@ -191,6 +194,7 @@ private:
     std::map<std::string, HotLabel*> captions_;
     std::map<QObject*, std::string> fieldOf_;
     HistoryModel* history_ = nullptr;
+    std::string noticedField_;  // field whose pick list was just found empty
     std::string markedCaller_;  // field coloured for the caller's number
     std::string addedCaller_;   // field that received the caller's number
 };

@@ -421,6 +421,36 @@ TEST_F(OrderWindow, PickListsOfEmptyTablesSaySo) {
     EXPECT_EQ(text(w, "TSD10"), "14,000");
 }
 
+TEST_F(OrderWindow, AfterAnEmptyListsNoticeEnterMovesOn) {
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    const std::pair<const char*, const char*> cases[] = {
+        {"TSD42", "배달품목에 등록된 자료가 없습니다."},
+        {"TSD40", "접수자에 등록된 자료가 없습니다."},
+        {"TSD05", "배달자에 등록된 자료가 없습니다."},
+    };
+    for (const auto& [field, notice] : cases) {
+        auto* e = w->edit(field);
+        QApplication::setActiveWindow(w);
+        e->setFocus();
+        ASSERT_EQ(w->focusWidget(), e) << field;
+        QString message;
+        answer(message);
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(message, QString::fromUtf8(notice)) << field;
+        EXPECT_EQ(w->focusWidget(), e) << field << ": the first Enter stays for typing";
+
+        // The next Enter shows no notice again and leaves the field.
+        int again = 0;
+        onModal([&again](QWidget* m) { ++again; m->close(); }, 0);
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::qWait(30);
+        EXPECT_EQ(again, 0) << field;
+        EXPECT_NE(w->focusWidget(), e) << field;
+    }
+}
+
 TEST_F(OrderWindow, ANewCallerFoundByNameSwitchesToThatCustomer) {
     TFormTSDayMenu* w = openForCall({kSerial, "회선1", "010-5555-0001", "", ""});
     ASSERT_NE(w, nullptr);
