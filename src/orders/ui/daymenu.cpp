@@ -785,6 +785,10 @@ bool TFormTSDayMenu::eventFilter(QObject* watched, QEvent* event) {
             keyPressEvent(key);
             return true;
         }
+        if (watched == CheckBoxSLM80 && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            focusNextChild();  // Space ticks the box; Enter moves on like an edit
+            return true;
+        }
         auto it = fieldOf_.find(watched);
         if (it != fieldOf_.end()) {
             const std::string& field = it->second;
@@ -802,6 +806,14 @@ bool TFormTSDayMenu::eventFilter(QObject* watched, QEvent* event) {
             takeHistoryRow(ListBoxTSH->currentIndex().row());
             return true;
         }
+    } else if (watched == CheckBoxSLM80 &&
+               (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The box shows it has the focus the way the edits do.
+        const bool in = event->type() == QEvent::FocusIn;
+        QPalette p = CheckBoxSLM80->palette();
+        p.setColor(QPalette::Window, in ? TxEdit::focusColor() : palette().color(QPalette::Window));
+        CheckBoxSLM80->setPalette(p);
+        CheckBoxSLM80->setAutoFillBackground(in);
     } else if (event->type() == QEvent::FocusIn) {
         auto it = fieldOf_.find(watched);
         if (it != fieldOf_.end()) {

@@ -451,6 +451,28 @@ TEST_F(OrderWindow, AfterAnEmptyListsNoticeEnterMovesOn) {
     }
 }
 
+TEST_F(OrderWindow, RoadNameBoxShowsFocusTicksWithSpaceAndEnterMovesOn) {
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "010-5555-0001", "", ""});
+    ASSERT_NE(w, nullptr);
+    QCheckBox* box = w->CheckBoxSLM80;
+    QApplication::setActiveWindow(w);
+    int asked = 0;
+    onModal([&asked](QWidget* m) { ++asked; m->close(); }, 20);
+    box->setFocus();
+    ASSERT_EQ(w->focusWidget(), box);
+    EXPECT_TRUE(box->autoFillBackground());
+    EXPECT_EQ(box->palette().color(QPalette::Window), controls::TxEdit::focusColor());
+
+    const bool was = box->isChecked();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_NE(box->isChecked(), was);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_NE(w->focusWidget(), box);
+    EXPECT_FALSE(box->autoFillBackground()) << "the mark goes with the focus";
+    QTest::qWait(250);
+    EXPECT_EQ(asked, 0);
+}
+
 TEST_F(OrderWindow, ANewCallerFoundByNameSwitchesToThatCustomer) {
     TFormTSDayMenu* w = openForCall({kSerial, "회선1", "010-5555-0001", "", ""});
     ASSERT_NE(w, nullptr);
