@@ -495,7 +495,7 @@ void Index::markPending() {
 void Index::sync() {
     if (!file_.isOpen()) return;
     file_.sync();  // every page this handle wrote
-    if (!pendingMine_) return;
+    if (!pendingMine_ || inTx_) return;  // a transaction still open keeps its mark
     // Only now may a header without the pending mark reach the disk. It is
     // not synced: a cut before it gets there leaves the mark, and the index
     // is rebuilt (the next writer syncs its own mark before any page). When
@@ -509,14 +509,22 @@ void Index::sync() {
         if (file_.tryLock(kPendingByte, 1, File::LockKind::Write)) {
             std::uint64_t g = readGen();
             if (!(g & 1)) {
+                bool readable = true;
                 if (!cacheValid_ || g != cacheGen_) {
                     cache_.clear();
-                    loadHeader();
+                    cacheValid_ = false;
+                    try {
+                        loadHeader();
+                    } catch (const Damaged&) {
+                        readable = false;  // the mark stays; the next open or use rebuilds
+                    }
                 }
-                pending_ = false;
-                cacheGen_ += 2;
-                file_.writeAt(0, headerPage().data(), kPageSize);
-                cacheValid_ = true;
+                if (readable) {
+                    pending_ = false;
+                    cacheGen_ += 2;
+                    file_.writeAt(0, headerPage().data(), kPageSize);
+                    cacheValid_ = true;
+                }
             }
             file_.unlock(kPendingByte, 1);
         }
