@@ -224,3 +224,20 @@ TEST_F(OperatorsUi, UnreadableOperatorFileStartsWithAWarning) {
     EXPECT_TRUE(said.contains(QStringLiteral("SLOPER.INI"))) << said.toStdString();
     EXPECT_TRUE(hasRight(Right::Add, programLog, dataLog)) << "this PC's rights";
 }
+
+TEST_F(OperatorsUi, ProgramStartedBeforeTheFirstPasswordManagesOperatorsOnlyAfterASignIn) {
+    ini::writeValue(dataLog + "/SLUSER.INI", "PASS", "PassNoUse", "N");
+    ASSERT_TRUE(hasRight(Right::Sup, programLog, dataLog));  // started on this PC's rights
+    // Another PC sets up the first supervisor with a password.
+    Operator boss;
+    boss.id = "boss";
+    ASSERT_EQ(saveOperator(dataLog, boss), OperatorChange::Ok);
+    ASSERT_EQ(setPassword(dataLog, "boss", "pw"), OperatorChange::Ok);
+    EXPECT_TRUE(hasRight(Right::Add, programLog, dataLog)) << "this program keeps working";
+
+    TFormSLUsers w(programLog, dataLog);
+    EXPECT_FALSE(w.bitBtnSave->isEnabled()) << "the operator file now asks for a sign-in";
+    ASSERT_EQ(signIn(programLog, dataLog, "boss", "pw"), SignIn::Ok);
+    TFormSLUsers signedIn(programLog, dataLog);
+    EXPECT_TRUE(signedIn.bitBtnSave->isEnabled());
+}
