@@ -113,6 +113,7 @@ TFormTSDayScan::TFormTSDayScan(store::Table& customers, const std::string& progr
     EditSearch->setImeMode(TxEdit::ImeMode::Hangul);
     EditSearch->setKeyEnter(false);
     EditSearch->installEventFilter(this);
+    connect(EditSearch, &QLineEdit::textEdited, this, [this] { rowPicked_ = false; });
     LabelName = new QLabel(this);
     LabelName->setObjectName("LabelName");
     LabelInfo = new QLabel(this);
@@ -171,6 +172,7 @@ std::string TFormTSDayScan::searchText() const { return trim(s(EditSearch->text(
 
 void TFormTSDayScan::search() {
     const std::string text = searchText();
+    rowPicked_ = false;
     numbers_.clear();
     model_->setRows({});
     if (text.empty()) {
@@ -241,6 +243,7 @@ void TFormTSDayScan::moveRow(int step) {
     const int n = model_->rowCount();
     if (n == 0) return;
     selectRow(GridCustomer, std::clamp(currentRowOf(GridCustomer) + step, 0, n - 1));
+    rowPicked_ = true;
 }
 
 void TFormTSDayScan::keyPressEvent(QKeyEvent* event) {
@@ -261,7 +264,10 @@ bool TFormTSDayScan::eventFilter(QObject* watched, QEvent* event) {
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
         if (watched == EditSearch) {
             if (enter) {
-                search();
+                if (rowPicked_ && model_->rowCount() > 0)
+                    choose();
+                else
+                    search();
                 return true;
             }
             if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) {

@@ -72,6 +72,9 @@ protected:
 private:
     void choose();
     void moveRow(int step);
+    // A row was chosen with the arrows since the last search and the text
+    // was not changed since: Enter in the search field takes that row.
+    bool rowPicked_ = false;
 
     store::Table& tbm_;
     std::string programLog_;

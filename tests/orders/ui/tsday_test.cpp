@@ -596,6 +596,60 @@ TEST_F(DailyWindow, NewOrderStartsFromTheCustomerSearch) {
     EXPECT_EQ(trim(form->edit("SLM01")->text().toStdString()), "한빛상사");
 }
 
+TEST_F(DailyWindow, CustomerSearchEnterTakesTheRowChosenWithTheArrows) {
+    for (auto [number, name] : {std::pair{"2", "한빛물산"}, std::pair{"3", "한빛전자"}}) {
+        Customer c;
+        c.SLM05 = number;
+        c.SLM01 = name;
+        c.SLM34 = "02-555-0000";
+        office_.addCustomer(c);
+    }
+    Table tbm;
+    openTable(tbm, TableId::Customers, data_, false);
+    const auto numberOfRow = [](TFormTSDayScan& scan, int row) {
+        return trim(scan.GridCustomer->model()->index(row, 0).data().toString().toStdString());
+    };
+
+    // Arrows in the search field, then Enter: the highlighted customer.
+    {
+        TFormTSDayScan scan(tbm, prog_);
+        scan.EditSearch->setText(QStringLiteral("한빛"));
+        QTest::keyClick(scan.EditSearch, Qt::Key_Return);
+        ASSERT_EQ(scan.rowCount(), 3);
+        QTest::keyClick(scan.EditSearch, Qt::Key_Down);
+        QTest::keyClick(scan.EditSearch, Qt::Key_Down);
+        const std::string wanted = numberOfRow(scan, 2);
+        QTest::keyClick(scan.EditSearch, Qt::Key_Return);
+        EXPECT_EQ(scan.result(), TFormTSDayScan::Result::Found);
+        EXPECT_EQ(trim(scan.customerNumber()), wanted);
+    }
+    // Typing after the arrows makes Enter search again.
+    {
+        TFormTSDayScan scan(tbm, prog_);
+        scan.EditSearch->setText(QStringLiteral("한빛"));
+        QTest::keyClick(scan.EditSearch, Qt::Key_Return);
+        QTest::keyClick(scan.EditSearch, Qt::Key_Down);
+        scan.EditSearch->setCursorPosition(2);
+        QTest::keyClick(scan.EditSearch, Qt::Key_Backspace);
+        ASSERT_EQ(scan.EditSearch->text(), QStringLiteral("한"));
+        QTest::keyClick(scan.EditSearch, Qt::Key_Return);
+        EXPECT_EQ(scan.result(), TFormTSDayScan::Result::Cancel);
+        EXPECT_EQ(scan.rowCount(), 3);
+        EXPECT_EQ(scan.GridCustomer->currentIndex().row(), 0) << "searched again";
+    }
+    // The list with the focus: Enter takes its highlighted row.
+    {
+        TFormTSDayScan scan(tbm, prog_);
+        scan.EditSearch->setText(QStringLiteral("한빛"));
+        QTest::keyClick(scan.EditSearch, Qt::Key_Return);
+        scan.GridCustomer->setCurrentIndex(scan.GridCustomer->model()->index(1, 0));
+        const std::string wanted = numberOfRow(scan, 1);
+        QTest::keyClick(scan.GridCustomer, Qt::Key_Return);
+        EXPECT_EQ(scan.result(), TFormTSDayScan::Result::Found);
+        EXPECT_EQ(trim(scan.customerNumber()), wanted);
+    }
+}
+
 // In the program every order window's save reaches the daily window through
 // the host's hook; one opened from the daily window is handled there once
 // too, not once more through its own signal (a label would print twice).
