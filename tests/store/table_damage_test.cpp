@@ -433,6 +433,30 @@ TEST(EngineDurability, WriterBeforeItsCommitIsNotTakenForAPowerCut) {
     expectAnswersRight(c, all);
 }
 
+// The header damaged (with its generation moved on) while a writer's pages
+// wait for its commit: the commit still returns and the program stays up
+// (the damage is left for the next open, which refuses or rebuilds).
+TEST(EngineDurability, HeaderDamagedBeforeTheCommitIsNotFatal) {
+    TempDir dir;
+    const std::string p = makeTable(dir, 50);
+    {
+        Table a;
+        a.open(p, Access::Shared, CommitLevel::Full);
+        a.appendBlank();
+        a.replace("NAME", nameOf(50));
+        a.replace("CODE", codeOf(50));
+        a.unlock(a.recNo());
+        std::string nsx = readAll(nsxOf(p));
+        std::memset(nsx.data() + 40, 0x5A, 60);
+        put64(nsx, 16, get64(nsx, 16) + 2);
+        writeAll(nsxOf(p), nsx);
+        EXPECT_NO_THROW(a.commit());
+    }
+    Table t;
+    t.open(p, Access::Exclusive);
+    EXPECT_EQ(t.recCount(), 51);
+}
+
 // The same cut one step earlier: the table file too lost the last commit's
 // writes, while some index pages of it reached the disk. The records
 // committed before are all found; the lost ones are not invented.
