@@ -117,7 +117,9 @@ bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields
         parseHeader(head);
         // Writes the index never saw (lost in a power cut, or made by another
         // program): rebuilt now, under the lock, like a writer that died.
-        if (!(get64(head.data() + 16) & 1) && (stale() || lastWritesLost() || pendingLost())) mend(false);
+        // (Not for a look at the layout alone: it has no records to build from.)
+        if (source_ && !(get64(head.data() + 16) & 1) && (stale() || lastWritesLost() || pendingLost()))
+            mend(false);
     } catch (const Damaged&) {
         std::string p = file_.path();
         close();

@@ -433,6 +433,34 @@ TEST(EngineDurability, WriterBeforeItsCommitIsNotTakenForAPowerCut) {
     expectAnswersRight(c, all);
 }
 
+// A full-commit writer that died between its writes and its commit left the
+// pending mark: the next open, shared or alone, rebuilds the index.
+TEST(EngineDurability, MarkOfAWriterThatDiedIsMendedAtTheNextOpen) {
+    TempDir dir;
+    const std::string p = makeTable(dir, 50);
+    std::string marked;
+    {
+        Table a;
+        a.open(p, Access::Shared, CommitLevel::Full);
+        a.appendBlank();
+        a.replace("NAME", nameOf(50));
+        a.replace("CODE", codeOf(50));
+        a.unlock(a.recNo());
+        marked = readAll(nsxOf(p));
+    }
+    std::set<int> all;
+    for (int r = 1; r <= 51; ++r) all.insert(r);
+    for (Access access : {Access::Shared, Access::Exclusive}) {
+        SCOPED_TRACE(access == Access::Shared ? "shared" : "alone");
+        writeAll(nsxOf(p), marked);
+        NoticeCatcher notices;
+        Table t;
+        ASSERT_NO_THROW(t.open(p, access));
+        EXPECT_EQ(gNotices.size(), 1u);
+        expectAnswersRight(t, all);
+    }
+}
+
 // The header damaged (with its generation moved on) while a writer's pages
 // wait for its commit: the commit still returns and the program stays up
 // (the damage is left for the next open, which refuses or rebuilds).
