@@ -199,7 +199,13 @@ TEST(TableShared, AWriterKilledMidWayLeavesATableThatOpensWithItsCommittedWork) 
         }
         std::fclose(j);
         EXPECT_GT(checked, 0);
+        // A kill between an append's record and the header's count leaves that
+        // record beyond the count: check says so (the next append counts it as a
+        // deleted record); any other problem is damage.
         auto problems = t.verify();
+        std::erase_if(problems, [](const std::string& p) {
+            return p.find("records lie beyond the header's count") != std::string::npos;
+        });
         EXPECT_TRUE(problems.empty()) << "round " << round << ": " << problems.front();
     }
 }
