@@ -599,6 +599,10 @@ TotalsDelta totalsDelta(bool newOrder, long long storedFare, long long storedPoi
     return {0, fare - storedFare, storedPoints - pointsDeducted};
 }
 
+bool looksUnfinished(const OrderRecord& order) {
+    return trim(order.TSD21).empty() && order.TSD10 == 0;
+}
+
 SavePlan planSaveOrder(const OrderForm& f, const TTSSet& set) {
     SavePlan p;
     p.newOrder = f.newOrder;

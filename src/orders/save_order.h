@@ -84,6 +84,12 @@ struct SavePlan {
 
 SavePlan planSaveOrder(const OrderForm& form, const TTSSet& set);
 
+// An order with neither a destination nor a fare is most likely not typed
+// to its end: the order window asks once before saving it.
+bool looksUnfinished(const OrderRecord& order);
+inline constexpr const char* kUnfinishedQuestion =
+    "도착지와 배달운임이 없습니다.\r이대로 저장하시겠습니까?";
+
 // With TSS_2ndSave: a place and its second line joined ("first second"),
 // cut after 32 columns without splitting a character; the rest goes to the
 // second line, without a leading line break.

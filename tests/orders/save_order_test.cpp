@@ -849,3 +849,18 @@ TEST_F(SaveOrderTest, TwoPcsSavingAtOnceNeverShareANumberAndCountEveryOrder) {
 }
 
 }  // namespace
+
+TEST(SaveOrderQuestion, OnlyAnOrderWithoutDestinationAndFareLooksUnfinished) {
+    struct Case {
+        const char* destination;
+        long long fare;
+        bool unfinished;
+    };
+    for (const Case& c : {Case{"", 0, true}, Case{"   ", 0, true}, Case{"서울역", 0, false},
+                          Case{"", 12000, false}}) {
+        OrderRecord o;
+        o.TSD21 = c.destination;
+        o.TSD10 = c.fare;
+        EXPECT_EQ(qd::looksUnfinished(o), c.unfinished) << c.destination << " " << c.fare;
+    }
+}

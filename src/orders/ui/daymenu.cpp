@@ -1331,6 +1331,10 @@ void TFormTSDayMenu::editMemo() {
 
 void TFormTSDayMenu::save() {
     readForm();
+    // A save that already wrote a part goes on without asking again.
+    if (!progress_.started() && looksUnfinished(form_.order) &&
+        !qd::ui::ask(QString::fromUtf8(kUnfinishedQuestion), this))
+        return;
     if (!plan_ || !progress_.started()) {
         plan_ = planSaveOrder(form_, set_);
         progress_ = {};

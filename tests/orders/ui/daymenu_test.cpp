@@ -473,6 +473,30 @@ TEST_F(OrderWindow, RoadNameBoxShowsFocusTicksWithSpaceAndEnterMovesOn) {
     EXPECT_EQ(asked, 0);
 }
 
+TEST_F(OrderWindow, AnOrderWithoutDestinationAndFareIsSavedOnlyAfterAQuestion) {
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(w, nullptr);
+    w->edit("TSD21")->setText("");
+    for (const char* f : {"TSD36", "TSD37", "TSD10"}) w->edit(f)->setText("0");
+    QPointer<TFormTSDayMenu> alive(w);
+
+    QString question;
+    answer(question, false);
+    QTest::keyClick(w->edit("TSD04"), Qt::Key_F12);
+    EXPECT_EQ(question, QString::fromUtf8(kUnfinishedQuestion).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    flushDeletes();
+    ASSERT_FALSE(alive.isNull()) << "no: the window stays";
+    EXPECT_TRUE(orders().empty());
+
+    question.clear();
+    answer(question, true);
+    QTest::keyClick(w->edit("TSD04"), Qt::Key_F12);
+    EXPECT_FALSE(question.isEmpty());
+    flushDeletes();
+    EXPECT_TRUE(alive.isNull()) << "yes: saved and closed";
+    EXPECT_EQ(orders().size(), 1u);
+}
+
 TEST_F(OrderWindow, ANewCallerFoundByNameSwitchesToThatCustomer) {
     TFormTSDayMenu* w = openForCall({kSerial, "회선1", "010-5555-0001", "", ""});
     ASSERT_NE(w, nullptr);
