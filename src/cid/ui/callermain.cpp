@@ -1,5 +1,6 @@
 #include "cid/ui/callermain.h"
 
+#include "cid/call_rules.h"
 #include "cid/ui/callerbig.h"
 #include "cid/ui/calleryn.h"
 #include "platform/serial_units.h"
@@ -704,12 +705,32 @@ void TFormSLCallerMain::refreshCall(const QString& serial) {
     const std::string wanted = trim(serial.toStdString());
     for (int i = model_->size() - 1; i >= 0; --i) {
         if (trim(model_->row(i).serial) != wanted) continue;
+        const CallRow before = model_->row(i);
         try {
             if (auto rec = reception_.readRecord(model_->row(i).recno)) model_->refreshRow(i, *rec);
         } catch (const std::exception&) {
             // The next look at the shared call log reads it again.
         }
+        refreshPaneOf(before, model_->row(i));
         return;
+    }
+}
+
+void TFormSLCallerMain::refreshPaneOf(const CallRow& before, const CallRow& now) {
+    // The pane still telling this call came from an unregistered number
+    // shows the customer the call has been linked to since.
+    const CallerHost& host = reception_.host;
+    if (!before.memo.empty() || trim(now.custNo).empty() || !host.OnCallerLookup) return;
+    const QString was = shown(paneText(before.stat, before.data, before.dateTime, before.memo));
+    if (currentPane()->toPlainText() != was) return;
+    const std::string digits = callerDigits(before.data);
+    if (digits.empty()) return;
+    try {
+        const TCallerData c = host.OnCallerLookup(digits, reception_.settings.ADDNO);
+        if (c.Info.empty()) return;
+        currentPane()->setPlainText(shown(paneText(now.stat, now.data, now.dateTime, c.Info)));
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
     }
 }
 

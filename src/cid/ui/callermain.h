@@ -242,6 +242,8 @@ private:
     std::string lastRecordError_;  // nothing written since the pane was cleared
     PaneColour paneColour_ = PaneColour::Black;
     LatestCall latest_;
+    // After a call's row was read again: its pane follows a new link to a customer.
+    void refreshPaneOf(const CallRow& before, const CallRow& now);
     std::unique_ptr<TFormSLCallerBig> big_;
     std::unique_ptr<TFormSLCallerYN> yn_;
 };

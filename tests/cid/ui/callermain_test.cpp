@@ -222,6 +222,48 @@ TEST_F(CallerWindow, UnknownCallerHasNoMemoOrPicture) {
     big.close();
 }
 
+TEST_F(CallerWindow, PaneOfAnUnknownCallerFollowsTheOrderThatRegisteredIt) {
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    w.ringNumber("010-9876-5432", "회선A");
+    ASSERT_TRUE(w.currentPane()->toPlainText().contains(
+        QString::fromUtf8("등록 안된 곳에서 전화가 걸려왔습니다.")));
+    const std::string serial = w.model()->row(0).serial;
+
+    // An unrelated refresh changes nothing.
+    w.refreshCall(QString::fromStdString(serial));
+    EXPECT_TRUE(w.currentPane()->toPlainText().contains(
+        QString::fromUtf8("등록 안된 곳에서 전화가 걸려왔습니다.")));
+
+    // The order saved for the call registered the caller and linked the call.
+    w.host().OnCallerLookup = [](const std::string& digits, bool) {
+        TCallerData c;
+        if (digits == "01098765432") {
+            c.CustNo = "       102";
+            c.CustName = "새고객/";
+            c.Info = " 고객번호 : 102";
+        }
+        return c;
+    };
+    {
+        qd::store::Table t;
+        qd::openTable(t, qd::TableId::CallLog, data_, false);
+        t.setOrder("CIDSNUM");
+        ASSERT_TRUE(t.seekExact(serial) && t.found());
+        const int r = t.recNo();
+        t.lock(r);
+        t.replace("CIDSERI", "102");
+        t.replace("CIDNAME", "새고객");
+        t.unlock(r);
+        t.commit();
+    }
+    w.refreshCall(QString::fromStdString(serial));
+    const QString pane = w.currentPane()->toPlainText();
+    EXPECT_FALSE(pane.contains(QString::fromUtf8("등록 안된 곳"))) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(QString::fromUtf8("고객번호 : 102"))) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(QStringLiteral("010-9876-5432"))) << pane.toStdString();
+}
+
 TEST_F(CallerWindow, PopUpShowsThePictureAndSavesTheMemo) {
     a_.setting("BIGON", "Y");
     const std::string big_ini = data_ + "LOG/SLCALLER.INI";
