@@ -1,5 +1,6 @@
 #include "orders/dayfile.h"
 
+#include "store/folders.h"
 #include "store/openers.h"
 
 #include <cstdio>
@@ -14,6 +15,10 @@ std::string dayDigits(const Date& day) {
 }
 
 std::string dayFileName(const Date& day) { return "T" + dayDigits(day); }
+
+bool dayExists(const std::string& dataFolder, const Date& day) {
+    return fileExists(findPath(dataFolder, "DATA/" + dayFileName(day) + ".DBF"));
+}
 
 void openDay(store::Table& table, const std::string& dataFolder, bool fullCommitAsked,
              const Date& day) {

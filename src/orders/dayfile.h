@@ -1,5 +1,6 @@
 // The orders of one day live in one file, DATA/T<YYMMDD>.DBF of the data
-// folder, made the first time any PC opens that day.
+// folder, made the first time any PC opens that day to write to it (an
+// earlier day the daily window only looks at is not made).
 #pragma once
 
 #include "store/dates.h"
@@ -18,6 +19,9 @@ inline constexpr const char* kLiveOrders = "TSD47 <> \"D\"";
 std::string dayDigits(const Date& day);
 // The day file's base name: "T" + dayDigits, without extension.
 std::string dayFileName(const Date& day);
+
+// True when the day file of a date has been made (by any PC).
+bool dayExists(const std::string& dataFolder, const Date& day);
 
 // Opens (and creates when missing) the day file of a date, shared, ordered
 // by tag TSD00. Failures throw store::EngineError.

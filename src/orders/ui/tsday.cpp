@@ -26,6 +26,8 @@
 #include "store/ui/windowplace.h"
 #include "store/winsettings.h"
 
+#include <tuple>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -520,11 +522,19 @@ void TFormTSDay::loadDate(const Date& day) {
     }
     shown_ = day;
     try {
-        model_->open(ctx_.dataFolder, day, fullCommit_);
-        openDay(alarmTable_, ctx_.dataFolder, false, day);
-        alarmTable_.setFilter(kAlarmFilter);
-        alarmTable_.goTop();
-        alarm_window_->attach(&alarmTable_, ctx_.programFolder, ctx_.dataFolder, day, fullCommit_);
+        // An earlier day is only looked at: its file is not made for that.
+        const Date now = today();
+        if (std::tie(day.year, day.month, day.day) < std::tie(now.year, now.month, now.day))
+            model_->look(ctx_.dataFolder, day, fullCommit_);
+        else
+            model_->open(ctx_.dataFolder, day, fullCommit_);
+        if (model_->isOpen()) {
+            openDay(alarmTable_, ctx_.dataFolder, false, day);
+            alarmTable_.setFilter(kAlarmFilter);
+            alarmTable_.goTop();
+            alarm_window_->attach(&alarmTable_, ctx_.programFolder, ctx_.dataFolder, day,
+                                  fullCommit_);
+        }
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
     }
@@ -548,7 +558,7 @@ void TFormTSDay::setListMode(ListMode mode) {
 }
 
 void TFormTSDay::tick() {
-    if (model_->isOpen()) {
+    if (model_->isOpen() || model_->awaiting()) {
         const int recNo = currentOrder() ? currentOrder()->recNo : 0;
         const int row = currentRow();
         try {

@@ -111,6 +111,14 @@ TSDayModel::TSDayModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 TSDayModel::~TSDayModel() = default;
 
+void TSDayModel::look(const std::string& dataFolder, const Date& day, bool fullCommit) {
+    if (dayExists(dataFolder, day)) return open(dataFolder, day, fullCommit);
+    close();
+    day_ = day;
+    awaitedFolder_ = dataFolder;
+    awaitedFullCommit_ = fullCommit;
+}
+
 void TSDayModel::open(const std::string& dataFolder, const Date& day, bool fullCommit) {
     close();
     try {
@@ -125,6 +133,7 @@ void TSDayModel::open(const std::string& dataFolder, const Date& day, bool fullC
 }
 
 void TSDayModel::close() {
+    awaitedFolder_.clear();
     try {
         if (t_.isOpen()) t_.close();
     } catch (...) {
@@ -144,7 +153,11 @@ void TSDayModel::setMode(ListMode m) {
 }
 
 TSDayModel::Tick TSDayModel::tick() {
-    if (!isOpen()) return Tick::Idle;
+    if (!isOpen()) {
+        if (awaitedFolder_.empty() || !dayExists(awaitedFolder_, day_)) return Tick::Idle;
+        open(std::string(awaitedFolder_), day_, awaitedFullCommit_);
+        return Tick::NewOrders;
+    }
     if (t_.changeStamp() == stamp_) return Tick::Idle;
     const int before = count_;
     reload();

@@ -68,8 +68,14 @@ public:
     // Opens the day file of a date as the list handle (order TSD88) and reads
     // it. Failures throw store::EngineError; the list is then closed.
     void open(const std::string& dataFolder, const Date& day, bool fullCommit);
+    // The same for a day only looked at: a day file nobody has made yet is
+    // not made; the list stays empty until another PC saves an order of that
+    // day (the next tick opens it then).
+    void look(const std::string& dataFolder, const Date& day, bool fullCommit);
     void close();
     bool isOpen() const;
+    // look() found no day file and watches for it.
+    bool awaiting() const { return !awaitedFolder_.empty(); }
     const Date& day() const { return day_; }
     store::Table& table() { return t_; }
 
@@ -111,6 +117,9 @@ private:
 
     mutable store::Table t_;
     Date day_;
+    // look() on a day without its file: where to look for it on each tick.
+    std::string awaitedFolder_;
+    bool awaitedFullCommit_ = false;
     ListMode mode_ = ListMode::All;
     std::uint64_t stamp_ = 0;
     int count_ = 0;

@@ -194,6 +194,35 @@ TEST(DayList, AnEmptyDateMaskIsShownBlank) {
     }
 }
 
+TEST_F(DailyWindow, LookingAtAnEarlierDayMakesNoDayFile) {
+    const Date earlier{2024, 1, 2};
+    TFormTSDay* w = open();
+    w->loadDate(earlier);
+    EXPECT_FALSE(dayExists(data_, earlier));
+    EXPECT_EQ(w->model()->rowCount(), 0);
+    w->tick();
+    EXPECT_FALSE(dayExists(data_, earlier)) << "a tick only looks";
+
+    // Another PC saves an order of that day: the next tick shows it.
+    {
+        Table day;
+        openDay(day, data_, false, earlier);
+        day.appendBlank();
+        day.replace("TSD00", "240102-0001");
+        day.replace("TSD02", "한빛상사");
+        day.unlock(day.recNo());
+        day.commit();
+    }
+    w->tick();
+    ASSERT_TRUE(w->model()->isOpen());
+    EXPECT_EQ(w->model()->rowCount(), 1);
+
+    // Today's file is there to take orders.
+    w->loadDate(kDay);
+    EXPECT_TRUE(w->model()->isOpen());
+    EXPECT_TRUE(dayExists(data_, kDay));
+}
+
 TEST_F(DailyWindow, ListModesNarrowTheListButTheSumCoversEveryLiveOrder) {
     const std::string waiting = saveOrder(10000);
     const std::string going = saveOrder(12000, "역삼역", "김기사");
