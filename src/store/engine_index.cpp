@@ -578,17 +578,24 @@ int leafLowerBound(const std::string& pg, int e, int count, const std::string& p
 }
 }  // namespace
 
+const std::string& Index::walkLeaf(int tag, std::uint32_t leaf, std::uint32_t from, int backLink, std::uint32_t steps) {
+    // A walk along the leaves: no walk is longer than the file, each page is a
+    // leaf of this tag, and it names the leaf the walk came from on its back link.
+    if (steps > pageCount_) throw Damaged{};
+    const std::string& pg = page(leaf);
+    if (static_cast<std::uint8_t>(pg[0]) != kLeaf || get32(pg.data() + 12) != static_cast<std::uint32_t>(tag))
+        throw Damaged{};
+    if (from != 0 && get32(pg.data() + backLink) != from) throw Damaged{};
+    return pg;
+}
+
 bool Index::firstFrom(int tag, std::uint32_t leaf, int pos, std::string& out) {
     // Steps to the right: each leaf must name the one it came from as its left
     // neighbour, and no walk is longer than the file.
     const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
     std::uint32_t from = 0;
     for (std::uint32_t guard = 0; leaf != 0; ++guard) {
-        if (guard > pageCount_) throw Damaged{};
-        const std::string& pg = page(leaf);
-        if (static_cast<std::uint8_t>(pg[0]) != kLeaf || get32(pg.data() + 12) != static_cast<std::uint32_t>(tag))
-            throw Damaged{};
-        if (from != 0 && get32(pg.data() + 8) != from) throw Damaged{};
+        const std::string& pg = walkLeaf(tag, leaf, from, 8, guard);
         int count = get16(pg.data() + 2);
         if (pos < count) {
             out.assign(pg.data() + kPageHeader + pos * e, static_cast<std::size_t>(e));
@@ -606,11 +613,7 @@ bool Index::lastFrom(int tag, std::uint32_t leaf, int pos, std::string& out) {
     const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
     std::uint32_t from = 0;
     for (std::uint32_t guard = 0; leaf != 0; ++guard) {
-        if (guard > pageCount_) throw Damaged{};
-        const std::string& pg = page(leaf);
-        if (static_cast<std::uint8_t>(pg[0]) != kLeaf || get32(pg.data() + 12) != static_cast<std::uint32_t>(tag))
-            throw Damaged{};
-        if (from != 0 && get32(pg.data() + 4) != from) throw Damaged{};
+        const std::string& pg = walkLeaf(tag, leaf, from, 4, guard);
         int count = get16(pg.data() + 2);
         if (pos >= count) pos = count - 1;
         if (pos >= 0) {
@@ -778,11 +781,7 @@ void Index::prefixScan(int tag, const std::string& prefix, const std::function<v
         int pos = leafLowerBound(page(leaf), e, get16(page(leaf).data() + 2), probe);
         std::uint32_t from = 0;
         for (std::uint32_t guard = 0; leaf != 0; ++guard) {
-            if (guard > pageCount_) throw Damaged{};
-            const std::string& pg = page(leaf);
-            if (static_cast<std::uint8_t>(pg[0]) != kLeaf || get32(pg.data() + 12) != static_cast<std::uint32_t>(tag))
-                throw Damaged{};
-            if (from != 0 && get32(pg.data() + 8) != from) throw Damaged{};
+            const std::string& pg = walkLeaf(tag, leaf, from, 8, guard);
             int count = get16(pg.data() + 2);
             for (; pos < count; ++pos) {
                 const char* p = pg.data() + kPageHeader + pos * e;

@@ -144,6 +144,9 @@ private:
     void parseHeader(const std::string& page);
     std::string headerPage() const;
     const std::string& page(std::uint32_t id);
+    // One step of a walk along the leaves of a tag (back link at offset 4 when
+    // walking left, 8 when walking right), checked; Damaged otherwise.
+    const std::string& walkLeaf(int tag, std::uint32_t leaf, std::uint32_t from, int backLink, std::uint32_t steps);
     std::string& writablePage(std::uint32_t id);
     std::uint32_t allocPage();
     void handleOddGeneration();
