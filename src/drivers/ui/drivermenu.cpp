@@ -18,6 +18,7 @@
 #include "store/ui/gridlayout.h"
 #include "store/ui/messages.h"
 #include "store/ui/windowplace.h"
+#include "store/ui/buttons.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -147,13 +148,6 @@ QTableView* makeGrid(QWidget* parent, QAbstractItemModel* model, const char* nam
         v->setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
     }
     return v;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 }  // namespace
@@ -317,11 +311,11 @@ void TFormTSDriverMenu::build() {
     auto* fl = new QHBoxLayout(filters);
     filterGroup_ = new QButtonGroup(this);
     filterGroup_->setExclusive(true);
-    BitBtnAll = button(filters, "BitBtnAll", QStringLiteral("전체자료"));
-    BitBtnGoing = button(filters, "BitBtnGoing", QStringLiteral("배달중→"));
-    BitBtnReturning = button(filters, "BitBtnReturning", QStringLiteral("복귀중←"));
-    BitBtnWaiting = button(filters, "BitBtnWaiting", QStringLiteral("대기중"));
-    BitBtnManaged = button(filters, "BitBtnManaged", QStringLiteral("관리중"));
+    BitBtnAll = qd::ui::namedButton(filters, "BitBtnAll", QStringLiteral("전체자료"));
+    BitBtnGoing = qd::ui::namedButton(filters, "BitBtnGoing", QStringLiteral("배달중→"));
+    BitBtnReturning = qd::ui::namedButton(filters, "BitBtnReturning", QStringLiteral("복귀중←"));
+    BitBtnWaiting = qd::ui::namedButton(filters, "BitBtnWaiting", QStringLiteral("대기중"));
+    BitBtnManaged = qd::ui::namedButton(filters, "BitBtnManaged", QStringLiteral("관리중"));
     const std::pair<QPushButton*, BoardFilter> filterButtons[] = {
         {BitBtnAll, BoardFilter::All},         {BitBtnGoing, BoardFilter::Going},
         {BitBtnReturning, BoardFilter::Returning}, {BitBtnWaiting, BoardFilter::Waiting},
@@ -340,13 +334,13 @@ void TFormTSDriverMenu::build() {
     auto* second = new QHBoxLayout;
     GroupBoxStatus = new QGroupBox(QString::fromUtf8(kBoardStatusCaption), this);
     auto* stl = new QHBoxLayout(GroupBoxStatus);
-    BitBtnWait = button(GroupBoxStatus, "BitBtnWait", QStringLiteral("1대기"));
-    BitBtnRound = button(GroupBoxStatus, "BitBtnRound", QStringLiteral("2왕복"));
-    BitBtnClockIn = button(GroupBoxStatus, "BitBtnClockIn", QStringLiteral("3출근"));
-    BitBtnHome = button(GroupBoxStatus, "BitBtnHome", QStringLiteral("4퇴근"));
-    BitBtnComplete = button(GroupBoxStatus, "BitBtnComplete", QStringLiteral("5완료"));
-    BitBtnUndo = button(GroupBoxStatus, "BitBtnUndo", QStringLiteral("6이전"));
-    BitBtnClock = button(GroupBoxStatus, "BitBtnClock", QStringLiteral("현재시간"));
+    BitBtnWait = qd::ui::namedButton(GroupBoxStatus, "BitBtnWait", QStringLiteral("1대기"));
+    BitBtnRound = qd::ui::namedButton(GroupBoxStatus, "BitBtnRound", QStringLiteral("2왕복"));
+    BitBtnClockIn = qd::ui::namedButton(GroupBoxStatus, "BitBtnClockIn", QStringLiteral("3출근"));
+    BitBtnHome = qd::ui::namedButton(GroupBoxStatus, "BitBtnHome", QStringLiteral("4퇴근"));
+    BitBtnComplete = qd::ui::namedButton(GroupBoxStatus, "BitBtnComplete", QStringLiteral("5완료"));
+    BitBtnUndo = qd::ui::namedButton(GroupBoxStatus, "BitBtnUndo", QStringLiteral("6이전"));
+    BitBtnClock = qd::ui::namedButton(GroupBoxStatus, "BitBtnClock", QStringLiteral("현재시간"));
     BitBtnClock->setToolTip(QString::fromUtf8(kBoardClockHint));
     BitBtnClock->setMinimumWidth(80);
     for (QPushButton* b : {BitBtnWait, BitBtnRound, BitBtnClockIn, BitBtnHome, BitBtnComplete,
@@ -366,11 +360,11 @@ void TFormTSDriverMenu::build() {
 
     auto* commands = new QGroupBox(this);
     auto* cl = new QHBoxLayout(commands);
-    BitBtnDispatch = button(commands, "BitBtnDispatch", QStringLiteral("기사지정[F5]"));
-    BitBtnRecount = button(commands, "BitBtnRecount", QStringLiteral("다시[F6]"));
-    BitBtnSms = button(commands, "BitBtnSms", QStringLiteral("SMS[F7]"));
-    BitBtnAttend = button(commands, "BitBtnAttend", QStringLiteral("근태[F11]"));
-    BitBtnClose = button(commands, "BitBtnClose", QStringLiteral("완료[Esc]"));
+    BitBtnDispatch = qd::ui::namedButton(commands, "BitBtnDispatch", QStringLiteral("기사지정[F5]"));
+    BitBtnRecount = qd::ui::namedButton(commands, "BitBtnRecount", QStringLiteral("다시[F6]"));
+    BitBtnSms = qd::ui::namedButton(commands, "BitBtnSms", QStringLiteral("SMS[F7]"));
+    BitBtnAttend = qd::ui::namedButton(commands, "BitBtnAttend", QStringLiteral("근태[F11]"));
+    BitBtnClose = qd::ui::namedButton(commands, "BitBtnClose", QStringLiteral("완료[Esc]"));
     for (QPushButton* b : {BitBtnDispatch, BitBtnRecount, BitBtnSms, BitBtnAttend, BitBtnClose})
         cl->addWidget(b);
     BitBtnAttend->setEnabled(static_cast<bool>(ctx_.host.showAttendance));

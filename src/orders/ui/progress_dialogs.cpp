@@ -12,6 +12,7 @@
 #include "store/ui/messages.h"
 #include "store/winsettings.h"
 #include "orders/ui/daymenu.h"
+#include "store/ui/buttons.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -49,13 +50,6 @@ void readOnly(TxEdit* e) {
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
     e->setColor(kReadOnlyColour);
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 QLabel* plainLabel(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
@@ -160,9 +154,9 @@ TFormTSDayBD::TFormTSDayBD(const OrderRecord& order, const std::string& programF
     xEditTSD09->setText(q(order.TSD09));
     xEditTSD10->setText(q(std::to_string(order.TSD10)));
 
-    BitBtnSet = button(this, "BitBtnSet", QStringLiteral("환경설정"));
-    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("확인[F12]"));
-    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
+    BitBtnSet = qd::ui::namedButton(this, "BitBtnSet", QStringLiteral("환경설정"));
+    BitBtnOK = qd::ui::namedButton(this, "BitBtnOK", QStringLiteral("확인[F12]"));
+    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
     connect(StaticTextTSD05, &HotLabel::clicked, this, [this] { pick({}); });
     connect(StaticTextTSD35, &HotLabel::clicked, this, [this] { pick({}); });
     connect(StaticTextTSD09, &HotLabel::clicked, this, [this] { pickDate(); });
@@ -299,8 +293,8 @@ TFormTSDayBDSet::TFormTSDayBDSet(const std::string& programFolder, QWidget* pare
     xEditVAL10 = makeEdit(this, "xEditVAL10", QStringLiteral("999"), 4);
     xEditVAL10->setText(q(std::to_string(st.percent)));
     CheckBoxTSD10 = box("CheckBoxTSD10", QStringLiteral("4. 배달수당을 배달운임의"), st.percentOfFare);
-    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("확인[F12]"));
-    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
+    BitBtnOK = qd::ui::namedButton(this, "BitBtnOK", QStringLiteral("확인[F12]"));
+    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
     connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -354,8 +348,8 @@ TFormTSDayPic::TFormTSDayPic(const OrderRecord& order, const std::string& now, Q
     setWindowTitle(QString::fromUtf8(kPickupCaption));
     xEditTSD34 = makeEdit(this, "xEditTSD34", QStringLiteral("99:99"), 6);
     xEditTSD34->setText(q(pickupStartTime(order, now)));
-    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("확인[F12]"));
-    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
+    BitBtnOK = qd::ui::namedButton(this, "BitBtnOK", QStringLiteral("확인[F12]"));
+    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
     connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* g = new QGridLayout;
@@ -404,13 +398,13 @@ TFormTSDayBDEnd::TFormTSDayBDEnd(const OrderRecord& order, const std::string& to
     xEditTSD07->setText(q(now));
     xEditTSD39->setText(QStringLiteral("0"));
     xEditTSD06->installEventFilter(this);
-    BitBtnFare = button(this, "BitBtnFare", fare);
-    BitBtnZero = button(this, "BitBtnZero", QStringLiteral("0"));
+    BitBtnFare = qd::ui::namedButton(this, "BitBtnFare", fare);
+    BitBtnZero = qd::ui::namedButton(this, "BitBtnZero", QStringLiteral("0"));
     CheckBoxSMS = new QCheckBox(QString::fromUtf8(kCompletionTextCaption), this);
     CheckBoxSMS->setObjectName("CheckBoxSMS");
     CheckBoxSMS->setChecked(completionTextWanted(programFolder_));
-    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("확인[F12]"));
-    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
+    BitBtnOK = qd::ui::namedButton(this, "BitBtnOK", QStringLiteral("확인[F12]"));
+    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
     const long long fareValue = order.TSD10;
     connect(BitBtnFare, &QPushButton::clicked, this,
             [this, fareValue] { xEditTSD39->setText(q(std::to_string(fareValue))); });
@@ -516,8 +510,8 @@ TFormTSDaySend::TFormTSDaySend(const OrderRecord& o, QWidget* parent) : QDialog(
     RadioLabel->setObjectName("RadioLabel");
     const std::string c = sendWorkChoice(o);
     (c == "2" ? RadioText : c == "3" ? RadioLabel : RadioConfirm)->setChecked(true);
-    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("작업[F12]"));
-    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
+    BitBtnOK = qd::ui::namedButton(this, "BitBtnOK", QStringLiteral("작업[F12]"));
+    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
     connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

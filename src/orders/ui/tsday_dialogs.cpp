@@ -18,6 +18,7 @@
 #include "store/ui/messages.h"
 #include "store/ui/windowplace.h"
 #include "store/winsettings.h"
+#include "store/ui/buttons.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,13 +40,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
 
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QTableView* makeGrid(QWidget* parent, const char* name, PickListModel* model,
                      const std::vector<PickColumn>& columns) {
@@ -128,9 +122,9 @@ TFormTSDayScan::TFormTSDayScan(store::Table& customers, const std::string& progr
         CheckBoxAuto->setChecked(readOption(programLog_, "TSDayScan", "AUTO", "N") == "Y");
     } catch (const std::exception&) {
     }
-    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("접수입력[ENTER]"));
-    BitBtnNew = button(this, "BitBtnNew", QStringLiteral("신규고객[F2]"));
-    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("작업취소[Esc]"));
+    BitBtnOK = qd::ui::namedButton(this, "BitBtnOK", QStringLiteral("접수입력[ENTER]"));
+    BitBtnNew = qd::ui::namedButton(this, "BitBtnNew", QStringLiteral("신규고객[F2]"));
+    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("작업취소[Esc]"));
     connect(BitBtnOK, &QPushButton::clicked, this, [this] { choose(); });
     connect(BitBtnNew, &QPushButton::clicked, this, [this] {
         result_ = Result::New;
@@ -308,8 +302,8 @@ TFormTSDayFound::TFormTSDayFound(const TSDayModel& list, std::function<int()> cu
     LabelResult = new QLabel(this);
     LabelResult->setObjectName("LabelResult");
     LabelResult->setMinimumWidth(320);
-    BitBtnNext = button(this, "BitBtnNext", QStringLiteral("계속찾기[F12]"));
-    BitBtnClose = button(this, "BitBtnClose", QStringLiteral("닫기[Esc]"));
+    BitBtnNext = qd::ui::namedButton(this, "BitBtnNext", QStringLiteral("계속찾기[F12]"));
+    BitBtnClose = qd::ui::namedButton(this, "BitBtnClose", QStringLiteral("닫기[Esc]"));
     connect(BitBtnNext, &QPushButton::clicked, this, [this] { find(true); });
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
     auto* top = new QHBoxLayout;
@@ -384,9 +378,9 @@ TFormTSDayDelList::TFormTSDayDelList(const std::string& programFolder,
     setWindowTitle(QString::fromUtf8(kDelListCaption));
     model_ = new PickListModel(delColumns(), this);
     GridDel = makeGrid(this, "GridDel", model_, delColumns());
-    BitBtnReport = button(this, "BitBtnReport", QStringLiteral("보 고 서[F9]"));
-    BitBtnAgain = button(this, "BitBtnAgain", QStringLiteral("재접수[F4]"));
-    BitBtnClose = button(this, "BitBtnClose", QStringLiteral("닫기[Esc]"));
+    BitBtnReport = qd::ui::namedButton(this, "BitBtnReport", QStringLiteral("보 고 서[F9]"));
+    BitBtnAgain = qd::ui::namedButton(this, "BitBtnAgain", QStringLiteral("재접수[F4]"));
+    BitBtnClose = qd::ui::namedButton(this, "BitBtnClose", QStringLiteral("닫기[Esc]"));
     connect(BitBtnReport, &QPushButton::clicked, this, [this] {
         if (printReport)
             printReport(this);

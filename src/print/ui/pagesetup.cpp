@@ -5,6 +5,7 @@
 #include "store/text.h"
 #include "store/ui/messages.h"
 #include "store/ui/windowplace.h"
+#include "store/ui/buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,13 +39,6 @@ QSpinBox* spin(QWidget* parent, const char* name, int lo, int hi) {
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(lo, hi);
     return s;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 }  // namespace
@@ -98,14 +92,14 @@ TFormPrtPageSetUp::TFormPrtPageSetUp(DialogOptions options, QWidget* parent)
     LabelPage = new QLabel(this);
     LabelPage->setObjectName(QStringLiteral("LabelPage"));
 
-    BitBtnPrint = button(this, "BitBtnPrint", QStringLiteral("인쇄시작[F5]"));
-    BitBtnPreview = button(this, "BitBtnPreview", QStringLiteral("미리보기[F6]"));
-    BitBtnText = button(this, "BitBtnText", QStringLiteral("문서파일[F7]"));
-    BitBtnForm = button(this, "BitBtnForm", QStringLiteral("양식변경[F8]"));
-    BitBtnSheet = button(this, "BitBtnSheet", QStringLiteral("엑셀저장[F9]"));
-    BitBtnPdf = button(this, "BitBtnPdf", QStringLiteral("PDF로 저장"));
-    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("인쇄취소[Esc]"));
-    BitBtnPrinter = button(this, "BitBtnPrinter", QStringLiteral("프린터설정"));
+    BitBtnPrint = qd::ui::namedButton(this, "BitBtnPrint", QStringLiteral("인쇄시작[F5]"));
+    BitBtnPreview = qd::ui::namedButton(this, "BitBtnPreview", QStringLiteral("미리보기[F6]"));
+    BitBtnText = qd::ui::namedButton(this, "BitBtnText", QStringLiteral("문서파일[F7]"));
+    BitBtnForm = qd::ui::namedButton(this, "BitBtnForm", QStringLiteral("양식변경[F8]"));
+    BitBtnSheet = qd::ui::namedButton(this, "BitBtnSheet", QStringLiteral("엑셀저장[F9]"));
+    BitBtnPdf = qd::ui::namedButton(this, "BitBtnPdf", QStringLiteral("PDF로 저장"));
+    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("인쇄취소[Esc]"));
+    BitBtnPrinter = qd::ui::namedButton(this, "BitBtnPrinter", QStringLiteral("프린터설정"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("출력범위"), ComboRange);

@@ -1,6 +1,7 @@
 #include "print/ui/prtboard.h"
 
 #include "print/ui/painter.h"
+#include "store/ui/buttons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,15 +45,6 @@ void PageView::paintEvent(QPaintEvent*) {
     paint.paintPage(p, *lines_);
 }
 
-namespace {
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-}  // namespace
-
 TFormPrtBoard::TFormPrtBoard(std::vector<std::vector<PrintedLine>> pages, const PageLayout& layout,
                              const PageSetup& setup, QWidget* parent)
     : QDialog(parent), pages_(std::move(pages)), layout_(layout), setup_(setup) {
@@ -64,13 +56,13 @@ TFormPrtBoard::TFormPrtBoard(std::vector<std::vector<PrintedLine>> pages, const 
     ScrollPage = new QScrollBar(Qt::Horizontal, this);
     ScrollPage->setObjectName(QStringLiteral("ScrollPage"));
     ScrollPage->setRange(1, pageCount());
-    BitBtnFirst = button(this, "BitBtnFirst", QStringLiteral("첫페이지"));
-    BitBtnLast = button(this, "BitBtnLast", QStringLiteral("마지막페이지"));
-    BitBtnSmaller = button(this, "BitBtnSmaller", QStringLiteral("더작게"));
-    BitBtnSmall = button(this, "BitBtnSmall", QStringLiteral("작 게"));
-    BitBtnNormal = button(this, "BitBtnNormal", QStringLiteral("보 통"));
-    BitBtnLarge = button(this, "BitBtnLarge", QStringLiteral("크게"));
-    BitBtnClose = button(this, "BitBtnClose", QStringLiteral("작업완료[Esc]"));
+    BitBtnFirst = qd::ui::namedButton(this, "BitBtnFirst", QStringLiteral("첫페이지"));
+    BitBtnLast = qd::ui::namedButton(this, "BitBtnLast", QStringLiteral("마지막페이지"));
+    BitBtnSmaller = qd::ui::namedButton(this, "BitBtnSmaller", QStringLiteral("더작게"));
+    BitBtnSmall = qd::ui::namedButton(this, "BitBtnSmall", QStringLiteral("작 게"));
+    BitBtnNormal = qd::ui::namedButton(this, "BitBtnNormal", QStringLiteral("보 통"));
+    BitBtnLarge = qd::ui::namedButton(this, "BitBtnLarge", QStringLiteral("크게"));
+    BitBtnClose = qd::ui::namedButton(this, "BitBtnClose", QStringLiteral("작업완료[Esc]"));
     View = new PageView(layout_, setup_);
     auto* area = new QScrollArea(this);
     area->setObjectName(QStringLiteral("ScrollArea"));
