@@ -1,0 +1,523 @@
+#include "customers/guest_book.h"
+
+#include "customers/companion.h"
+#include "customers/customer_table.h"
+#include "store/changelog.h"
+#include "store/codec.h"
+#include "store/dates.h"
+#include "store/folders.h"
+#include "store/ini.h"
+#include "store/keep_table.h"
+#include "store/openers.h"
+#include "store/record_writes.h"
+#include "store/text.h"
+#include "store/winsettings.h"
+
+#include <array>
+#include <filesystem>
+
+namespace qd {
+
+namespace {
+
+struct SortOrder {
+    const char* label;
+    const char* item;
+};
+
+constexpr std::array<SortOrder, kGuestSortOrders> kSortOrders{{
+    {"고객성명순", "1.고객명(상호)순"},
+    {"고객정보순", "2.부서명순"},
+    {"고객번호순", "3.고객번호순"},
+    {"등록일자순", "4.등록일자순"},
+    {"우편번호순", "5.우편번호순"},
+    {"행정구역순", "6.행정구역순"},
+    {"누적금액순", "7.누적금액순"},
+    {"이용횟수순", "8.이용횟수순"},
+    {"미수금액순", "9.미수금액순"},
+    {"실적횟수순", "A.실적횟수순"},
+    {"실적금액순", "B.실적금액순"},
+}};
+
+bool validOrder(int order) { return order >= 1 && order <= kGuestSortOrders; }
+
+std::size_t characters(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i += utf8CharLength(static_cast<unsigned char>(text[i])))
+        ++n;
+    return n;
+}
+
+std::string tooShort(std::string_view text, const char* message) {
+    const std::size_t n = characters(trim(text));
+    return n >= 1 && n <= 3 ? message : "";
+}
+
+}  // namespace
+
+std::string guestSortLabel(int order) {
+    return validOrder(order) ? kSortOrders[static_cast<std::size_t>(order - 1)].label : "";
+}
+
+std::string guestSortItem(int order) {
+    return validOrder(order) ? kSortOrders[static_cast<std::size_t>(order - 1)].item : "";
+}
+
+int guestSortOrderForKey(char key) {
+    if (key >= '1' && key <= '9') return key - '0';
+    if (key == 'A' || key == 'a') return 10;
+    if (key == 'B' || key == 'b') return 11;
+    return 0;
+}
+
+int guestSortFromText(std::string_view text) {
+    const std::string t = trim(text);
+    if (t.empty() || t.size() > 2 || t.find_first_not_of("0123456789") != std::string::npos)
+        return 1;
+    const int n = std::stoi(t);
+    return validOrder(n) ? n : 1;
+}
+
+const char* guestModeCaption(GuestMode mode) {
+    switch (mode) {
+        case GuestMode::New: return "입력";
+        case GuestMode::Edit: return "수정";
+        case GuestMode::View: break;
+    }
+    return "조회";
+}
+
+GuestSettings readGuestSettings(const std::string& programLog) {
+    const std::string path = settingsFile(programLog, "TSTYPE.INI");
+    auto on = [&](const char* key) {
+        try {
+            return codec::upperAscii(trim(ini::readValue(path, "SET", key, "N"))) == "Y";
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    return {on("TSS_SLM31OK"), on("TSS_GoMemo"), on("TSS_AddPic")};
+}
+
+std::string webIdProblem(std::string_view id) {
+    return tooShort(id, "아이디(ID)는 공백이거나 네자리 이상입력하셔야합니다.");
+}
+
+std::string webPasswordProblem(std::string_view password) {
+    return tooShort(password, "패스워드(PassWord)는 공백이거나 네자리 이상입력하셔야합니다.");
+}
+
+std::string maskedPassword(std::string_view password) {
+    return std::string(characters(trimRight(password)), '*');
+}
+
+// ---- counters ----
+
+CounterDelta counterDelta(const Customer& seen, const Customer& typed) {
+    return {typed.TBM04 - seen.TBM04, typed.TBM05 - seen.TBM05, typed.TBM10 - seen.TBM10,
+            typed.TBM11 - seen.TBM11};
+}
+
+std::string counterLogText(std::string_view field, long long delta) {
+    std::string f(field);
+    std::string text = (f.size() >= 2 ? f.substr(f.size() - 2) : f) + (delta >= 0 ? "+" : "-") +
+                       std::to_string(delta >= 0 ? delta : -delta);
+    if (text.size() > 10)
+        throw CustomerError("한 번에 보정할 수 있는 값을 넘었습니다 (" + text +
+                            "). 나누어 보정하세요.");
+    return text;
+}
+
+Customer correctCounters(store::Table& tbm, std::string_view number, const CounterDelta& delta,
+                         store::Table* log) {
+    const std::string key = customerKey(number);
+    struct Step {
+        const char* field;
+        long long delta;
+    };
+    const std::array<Step, 4> steps{{{"TBM04", delta.TBM04},
+                                     {"TBM05", delta.TBM05},
+                                     {"TBM10", delta.TBM10},
+                                     {"TBM11", delta.TBM11}}};
+    std::vector<std::string> logTexts;
+    for (const Step& s : steps)
+        if (s.delta) logTexts.push_back(counterLogText(s.field, s.delta));
+    if (!findCustomer(tbm, key)) throw CustomerError("고객이 없습니다: " + trim(key));
+    if (delta.empty()) return loadCustomer(tbm);
+    const int r = tbm.recNo();
+    tbm.lock(r);
+    writeLocked(tbm, r, [&] {
+        if (tbm.deleted() || customerKey(tbm.getString("SLM05")) != key)
+            throw CustomerError("다른 사용자가 고객을 삭제했습니다: " + trim(key));
+        for (const Step& s : steps) {
+            if (!s.delta) continue;
+            const long long v = tbm.getInteger(s.field) + s.delta;
+            if (v < 0 && (std::string_view(s.field) == "TBM04" ||
+                          std::string_view(s.field) == "TBM11"))
+                throw CustomerError(std::string(s.field) + "는 0보다 작아질 수 없습니다.");
+            checkFits(tbm, s.field, v);
+        }
+        for (const Step& s : steps)
+            if (s.delta) tbm.replaceInteger(s.field, tbm.getInteger(s.field) + s.delta);
+    });
+    const Customer after = loadCustomer(tbm);
+    if (log)
+        for (const std::string& text : logTexts) appendChangeLog(*log, "TBM", "보정", key, text);
+    return after;
+}
+
+// ---- direct-mail members ----
+
+int updateMailMembers(store::Table& slms, const Customer& c) {
+    const std::string key = customerKey(c.SLM05);
+    const std::string member = "M" + key;
+    std::vector<int> records;
+    {
+        KeepTable keep(slms);
+        slms.setOrder("SLMS01");
+        for (bool ok = slms.seek(member); ok && !slms.eof(); slms.skip(1)) {
+            if (slms.getString("SLMS01").rfind(codec::padRight(member, 11), 0) != 0) break;
+            if (customerKey(slms.getString("SLMS00")) == key && trim(slms.getString("SLDM13")) == "M")
+                records.push_back(slms.recNo());
+        }
+    }
+    int written = 0;
+    for (int r : records) {
+        slms.go(r);
+        slms.lock(r);
+        bool stillMember = false;
+        writeLocked(slms, r, [&] {
+            stillMember = !slms.deleted() && customerKey(slms.getString("SLMS00")) == key &&
+                          trim(slms.getString("SLDM13")) == "M";
+            if (!stillMember) return;
+            replaceCut(slms, "SLMS06", trim(c.SLM01));
+            replaceCut(slms, "SLDM13", "M");
+            replaceCut(slms, "SLDM08", c.SLM34);
+            replaceCut(slms, "SLDM09", c.SLM35);
+            replaceCut(slms, "SLDM11", c.SLM12);
+            replaceCut(slms, "SLDM12", c.SLM04);
+            replaceCut(slms, "SLDM31", c.SLM31);
+            replaceCut(slms, "SLDM32", c.SLM32);
+            replaceCut(slms, "SLDM33", c.SLM33);
+            replaceCut(slms, "SLDM39", c.SLM39);
+            replaceCut(slms, "SLDM49", c.SLM49);
+        });
+        if (stillMember) ++written;
+    }
+    return written;
+}
+
+// ---- deleting ----
+
+void deleteHistory(store::Table& tsh, std::string_view number, DeleteReport& report) {
+    const std::string key = customerKey(number);
+    std::vector<int> records;
+    {
+        KeepTable keep(tsh);
+        tsh.setOrder("TSH03");
+        tsh.setScope(key, key);
+        for (tsh.goTop(); !tsh.eof(); tsh.skip(1)) records.push_back(tsh.recNo());
+        tsh.clearScope();
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int r = records[i];
+        try {
+            tsh.go(r);
+            tsh.lock(r);
+            bool gone = false;
+            writeLocked(tsh, r, [&] {
+                if (tsh.deleted() || customerKey(tsh.getString("TSH03")) != key) {
+                    gone = true;  // another PC deleted or moved it meanwhile
+                    return;
+                }
+                tsh.deleteRecord();
+            });
+            if (!gone) ++report.historyDeleted;
+        } catch (const std::exception& e) {
+            report.historyError = e.what();
+            report.historyLeft = static_cast<int>(records.size() - i);
+            return;
+        }
+    }
+}
+
+// ---- the window's model ----
+
+GuestBook::GuestBook(std::string dataFolder) : data_(std::move(dataFolder)) {
+    openTable(tbm_, TableId::Customers, data_, true);
+    openTable(tsh_, TableId::OrderHistory, data_, false);
+    openTable(log_, TableId::ChangeLog, data_, false);
+    tbm_.setOrder(sort_);
+    goLast();
+}
+
+GuestBook::~GuestBook() = default;
+
+void GuestBook::setSortOrder(int order) {
+    if (!validOrder(order)) order = 1;
+    sort_ = order;
+    tbm_.setOrder(order);
+    if (recno_ > 0) tbm_.go(recno_);
+}
+
+bool GuestBook::hasCurrent() {
+    if (recno_ <= 0) return false;
+    tbm_.go(recno_);
+    return !tbm_.eof() && !tbm_.deleted();
+}
+
+void GuestBook::goFirst() {
+    tbm_.goTop();
+    recno_ = tbm_.eof() ? 0 : tbm_.recNo();
+}
+
+void GuestBook::goLast() {
+    tbm_.goBottom();
+    recno_ = tbm_.eof() ? 0 : tbm_.recNo();
+}
+
+bool GuestBook::next() {
+    if (!hasCurrent()) {
+        goFirst();
+        return recno_ > 0;
+    }
+    tbm_.skip(1);
+    if (tbm_.eof()) {
+        tbm_.go(recno_);
+        return false;
+    }
+    recno_ = tbm_.recNo();
+    return true;
+}
+
+bool GuestBook::prior() {
+    if (!hasCurrent()) {
+        goLast();
+        return recno_ > 0;
+    }
+    tbm_.skip(-1);
+    if (tbm_.bof() || tbm_.eof()) {
+        tbm_.go(recno_);
+        return false;
+    }
+    recno_ = tbm_.recNo();
+    return true;
+}
+
+bool GuestBook::goNumber(std::string_view number) {
+    if (!findCustomer(tbm_, number)) {
+        if (recno_ > 0) tbm_.go(recno_);
+        return false;
+    }
+    recno_ = tbm_.recNo();
+    return true;
+}
+
+bool GuestBook::goRecord(int recno) {
+    if (recno <= 0 || recno > tbm_.recCount()) return false;
+    tbm_.go(recno);
+    if (tbm_.eof() || tbm_.deleted()) {
+        if (recno_ > 0) tbm_.go(recno_);
+        return false;
+    }
+    recno_ = recno;
+    return true;
+}
+
+int GuestBook::position() {
+    if (!hasCurrent()) return 0;
+    return tbm_.orderRecNo();
+}
+
+int GuestBook::physicalCount() { return tbm_.recCount(); }
+
+Customer GuestBook::current() {
+    if (!hasCurrent()) return {};
+    return loadCustomer(tbm_);
+}
+
+std::string GuestBook::memo() {
+    if (!hasCurrent()) return {};
+    try {
+        return loadMemo(data_, tbm_.getString("SLM05"));
+    } catch (const CustomerError&) {
+        return {};  // a number that cannot name a file has no memo
+    }
+}
+
+bool GuestBook::hasPicture() {
+    if (!hasCurrent()) return false;
+    try {
+        return std::filesystem::exists(picturePath(data_, tbm_.getString("SLM05")));
+    } catch (const CustomerError&) {
+        return false;
+    }
+}
+
+std::vector<GuestBook::HistoryRow> GuestBook::historyRows(int limit) {
+    std::vector<HistoryRow> rows;
+    if (!hasCurrent()) return rows;
+    const std::string key = customerKey(tbm_.getString("SLM05"));
+    KeepTable keep(tsh_);
+    tsh_.setOrder("TSH03");
+    tsh_.setScope(key, key);
+    try {
+        for (tsh_.goTop(); !tsh_.eof(); tsh_.skip(1)) {
+            HistoryRow h;
+            auto s = [&](const char* f) { return tsh_.getTrimmed(f); };
+            h.TSH00 = s("TSH00");
+            h.TSH01 = s("TSH01");
+            h.TSH02 = s("TSH02");
+            h.TSH04 = s("TSH04");
+            h.TSH05 = s("TSH05");
+            h.TSH10 = s("TSH10");
+            h.TSH12 = s("TSH12");
+            h.TSH16 = s("TSH16");
+            h.TSH17 = s("TSH17");
+            h.TSH38 = s("TSH38");
+            h.TSH07 = tsh_.getInteger("TSH07");
+            h.TSH09 = tsh_.getInteger("TSH09");
+            h.TSH36 = tsh_.getInteger("TSH36");
+            h.TSH37 = tsh_.getInteger("TSH37");
+            rows.push_back(std::move(h));
+        }
+    } catch (...) {
+        tsh_.clearScope();
+        throw;
+    }
+    tsh_.clearScope();
+    // The newest orders matter most: a limit keeps the last ones.
+    if (limit > 0 && static_cast<int>(rows.size()) > limit)
+        rows.erase(rows.begin(), rows.end() - limit);
+    return rows;
+}
+
+GuestBook::NewEntry GuestBook::beginNew(bool dmTicked) {
+    NewEntry e;
+    {
+        KeepTable keep(tbm_);
+        tbm_.setShowDeleted(true);
+        tbm_.setOrder("SLM05");
+        tbm_.goBottom();
+        e.lastNumber = tbm_.eof() ? std::string("         0") : customerKey(tbm_.getString("SLM05"));
+    }
+    e.customer.SLM05 = nextCustomerNumber(tbm_);
+    e.customer.SLM07 = todayText();
+    e.customer.SLM12 = "01";
+    e.customer.TBM12 = "오프라인";
+    e.customer.SLM49 = "1";
+    e.customer.SLM39 = dmTicked ? "2" : "0";
+    e.customer.SLM80 = "N";
+    mode_ = GuestMode::New;
+    return e;
+}
+
+bool GuestBook::beginEdit() {
+    if (!hasCurrent()) return false;
+    mode_ = GuestMode::Edit;
+    return true;
+}
+
+void GuestBook::cancel() {
+    mode_ = GuestMode::View;
+    if (recno_ > 0) tbm_.go(recno_);
+}
+
+SaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool takeNext) {
+    SaveOutcome out;
+    if (mode_ == GuestMode::View) throw CustomerError("저장할 입력이나 수정 중인 자료가 없습니다.");
+    // The memo is checked before anything is written, so a memo that cannot
+    // be stored never leaves a customer saved without it.
+    const std::string bad = codec::firstUnencodable(memo);
+    if (!bad.empty()) throw CustomerError("'" + bad + "' 문자는 메모에 저장할 수 없습니다.");
+    if (mode_ == GuestMode::New) {
+        if (!takeNext) {
+            fileNumber(c.SLM05);  // a number that cannot name a file is refused here
+            if (customerNumberTaken(tbm_, c.SLM05)) {
+                out.result = SaveResult::NumberTaken;
+                return out;
+            }
+        }
+        try {
+            out.number = addCustomer(tbm_, c, takeNext ? NewNumber::Take : NewNumber::Keep, &log_,
+                                     kLogEntered);
+        } catch (const CustomerError&) {
+            // Another PC took the number between the look and the lock.
+            if (!takeNext && customerNumberTaken(tbm_, c.SLM05)) {
+                out.result = SaveResult::NumberTaken;
+                return out;
+            }
+            throw;
+        }
+        findCustomer(tbm_, out.number);
+        recno_ = tbm_.recNo();
+    } else {
+        if (!hasCurrent()) throw CustomerError("수정할 고객이 없습니다.");
+        const Customer before = loadCustomer(tbm_);
+        Customer rec = c;
+        rec.SLM05 = before.SLM05;  // the number cannot be changed here
+        updateCustomer(tbm_, before.SLM05, rec, &log_);
+        findCustomer(tbm_, before.SLM05);
+        recno_ = tbm_.recNo();
+        out.number = customerKey(before.SLM05);
+        if (trim(before.SLM01) != trim(rec.SLM01) || trim(before.SLM31) != trim(rec.SLM31)) {
+            store::Table slms;
+            openTable(slms, TableId::Anniversaries, data_, false);
+            Customer stored = loadCustomer(tbm_);
+            out.mailMembers = updateMailMembers(slms, stored);
+        }
+    }
+    saveMemo(data_, out.number, memo);
+    mode_ = GuestMode::View;
+    tbm_.go(recno_);
+    return out;
+}
+
+DeleteReport GuestBook::deleteCurrent() {
+    if (!hasCurrent()) throw CustomerError("삭제할 고객이 없습니다.");
+    const std::string number = customerKey(tbm_.getString("SLM05"));
+    // The next customer in the order becomes current afterwards.
+    int after = 0;
+    tbm_.skip(1);
+    if (!tbm_.eof()) {
+        after = tbm_.recNo();
+    } else {
+        tbm_.go(recno_);
+        tbm_.skip(-1);
+        if (!tbm_.bof() && !tbm_.eof() && tbm_.recNo() != recno_) after = tbm_.recNo();
+    }
+    tbm_.go(recno_);
+
+    deleteCustomer(tbm_, number, &log_);
+    DeleteReport report;
+    deleteHistory(tsh_, number, report);
+    if (deleteExtras) {
+        try {
+            deleteExtras(data_, number);
+        } catch (const std::exception& e) {
+            report.extrasError = e.what();
+        }
+    }
+    try {
+        for (const std::string& path : {memoPath(data_, number), picturePath(data_, number)}) {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            if (ec && std::filesystem::exists(path)) report.filesLeft.push_back(path);
+        }
+    } catch (const CustomerError&) {
+        // A number that cannot name a file has no files.
+    }
+    recno_ = 0;
+    if (after > 0) goRecord(after);
+    if (recno_ == 0) goLast();
+    return report;
+}
+
+Customer GuestBook::correct(const CounterDelta& delta) {
+    if (!hasCurrent()) throw CustomerError("보정할 고객이 없습니다.");
+    const Customer after = correctCounters(tbm_, tbm_.getString("SLM05"), delta, &log_);
+    tbm_.go(recno_);
+    return after;
+}
+
+}  // namespace qd

@@ -1,0 +1,225 @@
+// The customer window's rules, without a window: browsing TBM.DBF in one of
+// its eleven orders, the three modes (조회 viewing, 입력 new customer, 수정
+// editing the shown one), saving through the customer routines, a
+// supervisor's correction of the counters, and deleting a customer with
+// everything that hangs off its number.
+//
+// What a caller may rely on:
+//  - a new customer's number is taken or checked under one lock of the whole
+//    table (addCustomer), so two PCs never store one number; a typed number
+//    that is taken comes back as SaveResult::NumberTaken with nothing written;
+//  - a typed number that cannot name a file (separators, "..", control
+//    characters) is refused before anything is written;
+//  - the counters TBM03, TBM04, TBM05, TBM10 and TBM11 are never written from
+//    the window's texts; the only way to change them here is
+//    correctCounters(), which moves each by a delta under the record's lock
+//    (other PCs' deltas made meanwhile stay) and logs every delta;
+//  - deleting stops at the first history record that cannot be deleted and
+//    says how many are left, instead of trying the same record for ever.
+#pragma once
+
+#include "customers/customer.h"
+#include "store/table.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qd {
+
+// ---- sort orders -------------------------------------------------------------
+
+// The eleven orders of TBM.DBF the customer window offers; order n is tag n.
+inline constexpr int kGuestSortOrders = 11;
+
+// "고객성명순" ... "실적금액순" for orders 1 to 11; empty otherwise.
+std::string guestSortLabel(int order);
+// The sort window's items "1.고객명(상호)순" ... "B.실적금액순".
+std::string guestSortItem(int order);
+// The order a key of the sort window stands for ('1'-'9', 'A'/'a', 'B'/'b');
+// 0 for any other key.
+int guestSortOrderForKey(char key);
+// The saved order text ("1" to "11") as an order; 1 for anything else.
+int guestSortFromText(std::string_view text);
+
+// ---- modes -------------------------------------------------------------------
+
+enum class GuestMode { View, New, Edit };
+// "조회", "입력", "수정".
+const char* guestModeCaption(GuestMode mode);
+
+// The settings the window reads from TSTYPE.INI [SET] of the program LOG.
+struct GuestSettings {
+    bool hidePostcode = false;  // TSS_SLM31OK
+    bool memoAtTop = false;     // TSS_GoMemo
+    bool showPicture = false;   // TSS_AddPic
+};
+GuestSettings readGuestSettings(const std::string& programLog);
+
+// "아이디(ID)는 ..." / "패스워드(PassWord)는 ..." when the text has 1 to 3
+// characters; empty when it may be kept (empty, or 4 characters and more).
+std::string webIdProblem(std::string_view id);
+std::string webPasswordProblem(std::string_view password);
+
+// What the window shows for TBM14: the password hidden behind as many "*"
+// as it has characters (nothing for none).
+std::string maskedPassword(std::string_view password);
+
+// ---- counters ----------------------------------------------------------------
+
+// A supervisor's correction: each value is added to its counter.
+struct CounterDelta {
+    long long TBM04 = 0;  // orders
+    long long TBM05 = 0;  // accumulated amount
+    long long TBM10 = 0;  // receivable balance (negative: a credit)
+    long long TBM11 = 0;  // points
+    bool empty() const { return !TBM04 && !TBM05 && !TBM10 && !TBM11; }
+};
+
+// The delta that moves the values the supervisor saw to the values typed.
+CounterDelta counterDelta(const Customer& seen, const Customer& typed);
+
+// The change-log entry of one corrected counter: the key-after text, e.g.
+// "05-15000" (field number, then the signed delta). Throws CustomerError
+// when the delta is too long for the log (more than 10 columns).
+std::string counterLogText(std::string_view field, long long delta);
+
+// Applies the delta to the customer's counters under the record's lock (the
+// record read again first), refusing (CustomerError) a result a field cannot
+// hold or a count that would go below 0; nothing is written then. Every
+// counter moved gets one change-log line (table code "TBM", action "보정",
+// key before the number, key after counterLogText). Returns the counters as
+// stored afterwards.
+Customer correctCounters(store::Table& tbm, std::string_view number, const CounterDelta& delta,
+                         store::Table* log);
+
+// ---- direct-mail members -------------------------------------------------------
+
+// Copies the customer's name, phones, class, postcode, address and flags to
+// its direct-mail member records in SLMS.DBF (SLMS01 = "M" + number, SLMS00 =
+// the number, SLDM13 "M"), each under its lock. Returns how many were written.
+int updateMailMembers(store::Table& slms, const Customer& c);
+
+// ---- deleting ----------------------------------------------------------------
+
+struct DeleteReport {
+    int historyDeleted = 0;
+    // Set when a history record could not be deleted: the loop stopped there.
+    std::string historyError;
+    int historyLeft = 0;  // records of the customer still in TSH.DBF then
+    // Companion files (memo, picture) that could not be removed.
+    std::vector<std::string> filesLeft;
+    // What the extra step (anniversaries, documents, registration) said
+    // when it failed.
+    std::string extrasError;
+    bool complete() const {
+        return historyError.empty() && filesLeft.empty() && extrasError.empty();
+    }
+};
+
+// Deletes every history record of the customer (tag TSH03 from the number),
+// each under its lock. Stops at the first one that fails.
+void deleteHistory(store::Table& tsh, std::string_view number, DeleteReport& report);
+
+// ---- the window's model ----------------------------------------------------------
+
+enum class SaveResult {
+    Saved,
+    NumberTaken,  // 입력: the typed number is held by another record
+};
+
+struct SaveOutcome {
+    SaveResult result = SaveResult::Saved;
+    std::string number;  // as stored, right-aligned in 10
+    int mailMembers = 0;  // direct-mail member records rewritten
+};
+
+// The customer window on one data folder: TBM.DBF opened with full commit,
+// TSH.DBF, SLEVENT.DBF. Navigation keeps a current customer; the modes say
+// what the edits are for.
+class GuestBook {
+public:
+    // Opens the tables (throws store::EngineError as the openers do).
+    explicit GuestBook(std::string dataFolder);
+    ~GuestBook();
+    GuestBook(const GuestBook&) = delete;
+    GuestBook& operator=(const GuestBook&) = delete;
+
+    const std::string& dataFolder() const { return data_; }
+    store::Table& customers() { return tbm_; }
+    store::Table& history() { return tsh_; }
+    store::Table& changeLog() { return log_; }
+
+    // ---- browsing ----
+    int sortOrder() const { return sort_; }
+    void setSortOrder(int order);  // 1 to 11; the current customer stays current
+    bool hasCurrent();             // a live customer is current
+    void goFirst();
+    void goLast();
+    bool next();                   // false at the end (the current one stays)
+    bool prior();                  // false at the start
+    bool goNumber(std::string_view number);  // false: the current one stays
+    bool goRecord(int recno);                // false: deleted or not there
+    int recNo() const { return recno_; }
+    // The position in the current order and the physical record count.
+    int position();
+    int physicalCount();
+    // The current customer as stored (empty when there is none).
+    Customer current();
+    std::string memo();  // the current customer's memo text
+    bool hasPicture();   // IMAGE/M<number>.OLE exists
+    // The rows of the current customer's history, oldest first.
+    struct HistoryRow {
+        std::string TSH00, TSH01, TSH02, TSH04, TSH05, TSH10, TSH12, TSH16, TSH17, TSH38;
+        long long TSH07 = 0, TSH09 = 0, TSH36 = 0, TSH37 = 0;
+    };
+    std::vector<HistoryRow> historyRows(int limit = 0);
+
+    // ---- modes ----
+    GuestMode mode() const { return mode_; }
+    // 입력: the defaults of a new entry (number = the next free number,
+    // registration date today, mobile "01", join channel "오프라인", SMS on,
+    // DM as given) and the last number in use (nine blanks and 0 when none).
+    struct NewEntry {
+        Customer customer;
+        std::string lastNumber;
+    };
+    NewEntry beginNew(bool dmTicked);
+    // 수정 on the current customer; false when there is none.
+    bool beginEdit();
+    // Back to 조회 without writing.
+    void cancel();
+
+    // Saves the edits of the current mode: 입력 adds the customer (the typed
+    // number, or the next free one when takeNext), 수정 writes the master data
+    // of the current customer (its number is kept whatever c.SLM05 says).
+    // The counters of c are never written. Then the direct-mail members when
+    // the name or the postcode changed, and the memo (an empty memo removes
+    // the file). Back in 조회 on the saved customer.
+    // Throws CustomerError (nothing written) for a number that cannot be
+    // stored or name a file, store::EngineError for a table failure.
+    SaveOutcome save(const Customer& c, std::string_view memo, bool takeNext = false);
+
+    // Deletes the current customer: the change log, the record, its history,
+    // the extras (when set), its memo and picture files. Throws (nothing
+    // deleted) when the customer record cannot be deleted; later steps report
+    // what they left. The next customer in the order becomes current.
+    DeleteReport deleteCurrent();
+    // Deletes what else hangs off a customer number (anniversaries,
+    // documents, registration); throws on failure.
+    std::function<void(const std::string& dataFolder, const std::string& number)> deleteExtras;
+
+    // The supervisor's correction of the current customer's counters.
+    Customer correct(const CounterDelta& delta);
+
+private:
+    std::string data_;
+    store::Table tbm_, tsh_, log_;
+    int sort_ = 1;
+    int recno_ = 0;
+    GuestMode mode_ = GuestMode::View;
+};
+
+}  // namespace qd

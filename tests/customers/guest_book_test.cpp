@@ -1,0 +1,420 @@
+#include "customers/companion.h"
+#include "customers/customer_table.h"
+#include "customers/guest_book.h"
+#include "customers/guest_lists.h"
+#include "store/changelog.h"
+#include "store/openers.h"
+#include "store/table.h"
+#include "store/text.h"
+#include "support/office.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using qd::Customer;
+using qd::CustomerError;
+using qd::GuestBook;
+using qd::GuestMode;
+using qd::SaveResult;
+using qd::TableId;
+using qd::store::Table;
+
+namespace {
+
+Customer person(const std::string& number, const std::string& name,
+                const std::string& phone = "02-555-1234") {
+    Customer c;
+    c.SLM05 = number;
+    c.SLM01 = name;
+    c.SLM34 = phone;
+    c.SLM07 = "2026.01.05";
+    c.SLM31 = "123-456";
+    c.SLM32 = "서울 중구 태평로";
+    c.SLM33 = "1가 31";
+    return c;
+}
+
+class GuestBookTest : public ::testing::Test {
+protected:
+    std::string add(const Customer& c) { return office_.addCustomer(c); }
+
+    void addHistory(const std::string& number, const std::string& date, const std::string& time,
+                    const std::string& from = "시청", long long fare = 5000) {
+        Table t;
+        qd::openTable(t, TableId::OrderHistory, office_.data(), false);
+        t.appendBlank();
+        const int r = t.recNo();
+        t.replace("TSH00", "260105-" + std::to_string(++orders_));
+        t.replace("TSH01", date);
+        t.replace("TSH02", time);
+        t.replace("TSH03", qd::customerKey(number));
+        t.replace("TSH16", from);
+        t.replace("TSH17", "역삼동");
+        t.replaceInteger("TSH07", fare);
+        t.unlock(r);
+        t.commit();
+    }
+    int historyCount(const std::string& number) {
+        Table t;
+        qd::openTable(t, TableId::OrderHistory, office_.data(), false);
+        int n = 0;
+        for (t.goTop(); !t.eof(); t.skip(1))
+            if (t.getString("TSH03") == qd::customerKey(number)) ++n;
+        return n;
+    }
+    // The change log's lines as "action before after", oldest first.
+    std::vector<std::string> logLines() {
+        Table t;
+        qd::openTable(t, TableId::ChangeLog, office_.data(), false);
+        t.setOrder(0);
+        std::vector<std::string> out;
+        for (t.goTop(); !t.eof(); t.skip(1))
+            out.push_back(t.getTrimmed("SLEVENT04") + "|" + qd::trim(t.getString("SLEVENT05")) +
+                          "|" + qd::trim(t.getString("SLEVENT06")));
+        return out;
+    }
+    void touch(const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << "x";
+    }
+
+    qdtest::Office office_;
+    int orders_ = 0;
+};
+
+// ---- small rules ----
+
+TEST(GuestRules, SortKeysAndSavedOrders) {
+    const std::vector<std::pair<char, int>> keys{{'1', 1}, {'9', 9}, {'A', 10}, {'a', 10},
+                                                 {'B', 11}, {'b', 11}, {'0', 0}, {'C', 0}};
+    for (const auto& [key, order] : keys) EXPECT_EQ(qd::guestSortOrderForKey(key), order) << key;
+    const std::vector<std::pair<std::string, int>> saved{
+        {"1", 1}, {"11", 11}, {" 7 ", 7}, {"0", 1}, {"12", 1}, {"", 1}, {"x", 1}, {"-3", 1}};
+    for (const auto& [text, order] : saved) EXPECT_EQ(qd::guestSortFromText(text), order) << text;
+    EXPECT_EQ(qd::guestSortItem(11), "B.실적금액순");
+    EXPECT_EQ(qd::guestSortLabel(3), "고객번호순");
+    EXPECT_EQ(qd::guestSortLabel(12), "");
+}
+
+TEST(GuestRules, WebLoginLengths) {
+    // Characters count, not bytes: two Hangul syllables are two characters.
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"", true}, {"   ", true}, {"abc", false}, {"abcd", true}, {"가나다", false},
+        {"가나다라", true}, {"a", false}};
+    for (const auto& [text, ok] : cases) {
+        EXPECT_EQ(qd::webIdProblem(text).empty(), ok) << text;
+        EXPECT_EQ(qd::webPasswordProblem(text).empty(), ok) << text;
+    }
+    EXPECT_EQ(qd::webIdProblem("abc"), "아이디(ID)는 공백이거나 네자리 이상입력하셔야합니다.");
+    EXPECT_EQ(qd::maskedPassword("비번12"), "****");
+    EXPECT_EQ(qd::maskedPassword(""), "");
+}
+
+TEST(GuestRules, CounterLogTexts) {
+    EXPECT_EQ(qd::counterLogText("TBM05", -15000), "05-15000");
+    EXPECT_EQ(qd::counterLogText("TBM04", 3), "04+3");
+    EXPECT_EQ(qd::counterLogText("TBM10", 9999999), "10+9999999");
+    EXPECT_THROW(qd::counterLogText("TBM10", -10000000), CustomerError);
+}
+
+// ---- new customers ----
+
+TEST_F(GuestBookTest, FirstCustomerOfAnEmptyTableIsNumberOne) {
+    GuestBook book(office_.data());
+    EXPECT_FALSE(book.hasCurrent());
+    const auto entry = book.beginNew(true);
+    EXPECT_EQ(entry.customer.SLM05, "         1");
+    EXPECT_EQ(entry.lastNumber, "         0");
+    EXPECT_EQ(entry.customer.SLM49, "1");
+    EXPECT_EQ(entry.customer.SLM39, "2");
+    EXPECT_EQ(entry.customer.SLM12, "01");
+    EXPECT_EQ(entry.customer.TBM12, "오프라인");
+    EXPECT_EQ(book.mode(), GuestMode::New);
+
+    Customer c = entry.customer;
+    c.SLM01 = "한빛상사";
+    c.TBM05 = 999999;  // a counter typed into the new entry is not stored
+    const auto out = book.save(c, "첫 메모\n둘째 줄");
+    EXPECT_EQ(out.result, SaveResult::Saved);
+    EXPECT_EQ(out.number, "         1");
+    EXPECT_EQ(book.mode(), GuestMode::View);
+    EXPECT_EQ(book.current().SLM01, "한빛상사");
+    EXPECT_EQ(book.current().TBM05, 0);
+    EXPECT_EQ(book.memo(), "첫 메모\n둘째 줄");
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"입력|1|"}));
+}
+
+TEST_F(GuestBookTest, TakenNumberAsksAndWritesNothingUntilTheNextIsTaken) {
+    add(person("7", "기존"));
+    GuestBook book(office_.data());
+    book.beginNew(false);
+    Customer c = person("7", "새고객");
+    const int before = book.physicalCount();
+    const auto refused = book.save(c, "메모");
+    EXPECT_EQ(refused.result, SaveResult::NumberTaken);
+    EXPECT_EQ(book.mode(), GuestMode::New);  // the window stays in 입력
+    EXPECT_EQ(book.physicalCount(), before);
+    EXPECT_FALSE(fs::exists(qd::memoPath(office_.data(), "7")));
+
+    const auto taken = book.save(c, "", true);
+    EXPECT_EQ(taken.result, SaveResult::Saved);
+    EXPECT_EQ(taken.number, "         8");
+    EXPECT_EQ(book.current().SLM01, "새고객");
+}
+
+TEST_F(GuestBookTest, TwoPcsOfferingOneNumberNeverStoreItTwice) {
+    GuestBook a(office_.data()), b(office_.data());
+    const std::string offeredA = a.beginNew(false).customer.SLM05;
+    const std::string offeredB = b.beginNew(false).customer.SLM05;
+    ASSERT_EQ(offeredA, offeredB);
+    EXPECT_EQ(a.save(person(offeredA, "가"), "").result, SaveResult::Saved);
+    EXPECT_EQ(b.save(person(offeredB, "나"), "").result, SaveResult::NumberTaken);
+    const auto second = b.save(person(offeredB, "나"), "", true);
+    EXPECT_EQ(second.number, "         2");
+    Table t;
+    qd::openTable(t, TableId::Customers, office_.data(), false);
+    EXPECT_EQ(t.count(), 2);
+}
+
+TEST_F(GuestBookTest, NumberThatCannotNameAFileIsRefusedBeforeAnythingIsWritten) {
+    GuestBook book(office_.data());
+    for (const char* number : {"../x", "a/b", "a\\b", "..", "1\t2"}) {
+        book.beginNew(false);
+        EXPECT_THROW(book.save(person(number, "가"), "메모"), CustomerError) << number;
+        EXPECT_EQ(book.physicalCount(), 0) << number;
+    }
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(GuestBookTest, MemoThatCannotBeStoredLeavesNoCustomer) {
+    GuestBook book(office_.data());
+    book.beginNew(false);
+    EXPECT_THROW(book.save(person("1", "가"), "smile 😀"), CustomerError);
+    EXPECT_EQ(book.physicalCount(), 0);
+}
+
+// ---- editing and the counters ----
+
+TEST_F(GuestBookTest, EditKeepsOtherPcsCounterDeltasAndACreditBalance) {
+    add(person("1", "한빛"));
+    GuestBook a(office_.data());
+    ASSERT_TRUE(a.goNumber("1"));
+    ASSERT_TRUE(a.beginEdit());
+    Customer edited = a.current();  // what the window shows: TBM05 0, TBM10 0
+
+    // Meanwhile an order on another PC and a payment beyond the balance.
+    {
+        Table tbm;
+        qd::openTable(tbm, TableId::Customers, office_.data(), false);
+        qd::correctCounters(tbm, "1", {1, 12000, -3000, 1}, nullptr);
+    }
+    edited.SLM01 = "한빛상사";
+    edited.SLM05 = "99";  // the number cannot change in 수정
+    edited.TBM04 = 0;
+    edited.TBM05 = 0;
+    edited.TBM10 = 3000;  // the sign typed away is not stored either
+    a.save(edited, "");
+    const Customer stored = a.current();
+    EXPECT_EQ(stored.SLM05, "         1");
+    EXPECT_EQ(stored.SLM01, "한빛상사");
+    EXPECT_EQ(stored.TBM04, 1);
+    EXPECT_EQ(stored.TBM05, 12000);
+    EXPECT_EQ(stored.TBM10, -3000);
+    EXPECT_EQ(stored.TBM11, 1);
+    EXPECT_EQ(logLines().back(), "수정|1|1");
+}
+
+TEST_F(GuestBookTest, SupervisorCorrectionIsALoggedDeltaOnTheStoredValues) {
+    add(person("3", "가"));
+    GuestBook a(office_.data()), b(office_.data());
+    ASSERT_TRUE(a.goNumber("3"));
+    ASSERT_TRUE(b.goNumber("3"));
+    Customer seen = a.current();
+    Customer typed = seen;
+    typed.TBM05 = 50000;
+    typed.TBM10 = -2000;
+    b.correct({2, 7000, 0, 0});  // another PC first
+    const Customer after = a.correct(qd::counterDelta(seen, typed));
+    EXPECT_EQ(after.TBM04, 2);
+    EXPECT_EQ(after.TBM05, 57000);
+    EXPECT_EQ(after.TBM10, -2000);
+    const auto log = logLines();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+              (std::vector<std::string>{"보정|3|04+2", "보정|3|05+7000", "보정|3|05+50000",
+                                        "보정|3|10-2000"}));
+}
+
+TEST_F(GuestBookTest, CorrectionsThatCannotBeStoredWriteNothing) {
+    add(person("3", "가"));
+    GuestBook a(office_.data());
+    ASSERT_TRUE(a.goNumber("3"));
+    const auto before = logLines().size();
+    // A count below 0, an amount the field cannot hold, a delta too long to log.
+    EXPECT_THROW(a.correct({-1, 500, 0, 0}), CustomerError);
+    EXPECT_THROW(a.correct({10000, 0, 0, 0}), std::exception);
+    EXPECT_THROW(a.correct({0, -100000000, 0, 0}), CustomerError);
+    EXPECT_EQ(a.current().TBM05, 0);
+    EXPECT_EQ(logLines().size(), before);
+
+    // A record another PC holds locked: the correction fails, nothing changes.
+    Table other;
+    qd::openTable(other, TableId::Customers, office_.data(), false);
+    ASSERT_TRUE(qd::findCustomer(other, "3"));
+    other.lock(other.recNo());
+    Table::setLockTimeoutMs(100);
+    EXPECT_THROW(a.correct({1, 0, 0, 0}), std::exception);
+    Table::setLockTimeoutMs(2000);
+    other.unlock(other.recNo());
+    EXPECT_EQ(a.current().TBM04, 0);
+}
+
+TEST_F(GuestBookTest, NameOrPostcodeChangeRewritesTheMailMembersOnly) {
+    add(person("4", "옛이름"));
+    // Two member records of customer 4 and one of customer 44.
+    Table slms;
+    qd::openTable(slms, TableId::Anniversaries, office_.data(), false);
+    auto member = [&](const std::string& number, const std::string& what) {
+        slms.appendBlank();
+        const int r = slms.recNo();
+        slms.replace("SLMS00", qd::customerKey(number));
+        slms.replace("SLMS01", "M" + qd::customerKey(number));
+        slms.replace("SLMS04", what);
+        slms.replace("SLMS06", "옛이름");
+        slms.replace("SLDM13", "M");
+        slms.unlock(r);
+        slms.commit();
+    };
+    member("4", "생일");
+    member("4", "창립일");
+    member("44", "생일");
+
+    GuestBook book(office_.data());
+    ASSERT_TRUE(book.goNumber("4"));
+    book.beginEdit();
+    Customer c = book.current();
+    c.SLM34 = "02-777-8888";  // a phone alone touches no member
+    EXPECT_EQ(book.save(c, "").mailMembers, 0);
+
+    book.beginEdit();
+    c = book.current();
+    c.SLM01 = "새이름";
+    EXPECT_EQ(book.save(c, "").mailMembers, 2);
+    std::vector<std::string> names;
+    slms.setOrder(0);
+    for (slms.goTop(); !slms.eof(); slms.skip(1))
+        names.push_back(slms.getTrimmed("SLMS06") + "/" + slms.getTrimmed("SLDM08"));
+    EXPECT_EQ(names, (std::vector<std::string>{"새이름/02-777-8888", "새이름/02-777-8888",
+                                               "옛이름/"}));
+}
+
+// ---- deleting ----
+
+TEST_F(GuestBookTest, DeleteRemovesHistoryMemoPictureAndLogsIt) {
+    add(person("1", "가"));
+    add(person("11", "나"));
+    addHistory("1", "2026.01.02", "10:00");
+    addHistory("1", "2026.01.03", "11:00");
+    addHistory("11", "2026.01.03", "12:00");
+    qd::saveMemo(office_.data(), "1", "메모");
+    touch(qd::picturePath(office_.data(), "1"));
+    std::vector<std::string> extras;
+
+    GuestBook book(office_.data());
+    book.deleteExtras = [&](const std::string&, const std::string& number) {
+        extras.push_back(number);
+    };
+    ASSERT_TRUE(book.goNumber("1"));
+    const qd::DeleteReport r = book.deleteCurrent();
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.historyDeleted, 2);
+    EXPECT_EQ(historyCount("1"), 0);
+    EXPECT_EQ(historyCount("11"), 1);
+    EXPECT_FALSE(fs::exists(qd::memoPath(office_.data(), "1")));
+    EXPECT_FALSE(fs::exists(qd::picturePath(office_.data(), "1")));
+    EXPECT_EQ(extras, (std::vector<std::string>{"         1"}));
+    EXPECT_EQ(logLines().back(), "삭제|1|");
+    EXPECT_EQ(book.current().SLM01, "나");
+
+    // The number stays taken.
+    book.beginNew(false);
+    EXPECT_EQ(book.save(person("1", "다"), "").result, SaveResult::NumberTaken);
+}
+
+TEST_F(GuestBookTest, HistoryDeleteStopsAndReportsAtARecordItCannotDelete) {
+    add(person("5", "가"));
+    for (int i = 1; i <= 3; ++i) addHistory("5", "2026.01.0" + std::to_string(i), "09:00");
+    Table other;
+    qd::openTable(other, TableId::OrderHistory, office_.data(), false);
+    other.setOrder("TSH03");
+    ASSERT_TRUE(other.seek(qd::customerKey("5") + "2026.01.02"));
+    other.lock(other.recNo());  // another PC holds the second one
+
+    GuestBook book(office_.data());
+    ASSERT_TRUE(book.goNumber("5"));
+    Table::setLockTimeoutMs(100);
+    const qd::DeleteReport r = book.deleteCurrent();
+    Table::setLockTimeoutMs(2000);
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(r.historyDeleted, 1);
+    EXPECT_EQ(r.historyLeft, 2);
+    EXPECT_FALSE(r.historyError.empty());
+    other.unlock(other.recNo());
+    EXPECT_EQ(historyCount("5"), 2);
+}
+
+TEST_F(GuestBookTest, CustomerLockedElsewhereIsNotDeletedAtAll) {
+    add(person("6", "가"));
+    addHistory("6", "2026.01.01", "09:00");
+    Table other;
+    qd::openTable(other, TableId::Customers, office_.data(), false);
+    ASSERT_TRUE(qd::findCustomer(other, "6"));
+    other.lock(other.recNo());
+    GuestBook book(office_.data());
+    ASSERT_TRUE(book.goNumber("6"));
+    Table::setLockTimeoutMs(100);
+    EXPECT_THROW(book.deleteCurrent(), std::exception);
+    Table::setLockTimeoutMs(2000);
+    other.unlock(other.recNo());
+    EXPECT_EQ(historyCount("6"), 1);
+    EXPECT_TRUE(book.goNumber("6"));
+}
+
+// ---- browsing ----
+
+TEST_F(GuestBookTest, BrowsingFollowsTheOrderAndTheHistoryIsTheCustomersOwn) {
+    add(person("1", "다"));
+    add(person("2", "가"));
+    add(person("3", "나"));
+    addHistory("2", "2026.01.03", "10:00", "둘째");
+    addHistory("2", "2026.01.01", "10:00", "첫째");
+    addHistory("3", "2026.01.02", "10:00", "남의것");
+    GuestBook book(office_.data());
+    EXPECT_EQ(book.current().SLM01, "다");  // the last in name order
+
+    book.goFirst();
+    std::vector<std::string> names{book.current().SLM01};
+    while (book.next()) names.push_back(book.current().SLM01);
+    EXPECT_EQ(names, (std::vector<std::string>{"가", "나", "다"}));
+    EXPECT_FALSE(book.next());
+    EXPECT_EQ(book.current().SLM01, "다");
+    EXPECT_EQ(book.position(), 3);
+    EXPECT_EQ(book.physicalCount(), 3);
+
+    ASSERT_TRUE(book.goNumber("2"));
+    const auto rows = book.historyRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].TSH16, "첫째");
+    EXPECT_EQ(rows[1].TSH16, "둘째");
+    EXPECT_EQ(book.historyRows(1).front().TSH16, "둘째");
+
+    EXPECT_FALSE(book.goNumber("77"));
+    EXPECT_EQ(book.current().SLM05, "         2");  // the previous one stays
+}
+
+}  // namespace
