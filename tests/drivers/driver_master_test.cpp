@@ -5,6 +5,7 @@
 
 #include "orders/drivers.h"
 #include "store/openers.h"
+#include "support/changelog_rows.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,6 @@ DriverMaster named(const std::string& name, const std::string& mobile = "") {
     d.TBD17 = "1";
     d.TBD77 = "L";
     return d;
-}
-
-std::vector<std::string> logRows(store::Table& log) {
-    std::vector<std::string> rows;
-    log.setOrder(0);
-    for (log.goTop(); !log.eof(); log.skip())
-        rows.push_back(log.getTrimmed("SLEVENT03") + "|" + log.getTrimmed("SLEVENT04") + "|" +
-                       log.getTrimmed("SLEVENT05") + "|" + log.getTrimmed("SLEVENT06"));
-    return rows;
 }
 
 TEST(DriverMasterData, NamesAreUniqueWholeAndNeverCut) {
@@ -157,7 +149,7 @@ TEST(DriverMasterData, DeletedDriverLeavesTheListButKeepsItsName) {
     DriverMaster again = named("한기사");
     EXPECT_EQ(addDriver(a.tbd, &a.log, again), DriverWrite::NameTaken);
 
-    EXPECT_EQ(logRows(a.log), (std::vector<std::string>{"TBD|입력||한기사", "TBD|삭제|한기사|"}));
+    EXPECT_EQ(qdtest::changeLogRows(a.log), (std::vector<std::string>{"TBD|입력||한기사", "TBD|삭제|한기사|"}));
 }
 
 }  // namespace
