@@ -1,0 +1,44 @@
+// The customer's extras, each a window on one customer: anniversaries
+// (TFormSLDays), documents (TFormSLDoc), business registration (TFormSLSaup)
+// and the picture (TFormSLImage). The customer window and the order windows
+// open them through these functions.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace qd::customers::ui {
+
+class TFormSLImage;
+
+// Where the windows find their files; empty: the program's own folders.
+struct ExtrasPlace {
+    std::string programFolder;
+    std::string dataFolder;
+};
+// The same with both folders filled in.
+ExtrasPlace resolvedPlace(const ExtrasPlace& place);
+
+// The customer a window works on, as the customer window shows it.
+struct CustomerBrief {
+    std::string number;  // SLM05
+    std::string name;    // SLM01
+    std::string address1, address2;
+    std::string contact, mobile, email;  // for a new business registration
+};
+
+// " 기념일관리", modal.
+void openAnniversaries(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer);
+// " 문서관리", modal; the number of documents the customer has afterwards.
+int openDocuments(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer);
+// " 사업자등록증", modal.
+void openBusinessRegistration(QWidget* parent, const ExtrasPlace& place,
+                              const CustomerBrief& customer);
+// " 그림참조" of the order windows: a modal window of its own.
+void openPicture(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer);
+// The customer window's picture window: one shared, non-modal window that
+// stays on top and is shown for each customer in turn.
+TFormSLImage* showSharedPicture(const ExtrasPlace& place, const CustomerBrief& customer);
+
+}  // namespace qd::customers::ui

@@ -1,0 +1,139 @@
+#include "customers/ui/days.h"
+#include "controls/ui/txedit.h"
+#include "store/daynotes.h"
+#include "store/openers.h"
+#include "store/table.h"
+#include "support/modal.h"
+#include "support/office.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using qd::customers::ui::TFormSLDays;
+using qdtest::labelsOf;
+using qdtest::onModal;
+
+namespace {
+
+qd::customers::ui::CustomerBrief brief() {
+    qd::customers::ui::CustomerBrief b;
+    b.number = "5";
+    b.name = "가나다";
+    return b;
+}
+
+class DaysWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qd::Customer c;
+        c.SLM01 = "가나다";
+        c.SLM05 = "5";
+        office.addCustomer(c);
+    }
+    std::unique_ptr<TFormSLDays> open() {
+        auto w = std::make_unique<TFormSLDays>(qd::customers::ui::ExtrasPlace{office.prog(), office.data()},
+                                               brief());
+        w->thisYear = 2015;
+        EXPECT_TRUE(w->start());
+        w->show();
+        return w;
+    }
+    std::string day(const std::string& date) const {
+        qd::store::Table t;
+        qd::openDayNotes(t, office.data(), false, std::stoi(date.substr(0, 4)));
+        return t.seekExact(date) ? t.getMemo("MEMO1") : "-";
+    }
+    // Answers the next message window (yes / Enter or no / Esc) and keeps its text.
+    void answer(QString& text, bool yes = true) {
+        onModal([&text, yes](QWidget* m) {
+            text = labelsOf(m);
+            QTest::keyClick(m, yes ? Qt::Key_Return : Qt::Key_Escape);
+        });
+    }
+    qdtest::Office office;
+};
+
+TEST_F(DaysWindow, newEntryIsSavedListedAndMirroredIntoTheDayNotes) {
+    auto w = open();
+    EXPECT_EQ(w->GroupBoxEntry->title(), QStringLiteral("자료조회"));
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    ASSERT_EQ(w->mode(), TFormSLDays::Mode::New);
+    EXPECT_EQ(w->GroupBoxEntry->title(), QStringLiteral("신규입력"));
+    EXPECT_FALSE(w->DBGrid->isEnabled());
+    w->xEditSLMS02->setText("1970.05.03");
+    w->xEditSLMS03->setText("양");
+    w->xEditSLMS04->setText("생일");
+    w->xEditSLMS08->setText("양력");
+    QTest::keyClick(w.get(), Qt::Key_F12);
+    EXPECT_EQ(w->mode(), TFormSLDays::Mode::View);
+    ASSERT_EQ(w->rows().size(), 1u);
+    EXPECT_EQ(w->DBGrid->item(0, 5)->text(), QStringLiteral("2015.05.03"));
+    EXPECT_TRUE(w->LabelCount->text().contains("1"));
+    EXPECT_EQ(day("1970.05.03"), "(생일/양력)가나다");
+    EXPECT_EQ(day("2015.05.03"), "(생일/양력)가나다");
+    w->grab().save("/tmp/cust2_days.png");
+
+    // Deleting asks with the date and content; yes removes both lines.
+    QString asked;
+    answer(asked);
+    QTest::keyClick(w.get(), Qt::Key_F4);
+    EXPECT_TRUE(asked.contains(QStringLiteral("1970.05.03 / 생일"))) << asked.toStdString();
+    EXPECT_TRUE(w->rows().empty());
+    EXPECT_EQ(day("1970.05.03"), "-");
+    EXPECT_EQ(day("2015.05.03"), "-");
+}
+
+TEST_F(DaysWindow, aBadDateIsToldAndTheEntryStaysAsTyped) {
+    auto w = open();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    w->xEditSLMS02->setText("2015.02.30");
+    w->xEditSLMS04->setText("생일");
+    QString told;
+    answer(told);
+    QTest::keyClick(w.get(), Qt::Key_F12);
+    EXPECT_FALSE(told.isEmpty());
+    EXPECT_EQ(w->mode(), TFormSLDays::Mode::New);
+    EXPECT_EQ(w->xEditSLMS04->text(), QStringLiteral("생일"));
+    EXPECT_TRUE(w->rows().empty());
+    // Esc gives the entry up and shows the (empty) list again.
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_EQ(w->mode(), TFormSLDays::Mode::View);
+}
+
+TEST_F(DaysWindow, deletingFromAnEmptyListSaysSoAndTheOneTimeDefaultIsKept) {
+    {
+        auto w = open();
+        QString told;
+        answer(told);
+        QTest::keyClick(w.get(), Qt::Key_F4);
+        EXPECT_TRUE(told.contains(QStringLiteral("삭제할 자료가 없습니다."))) << told.toStdString();
+        w->CheckBoxOnce->setChecked(true);
+        w->reject();
+    }
+    auto w = open();
+    EXPECT_TRUE(w->CheckBoxOnce->isChecked());
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    EXPECT_TRUE(w->RadioButtonOnce->isChecked());
+}
+
+TEST_F(DaysWindow, enterOnABlankCalendarOpensTheKindPick) {
+    auto w = open();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    w->xEditSLMS03->setFocus();
+    onModal([](QWidget* m) {
+        auto* pick = qobject_cast<qd::customers::ui::TFormSLStatYang*>(m);
+        ASSERT_NE(pick, nullptr);
+        pick->RadioButtonUm->setChecked(true);
+        pick->BitBtnOK->click();
+    });
+    QTest::keyClick(w->xEditSLMS03, Qt::Key_Return);
+    EXPECT_EQ(w->xEditSLMS03->text(), QStringLiteral("음"));
+}
+
+}  // namespace
