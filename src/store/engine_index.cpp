@@ -3,6 +3,7 @@
 #include "store/codec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +31,7 @@ constexpr int kRecentOffset = kPendingOffset + 8;
 constexpr std::size_t kRecentMax = (Index::kPageSize - kRecentOffset) / 8;
 constexpr std::uint8_t kLeaf = 1, kInner = 2;
 constexpr char kDescFlag = 1, kUniqueFlag = 2, kDigitsFlag = 4;
-std::size_t gCacheLimit = 64u << 20;
+std::atomic<std::size_t> gCacheLimit{64u << 20};
 
 // A digit tag keys the digit runs of one C field; its entries are shorter
 // than the field.
@@ -233,8 +234,9 @@ std::size_t Index::cacheLimit() { return gCacheLimit; }
 void Index::trimCache() {
     // Leaves go first (a lookup needs the pages above them most); pages a
     // transaction changed stay until it ends.
-    if (cache_.size() * kPageSize <= gCacheLimit) return;
-    for (int pass = 0; pass < 2 && cache_.size() * kPageSize > gCacheLimit / 2; ++pass)
+    const std::size_t limit = gCacheLimit;
+    if (cache_.size() * kPageSize <= limit) return;
+    for (int pass = 0; pass < 2 && cache_.size() * kPageSize > limit / 2; ++pass)
         for (auto it = cache_.begin(); it != cache_.end();) {
             if (!dirty_.count(it->first) && (pass == 1 || static_cast<std::uint8_t>(it->second[0]) == kLeaf))
                 it = cache_.erase(it);
@@ -278,7 +280,10 @@ auto Index::readOp(F&& f) {
             }
             diskReads_ = 0;
             auto r = f();
-            if (diskReads_ == 0 || readGen() == g) return r;
+            if (diskReads_ == 0 || readGen() == g) {
+                trimCache();
+                return r;
+            }
         } catch (const Damaged&) {
             cacheValid_ = false;
             // With no writer in between, the file itself is damaged: it is
@@ -797,10 +802,10 @@ void Index::prefixScan(int tag, const std::string& prefix, const std::function<v
 }
 
 void Index::begin(int timeoutMs) {
-    if (inTx_) {
-        if (held_) trimCache();  // a long bulk transaction keeps only what it changed
-        return;
-    }
+    // A writer that never reads through readOp() is held to the bound here; a
+    // long bulk transaction keeps only what it changed.
+    trimCache();
+    if (inTx_) return;
     if (!file_.lock(kLockByte, 1, File::LockKind::Write, timeoutMs))
         throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
     try {
@@ -858,6 +863,7 @@ void Index::end() {
     dirty_.clear();
     inTx_ = false;
     file_.unlock(kLockByte, 1);
+    trimCache();
 }
 
 void Index::abort() {

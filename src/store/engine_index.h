@@ -99,6 +99,8 @@ public:
     std::uint64_t pagesVisited() const { return pagesVisited_; }
     static void setCacheLimit(std::size_t bytes);
     static std::size_t cacheLimit();
+    // Bytes of pages this handle holds in memory now.
+    std::size_t cachedBytes() const { return cache_.size() * kPageSize; }
 
     // Writes, between begin() and end().
     void begin(int timeoutMs);

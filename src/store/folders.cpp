@@ -166,4 +166,25 @@ bool fullCommit() {
     return pf.empty() ? true : fullCommitOf(pf);
 }
 
+std::size_t indexCacheBytesOf(const std::string& programFolder) {
+    std::size_t mb = kIndexCacheMbDefault;
+    const std::string log = programLog(programFolder);
+    if (folderExists(log)) {
+        const std::string v = ini::readValue(findPath(log, "SLUSER.INI"), "SERVER", "IndexCacheMB", "");
+        std::string_view t = trimBlanks(v);
+        const bool digits = !t.empty() && t.size() <= 5 &&
+                            std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits) {
+            const long n = std::stol(std::string(t));
+            if (n >= 1 && n <= 65536) mb = static_cast<std::size_t>(n);
+        }
+    }
+    return mb << 20;
+}
+
+std::size_t indexCacheBytes() {
+    std::string pf = programFolder();
+    return pf.empty() ? std::size_t(kIndexCacheMbDefault) << 20 : indexCacheBytesOf(pf);
+}
+
 }  // namespace qd

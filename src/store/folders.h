@@ -7,6 +7,7 @@
 // may use '\' or '/' as separators.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,13 @@ std::string dataLog(const std::string& dataFolder);
 // LOG/SLUSER.INI [SERVER] AutoSaveMode is "0" (read only when LOG exists).
 bool fullCommitOf(const std::string& programFolder);
 bool fullCommit();
+
+// Upper bound of the index page cache of each table handle, in bytes:
+// LOG/SLUSER.INI [SERVER] IndexCacheMB, a whole number of MiB from 1 to
+// 65536; anything else (or no LOG folder) gives the default of 64 MiB.
+constexpr int kIndexCacheMbDefault = 64;
+std::size_t indexCacheBytesOf(const std::string& programFolder);
+std::size_t indexCacheBytes();
 
 // folder joined with a relative path whose parts are separated by '/' or '\'.
 // Each part that exists in any letter case is taken with its name on disk;

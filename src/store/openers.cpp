@@ -49,6 +49,8 @@ bool lacksTags(const Table& table, const TableDef& def) {
 }
 
 void openAt(Table& table, const TableDef& def, const std::string& path, bool fullCommitAsked) {
+    // The engine settings of this PC hold from the next table opened on.
+    Table::setIndexCacheBytes(indexCacheBytes());
     ensureIndex(path, def);
     table.open(path, Access::Shared, commitLevel(fullCommitAsked));
     requireLayout(table, def);

@@ -17,6 +17,8 @@
 
 namespace qd {
 
+// Every opener also sets the index page cache bound of all handles from this
+// PC's settings (indexCacheBytes() of store/folders.h).
 // Commit level for a table whose caller asked (or did not ask) for full commit.
 store::CommitLevel commitLevel(bool fullCommitAsked);
 

@@ -1893,6 +1893,7 @@ bool Table::digitMatches(std::string_view fieldName, std::string_view digits, st
 
 std::uint64_t Table::indexPagesVisited() const { return d->index.pagesVisited(); }
 void Table::setIndexCacheBytes(std::size_t bytes) { Index::setCacheLimit(bytes); }
+std::size_t Table::indexCacheInUse() const { return d->index.cachedBytes(); }
 std::size_t Table::indexCacheBytes() { return Index::cacheLimit(); }
 
 void Table::zap() {

@@ -124,8 +124,13 @@ public:
     // checks of how much one operation reads.
     std::uint64_t indexPagesVisited() const;
     // Upper bound of the index page cache of every handle (default 64 MiB).
+    // Set from the program's settings by the openers (see store/openers.h).
     static void setIndexCacheBytes(std::size_t bytes);
     static std::size_t indexCacheBytes();
+    // Bytes of index pages this handle holds in memory now: at most
+    // indexCacheBytes() between operations, besides the pages an open bulk
+    // transaction changed.
+    std::size_t indexCacheInUse() const;
 
     // Seeks on the current order. seek() compares over the length of key;
     // seekExact() compares the whole key (key padded with blanks).

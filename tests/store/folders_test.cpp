@@ -103,6 +103,33 @@ TEST_F(FoldersTest, FullCommitUnlessAutoSaveModeIsZero) {
     }
 }
 
+TEST_F(FoldersTest, IndexCacheBoundFromTheSettingOrTheDefault) {
+    struct Case {
+        const char* text;  // nullptr: no LOG folder
+        std::size_t mb;
+    };
+    const Case cases[] = {
+        {nullptr, 64},
+        {"[SERVER]\r\nAutoSaveMode=1\r\n", 64},
+        {"[SERVER]\r\nIndexCacheMB=256\r\n", 256},
+        {"[server]\r\nindexcachemb = 8 \r\n", 8},
+        {"[SERVER]\r\nIndexCacheMB=1\r\n", 1},
+        {"[SERVER]\r\nIndexCacheMB=65536\r\n", 65536},
+        {"[SERVER]\r\nIndexCacheMB=0\r\n", 64},
+        {"[SERVER]\r\nIndexCacheMB=65537\r\n", 64},
+        {"[SERVER]\r\nIndexCacheMB=-5\r\n", 64},
+        {"[SERVER]\r\nIndexCacheMB=12MB\r\n", 64},
+        {"[SERVER]\r\nIndexCacheMB=99999999999999999999\r\n", 64},
+        {"[SERVER]\r\nIndexCacheMB=\r\n", 64},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.text) write("LOG/SLUSER.INI", c.text);
+        EXPECT_EQ(qd::indexCacheBytesOf(dir_), c.mb << 20) << (c.text ? c.text : "no LOG");
+    }
+}
+
 TEST_F(FoldersTest, FindPathIgnoresLetterCaseAndAcceptsBothSeparators) {
     write("tbm.dbf", "x");
     write("data/T240101.dbf", "x");

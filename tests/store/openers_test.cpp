@@ -422,6 +422,22 @@ TEST_F(OpenersTest, CommitLevelFollowsAutoSaveMode) {
     EXPECT_EQ(qd::commitLevel(true), qd::store::CommitLevel::Normal);
 }
 
+// This PC's index cache bound reaches the engine with the next table opened.
+TEST_F(OpenersTest, OpeningATableAppliesTheIndexCacheSetting) {
+    struct Restore {
+        std::size_t was = Table::indexCacheBytes();
+        ~Restore() { Table::setIndexCacheBytes(was); }
+    } restore;
+    initData();
+    write(prog_ + "LOG/SLUSER.INI", "[SERVER]\r\nIndexCacheMB=3\r\n");
+    Table t;
+    qd::openTable(t, TableId::Customers, data_, true);
+    EXPECT_EQ(Table::indexCacheBytes(), std::size_t(3) << 20);
+    write(prog_ + "LOG/SLUSER.INI", "[SERVER]\r\nAutoSaveMode=1\r\n");
+    qd::openTable(t, TableId::Customers, data_, true);
+    EXPECT_EQ(Table::indexCacheBytes(), std::size_t(64) << 20);
+}
+
 TEST_F(OpenersTest, PostcodesComeFromTheProgramFolderWhenRoadNamesAreInstalled) {
     const auto& postcodes = qd::tableDef(TableId::Postcodes);
     fs::create_directories(data_);

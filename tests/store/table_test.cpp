@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sys/wait.h>
@@ -618,4 +619,58 @@ TEST(Table, SweepVisitsTheSetInRecordOrder) {
     EXPECT_EQ(even.size(), 150u);
     EXPECT_EQ(even.front(), 2);
     EXPECT_EQ(sweep(3), (std::vector<int>{2, 4, 6}));
+}
+
+// The index page cache of a handle stays within its bound while the handle
+// only writes (appends and changes whose keys land all over the tags) and
+// while another handle reads; every key is still found and the orders stay
+// whole. The index file grows to many times the bound.
+TEST(Table, IndexCacheStaysWithinItsBoundForWritersAndReaders) {
+    struct Restore {
+        std::size_t was = Table::indexCacheBytes();
+        ~Restore() { Table::setIndexCacheBytes(was); }
+    } restore;
+    const std::size_t cap = 16 * 4096;
+    Table::setIndexCacheBytes(cap);
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table w, r;
+    w.open(p, Access::Shared, CommitLevel::Normal);
+    r.open(p, Access::Shared, CommitLevel::Normal);
+    r.setOrder("NAME");
+    std::size_t writerMost = 0, readerMost = 0;
+    const int n = 3000;
+    auto code = [](int i) { return std::to_string((i * 7919) % 100003); };
+    for (int i = 0; i < n; ++i) {
+        add(w, code(i), "이름" + code(i * 31), (i * 104729) % 99991, "02-" + code(i * 17));
+        w.unlock(w.recNo());
+        writerMost = std::max(writerMost, w.indexCacheInUse());
+        if (i % 10 == 0) {
+            ASSERT_TRUE(r.seekExact("이름" + code(i * 31) + std::string(16 - code(i * 31).size(), ' ') + code(i)))
+                << i;
+            readerMost = std::max(readerMost, r.indexCacheInUse());
+        }
+    }
+    for (int i = 0; i < n; i += 3) {  // changes move keys of every tag
+        w.setOrder("CODE");
+        ASSERT_TRUE(w.seekExact(code(i)));
+        w.lock(w.recNo());
+        w.replace("NAME", "바뀐" + code(i));
+        w.replaceInteger("AMOUNT", i);
+        w.unlock(w.recNo());
+        writerMost = std::max(writerMost, w.indexCacheInUse());
+    }
+    EXPECT_LE(writerMost, cap);
+    EXPECT_LE(readerMost, cap);
+    EXPECT_GT(std::filesystem::file_size(dir.file("CUST.NSX")), 6 * cap);
+    r.setOrder("CODE");
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(r.seekExact(code(i))) << i;
+    EXPECT_LE(r.indexCacheInUse(), cap);
+    r.setOrder("NAME");
+    auto names = walk(r, "NAME");
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(n));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& s) { return s.rfind("바뀐", 0) == 0; }),
+              (n + 2) / 3);
+    EXPECT_TRUE(w.verify().empty());
 }
