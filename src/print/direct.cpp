@@ -5,10 +5,8 @@
 #include "store/text.h"
 
 namespace qd::print {
-namespace {
 
-// CP949 bytes of a line; a character CP949 cannot hold becomes "?".
-std::string cp949Marked(std::string_view utf8) {
+std::string rawCp949(std::string_view utf8) {
     if (auto whole = codec::tryToCp949(utf8)) return *whole;
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -20,8 +18,6 @@ std::string cp949Marked(std::string_view utf8) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string rawLine(std::string_view templateLine, const PrintItems& items) {
     PrintItems clean = items;
@@ -50,7 +46,7 @@ void RawWriter::send(std::string_view bytes) {
 void RawWriter::command(std::string_view bytes) { send(bytes); }
 
 void RawWriter::line(std::string_view templateLine, const PrintItems& items) {
-    send(cp949Marked(rawLine(templateLine, items)) + "\r\n");
+    send(rawCp949(rawLine(templateLine, items)) + "\r\n");
 }
 
 void RawWriter::close() {

@@ -51,6 +51,9 @@ private:
 // The line as raw output sends it: filled with control-free values, the
 // data's "#" given back, UTF-8.
 std::string rawLine(std::string_view templateLine, const PrintItems& items);
+// CP949 bytes of a text for a raw printer; a character CP949 cannot hold
+// becomes "?".
+std::string rawCp949(std::string_view utf8);
 
 class DirectReport {
 public:

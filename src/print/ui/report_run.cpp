@@ -121,7 +121,7 @@ std::unique_ptr<Job> CatalogueReport::makeJob(PrintOutput& out, const std::strin
 
 // ---- one output ----
 
-OutputRun::OutputRun(CatalogueReport& report, const PageSetup& setup, OutputKind kind,
+OutputRun::OutputRun(PrintableReport& report, const PageSetup& setup, OutputKind kind,
                      std::string path, QPrinter* printer)
     : report_(report), setup_(setup), kind_(kind), path_(std::move(path)), printer_(printer) {}
 
@@ -211,9 +211,10 @@ std::vector<std::vector<std::string>> sheetTable(const SheetRows& rows) {
     return t;
 }
 
-// One output as the operator chose it; false when the dialog should not
-// come back (a failure was told).
-void runOutput(QWidget* parent, CatalogueReport& report, TFormPrtPageSetUp& dialog) {
+}  // namespace
+
+bool runOutput(QWidget* parent, PrintableReport& report, TFormPrtPageSetUp& dialog,
+               const std::string& sheetKey) {
     const DialogMode m = dialog.mode();
     OutputKind kind = OutputKind::Preview;
     if (m == DialogMode::Printer) kind = OutputKind::Printer;
@@ -227,16 +228,21 @@ void runOutput(QWidget* parent, CatalogueReport& report, TFormPrtPageSetUp& dial
             printer->setPrinterName(QString::fromStdString(dialog.setup().printerName));
     }
     OutputRun run(report, dialog.setup(), kind, dialog.filePath(), printer.get());
-    if (const std::string why = run.prepare(); !why.empty())
-        return qd::ui::inform(QString::fromStdString(why), parent);
+    if (const std::string why = run.prepare(); !why.empty()) {
+        qd::ui::inform(QString::fromStdString(why), parent);
+        return false;
+    }
     const JobOutcome o = qd::ui::runWithProgress(run.job(), qd::ui::ProgressWindow::Kind::Print, parent);
     if (o.end == JobEnd::Failed) {
         run.finish();
-        return qd::ui::inform(QString::fromStdString(o.message), parent);
+        qd::ui::inform(QString::fromStdString(o.message), parent);
+        return false;
     }
     // A cancel keeps what was printed: pages sent stay, files get their lines.
-    if (const std::string why = run.finish(); !why.empty())
-        return qd::ui::inform(QString::fromStdString(why), parent);
+    if (const std::string why = run.finish(); !why.empty()) {
+        qd::ui::inform(QString::fromStdString(why), parent);
+        return false;
+    }
     switch (kind) {
         case OutputKind::Preview: {
             TFormPrtBoard board(run.preview().pages(), run.layout(), run.setup(), parent);
@@ -255,14 +261,13 @@ void runOutput(QWidget* parent, CatalogueReport& report, TFormPrtPageSetUp& dial
             if (run.rows().rows.empty())
                 qd::ui::inform(QString::fromUtf8(sheet::ui::kNoRecordFileText), parent);
             else
-                sheet::ui::exportRows(parent, sheet::SourceKind::Sdf, report.def().key,
+                sheet::ui::exportRows(parent, sheet::SourceKind::Sdf, sheetKey,
                                       sheetTable(run.rows()));
             break;
         case OutputKind::Printer: break;
     }
+    return o.end == JobEnd::Finished;
 }
-
-}  // namespace
 
 void runReport(QWidget* parent, CatalogueReport& report, const ReportPlace& place, bool keepRange) {
     DialogOptions opt;
@@ -281,7 +286,7 @@ void runReport(QWidget* parent, CatalogueReport& report, const ReportPlace& plac
         if (m == DialogMode::Loop) continue;
         // "현재위치" makes no job in a list report.
         if (!(m != DialogMode::Sheet && !report.onePerPage() && dialog.setup().range == kRangeCurrent))
-            runOutput(parent, report, dialog);
+            runOutput(parent, report, dialog, report.def().key);
         if (!dialog.setup().loopMenu) return;
     }
 }

@@ -40,8 +40,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What an output runs: a report's title and its job over an output.
+class PrintableReport {
+public:
+    virtual ~PrintableReport() = default;
+    virtual const std::string& title() const = 0;
+    // A job over the output for the chosen range and copies.
+    virtual std::unique_ptr<Job> makeJob(PrintOutput& out, const std::string& range, int copies) = 0;
+};
+
 // A catalogue report with its tables open and its template read.
-class CatalogueReport {
+class CatalogueReport : public PrintableReport {
 public:
     // The day's orders: TSPRT#07 (listed under the list filter), TSPRT#03
     // (driver not blank) or TSPRT#04, TSPRT#11 (the cancelled orders).
@@ -55,14 +64,13 @@ public:
     static std::unique_ptr<CatalogueReport> forCustomers(const ReportPlace& place,
                                                          std::vector<int> recNos = {},
                                                          int currentRecNo = 0);
-    ~CatalogueReport();
+    ~CatalogueReport() override;
 
     const ReportDef& def() const { return *def_; }
-    const std::string& title() const { return title_; }
+    const std::string& title() const override { return title_; }
     int recordCount() const;
     bool onePerPage() const { return page_ != nullptr; }
-    // A job over the output for the chosen range and copies.
-    std::unique_ptr<Job> makeJob(PrintOutput& out, const std::string& range, int copies);
+    std::unique_ptr<Job> makeJob(PrintOutput& out, const std::string& range, int copies) override;
 
 private:
     CatalogueReport() = default;
@@ -85,7 +93,7 @@ class OutputRun {
 public:
     // printer: the printer to paint on for OutputKind::Printer (the caller
     // keeps it; a test gives one that writes a file).
-    OutputRun(CatalogueReport& report, const PageSetup& setup, OutputKind kind,
+    OutputRun(PrintableReport& report, const PageSetup& setup, OutputKind kind,
               std::string path = {}, QPrinter* printer = nullptr);
     ~OutputRun();
     // "" when ready; otherwise why the output cannot start.
@@ -102,7 +110,7 @@ public:
     int pages() const { return out_ ? out_->pageNo() : 0; }
 
 private:
-    CatalogueReport& report_;
+    PrintableReport& report_;
     PageSetup setup_;
     OutputKind kind_;
     std::string path_;
@@ -115,6 +123,13 @@ private:
     std::unique_ptr<PrintOutput> out_;
     std::unique_ptr<Job> job_;
 };
+
+class TFormPrtPageSetUp;
+// One output as the operator chose it in the print dialog (sheetKey: the
+// spreadsheet mapping's key). True when the job ran to its end; a failure
+// was told.
+bool runOutput(QWidget* parent, PrintableReport& report, TFormPrtPageSetUp& dialog,
+               const std::string& sheetKey);
 
 // The print dialog loop of a report, as the operator drives it.
 void runReport(QWidget* parent, CatalogueReport& report, const ReportPlace& place,
