@@ -1,6 +1,7 @@
 #include "customers/ui/extras.h"
 
 #include "customers/ui/days.h"
+#include "customers/ui/docs.h"
 #include "store/folders.h"
 
 namespace qd::customers::ui {
@@ -15,6 +16,13 @@ ExtrasPlace resolvedPlace(const ExtrasPlace& place) {
 void openAnniversaries(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer) {
     TFormSLDays w(place, customer, parent);
     if (w.start()) w.exec();
+}
+
+int openDocuments(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer) {
+    TFormSLDoc w(place, customer, parent);
+    if (!w.start()) return 0;
+    w.exec();
+    return w.documents();
 }
 
 }  // namespace qd::customers::ui

@@ -1,0 +1,133 @@
+#include "customers/ui/docs.h"
+#include "controls/ui/txedit.h"
+#include "store/folders.h"
+#include "store/openers.h"
+#include "store/table.h"
+#include "support/modal.h"
+#include "support/office.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using qd::customers::ui::TFormSLDoc;
+using qdtest::labelsOf;
+using qdtest::onModal;
+
+namespace {
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class DocWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = office.data() + "DOCRUN";
+        fs::create_directories(folder);
+        fs::create_directories(office.root() + "/home");
+        qd::customers::ui::setDocumentOpener([this](const QString& p) {
+            opened.push_back(p.toStdString());
+            return true;
+        });
+    }
+    void TearDown() override { qd::customers::ui::setDocumentOpener(nullptr); }
+    std::unique_ptr<TFormSLDoc> open() {
+        qd::customers::ui::CustomerBrief c;
+        c.number = "3";
+        c.name = "가나 다";
+        auto w = std::make_unique<TFormSLDoc>(qd::customers::ui::ExtrasPlace{office.prog(), office.data()}, c);
+        EXPECT_TRUE(w->start());
+        w->show();
+        return w;
+    }
+    std::string chosen(const std::string& name, const std::string& bytes) {
+        const std::string p = office.root() + "/home/" + name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    qdtest::Office office;
+    std::string folder;
+    std::vector<std::string> opened;
+};
+
+TEST_F(DocWindow, storedDocumentsShowWhetherTheirFileIsThereAndOpenWithTheDesktop) {
+    {
+        qd::store::Table t;
+        qd::openTable(t, qd::TableId::Documents, office.data(), true);
+        std::vector<qd::DocumentRow> rows(qd::kDocumentRows);
+        rows[0] = {"계약서", "가나다_계약서.hwp"};
+        rows[1] = {"없는것", "가나다_없음.xls"};
+        rows[2] = {"밖", "../../etc/passwd"};
+        qd::saveDocuments(t, "3", rows);
+    }
+    std::ofstream(folder + "/가나다_계약서.hwp") << "x";
+    auto w = open();
+    EXPECT_EQ(w->documents(), 3);
+    EXPECT_EQ(w->LabelPath->text().toStdString(), folder);
+    EXPECT_TRUE(w->ButtonView[0]->isEnabled());
+    EXPECT_FALSE(w->ButtonView[1]->isEnabled());
+    EXPECT_TRUE(w->EditFile[1]->styleSheet().contains("red"));
+    EXPECT_FALSE(w->ButtonView[2]->isEnabled());
+    w->grab().save("/tmp/cust2_docs.png");
+    w->ButtonView[0]->click();
+    w->viewRow(3);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], folder + "/가나다_계약서.hwp");
+}
+
+TEST_F(DocWindow, attachingAsksBeforeReplacingAndSavingStoresTheRowsInOrder) {
+    auto w = open();
+    w->attachFile(2, QString::fromStdString(chosen("계약서.hwp", "v1")));
+    EXPECT_EQ(w->EditFile[1]->text(), QStringLiteral("가나다_계약서.hwp"));
+    EXPECT_EQ(w->EditDesc[1]->text(), QStringLiteral("계약서"));
+    EXPECT_EQ(read(folder + "/가나다_계약서.hwp"), "v1");
+    // A different file of the same name: the operator keeps the old one.
+    QString asked;
+    onModal([&asked](QWidget* m) {
+        asked = labelsOf(m);
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    w->EditDesc[4]->setText(QStringLiteral("새 계약"));
+    w->attachFile(5, QString::fromStdString(chosen("계약서.hwp", "v2")));
+    EXPECT_TRUE(asked.contains(QStringLiteral("가나다_계약서.hwp"))) << asked.toStdString();
+    EXPECT_EQ(read(folder + "/가나다_계약서.hwp"), "v1");
+    EXPECT_EQ(w->EditFile[4]->text(), QStringLiteral("가나다_계약서 (2).hwp"));
+    EXPECT_EQ(w->EditDesc[4]->text(), QStringLiteral("새 계약"));
+    EXPECT_EQ(read(folder + "/가나다_계약서 (2).hwp"), "v2");
+    QTest::keyClick(w.get(), Qt::Key_F12);
+    EXPECT_EQ(w->documents(), 2);
+    qd::store::Table t;
+    qd::openTable(t, qd::TableId::Documents, office.data(), false);
+    const auto rows = qd::loadDocuments(t, "3");
+    EXPECT_EQ(rows[0].file, "가나다_계약서.hwp");
+    EXPECT_EQ(rows[1].file, "가나다_계약서 (2).hwp");
+    EXPECT_EQ(rows[1].description, "새 계약");
+}
+
+TEST_F(DocWindow, theFolderSettingProposesTheDataFoldersDocrunAndIsReadAgain) {
+    auto w = open();
+    EXPECT_TRUE(w->ButtonSettings->isEnabled());  // passwords off: every right
+    onModal([this](QWidget* m) {
+        auto* s = qobject_cast<qd::customers::ui::TFormSLDocPath*>(m);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->EditPath->text().toStdString(), office.data() + "DOCRUN");
+        s->EditPath->setText(QString::fromStdString(office.root() + "/docs"));
+        QTest::keyClick(s, Qt::Key_F12);
+    });
+    w->ButtonSettings->click();
+    EXPECT_EQ(w->folder(), office.root() + "/docs");
+    EXPECT_EQ(w->LabelPath->text().toStdString(), office.root() + "/docs");
+}
+
+}  // namespace
