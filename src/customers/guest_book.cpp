@@ -209,6 +209,17 @@ int updateMailMembers(store::Table& slms, const Customer& c) {
 
 // ---- deleting ----
 
+std::string deleteReportText(const DeleteReport& r) {
+    std::string text;
+    if (!r.historyError.empty())
+        text += "고객은 삭제되었으나 거래내역 " + std::to_string(r.historyLeft) +
+                "건을 삭제하지 못했습니다.\r(" + r.historyError + ")\r";
+    if (!r.extrasError.empty())
+        text += "기념일, 문서, 사업자 자료를 모두 삭제하지 못했습니다.\r(" + r.extrasError + ")\r";
+    for (const std::string& f : r.filesLeft) text += "파일을 지우지 못했습니다: " + f + "\r";
+    return text;
+}
+
 void deleteHistory(store::Table& tsh, std::string_view number, DeleteReport& report) {
     const std::string key = customerKey(number);
     std::vector<int> records;

@@ -119,6 +119,10 @@ struct DeleteReport {
     }
 };
 
+// What the window says after a delete that left something behind (empty
+// when the delete was complete).
+std::string deleteReportText(const DeleteReport& report);
+
 // Deletes every history record of the customer (tag TSH03 from the number),
 // each under its lock. Stops at the first one that fails.
 void deleteHistory(store::Table& tsh, std::string_view number, DeleteReport& report);

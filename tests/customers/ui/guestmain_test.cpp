@@ -1,0 +1,277 @@
+// The customer window and its small windows on a temp office, offscreen:
+// a new customer through the locked numbering, a taken number refused
+// until the operator takes the next one, leaving an entry for another
+// customer (save, discard, stay), the counters and web password guarded by
+// the supervisor right, and the sort, duplicate, copy and received-calls
+// windows.
+#include "customers/ui/guestmain.h"
+
+#include "controls/ui/txedit.h"
+#include "customers/customer_table.h"
+#include "customers/ui/guest_grid.h"
+#include "store/folders.h"
+#include "store/ini.h"
+#include "store/openers.h"
+#include "store/winsettings.h"
+#include "support/modal.h"
+#include "support/office.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qd;
+using namespace qd::customers::ui;
+
+Customer person(const std::string& number, const std::string& name, const std::string& phone) {
+    Customer c;
+    c.SLM05 = number;
+    c.SLM01 = name;
+    c.SLM34 = phone;
+    c.SLM32 = "서울 중구 태평로";
+    c.TBM21 = "시청 건너편";
+    c.TBM14 = "secret9";
+    return c;
+}
+
+class GuestWindowTest : public ::testing::Test {
+protected:
+    GuestContext context() const { return {office_.prog(), office_.data(), {}}; }
+    GuestPlace place() const { return {office_.prog(), office_.data()}; }
+    int customers() {
+        store::Table t;
+        openTable(t, TableId::Customers, office_.data(), false);
+        return t.count();
+    }
+    qdtest::Office office_;
+};
+
+TEST_F(GuestWindowTest, NewCustomerSavedAndATakenNumberAskedFor) {
+    TFormTSGuestMain w(context());
+    ASSERT_TRUE(w.start());
+    w.show();
+    EXPECT_EQ(w.GroupMode->title(), QStringLiteral("조회"));
+    EXPECT_FALSE(w.BitBtnEdit->isEnabled());  // nobody to edit yet
+
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(w.GroupMode->title(), QStringLiteral("입력"));
+    EXPECT_EQ(w.edit("SLM05")->text(), QStringLiteral("         1"));
+    EXPECT_EQ(w.LabelSort->text(), QStringLiteral("LastNo         0"));
+    EXPECT_FALSE(w.BitBtnNew->isEnabled());
+    EXPECT_TRUE(w.BitBtnSaveOK->isEnabled());
+    w.edit("SLM01")->setText(QStringLiteral("한빛상사"));
+    w.edit("SLM34")->setText(QStringLiteral("02-555-1234"));
+    w.edit("TBM05")->setText(QStringLiteral("500000"));  // read only: never stored
+    w.grab().save("/tmp/cust_guestmain_new.png");
+    ASSERT_TRUE(w.save());
+    EXPECT_EQ(w.GroupMode->title(), QStringLiteral("조회"));
+    EXPECT_EQ(w.book()->current().TBM05, 0);
+    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("1 / 1"));
+
+    // Another customer typed with number 1: "no" keeps the entry, nothing written.
+    w.newCustomer();
+    w.edit("SLM05")->setText(QStringLiteral("1"));
+    w.edit("SLM01")->setText(QStringLiteral("두번째"));
+    QString asked;
+    qdtest::onModal([&](QWidget* m) {
+        asked = qdtest::labelsOf(m);
+        QTest::keyClick(m, Qt::Key_N);
+    });
+    EXPECT_FALSE(w.save());
+    EXPECT_TRUE(asked.contains(QStringLiteral("중복되어서는 안됩니다"))) << asked.toStdString();
+    EXPECT_EQ(w.GroupMode->title(), QStringLiteral("입력"));
+    EXPECT_EQ(customers(), 1);
+    // "yes" takes the next free number.
+    qdtest::onModal([](QWidget* m) { QTest::keyClick(m, Qt::Key_Y); });
+    EXPECT_TRUE(w.save());
+    EXPECT_EQ(w.book()->current().SLM05, "         2");
+    EXPECT_EQ(customers(), 2);
+    w.close();
+}
+
+TEST_F(GuestWindowTest, LeavingAnEntryForAnotherCustomerAsksSaveDiscardOrStay) {
+    office_.addCustomer(person("1", "가", "02-111-1111"));
+    office_.addCustomer(person("2", "나", "02-222-2222"));
+    TFormTSGuestMain w(context());
+    ASSERT_TRUE(w.showCustomer("1", nullptr));
+    w.show();
+    w.editCustomer();
+    w.edit("SLM01")->setText(QStringLiteral("가나"));
+
+    int answer = 2;
+    int asked = 0;
+    w.askLeaveEntry = [&](QWidget*) {
+        ++asked;
+        return answer;
+    };
+    EXPECT_FALSE(w.showCustomer("2", nullptr));  // stay
+    EXPECT_EQ(w.GroupMode->title(), QStringLiteral("수정"));
+    EXPECT_EQ(w.edit("SLM01")->text(), QStringLiteral("가나"));
+
+    answer = 1;  // discard
+    EXPECT_TRUE(w.showCustomer("2", nullptr));
+    EXPECT_EQ(w.edit("SLM01")->text(), QStringLiteral("나"));
+    w.showCustomer("1", nullptr);
+    EXPECT_EQ(w.edit("SLM01")->text(), QStringLiteral("가"));
+
+    w.editCustomer();
+    w.edit("SLM01")->setText(QStringLiteral("가나"));
+    answer = 0;  // save, then move
+    EXPECT_TRUE(w.showCustomer("2", nullptr));
+    EXPECT_EQ(w.edit("SLM01")->text(), QStringLiteral("나"));
+    EXPECT_EQ(asked, 3);
+    store::Table t;
+    openTable(t, TableId::Customers, office_.data(), false);
+    ASSERT_TRUE(findCustomer(t, "1"));
+    EXPECT_EQ(t.getTrimmed("SLM01"), "가나");
+
+    // A number that is not there leaves the customer shown.
+    EXPECT_TRUE(w.showCustomer("99", nullptr));
+    EXPECT_EQ(w.edit("SLM01")->text(), QStringLiteral("나"));
+    w.close();
+}
+
+TEST_F(GuestWindowTest, CountersAndWebPasswordNeedTheSupervisor) {
+    Customer c = person("1", "가", "02-111-1111");
+    office_.addCustomer(c);
+    {
+        store::Table t;
+        openTable(t, TableId::Customers, office_.data(), false);
+        correctCounters(t, "1", {0, 0, -3000, 0}, nullptr);  // a credit
+    }
+    {
+        TFormTSGuestMain w(context());
+        ASSERT_TRUE(w.showCustomer("1", nullptr));
+        EXPECT_EQ(w.edit("TBM10")->text(), QStringLiteral("-3,000"));
+        EXPECT_TRUE(w.edit("TBM10")->isReadOnly());
+        EXPECT_EQ(w.edit("TBM14")->echoMode(), QLineEdit::Password);
+        ASSERT_TRUE(w.BitBtnShowPass->isEnabled());  // passwords off: every right
+        w.showPassword();
+        EXPECT_EQ(w.edit("TBM14")->echoMode(), QLineEdit::Normal);
+
+        // The correction: the typed values become a delta on the stored ones.
+        qdtest::onModal([](QWidget* d) {
+            auto* amount = d->findChild<controls::TxEdit*>("xEditNewTBM05");
+            amount->setText(QStringLiteral("12000"));
+            d->grab().save("/tmp/cust_guestmain_correct.png");
+            d->findChild<QPushButton*>("BitBtnOK")->click();
+        });
+        w.correctCounters();
+        EXPECT_EQ(w.book()->current().TBM05, 12000);
+        EXPECT_EQ(w.book()->current().TBM10, -3000);
+        w.grab().save("/tmp/cust_guestmain_view.png");
+        w.close();
+    }
+    // Passwords on, this PC without the supervisor right.
+    ini::writeValue(settingsFile(dataLog(office_.data()), "SLUSER.INI"), "PASS", "PassNoUse", "N");
+    writeOption(programLog(office_.prog()), "PASS", "SUP", "N");
+    thisProgram() = RightsSession{};
+    TFormTSGuestMain w(context());
+    ASSERT_TRUE(w.showCustomer("1", nullptr));
+    EXPECT_FALSE(w.BitBtnShowPass->isEnabled());
+    EXPECT_FALSE(w.BitBtnCorrect->isEnabled());
+    w.showPassword();
+    EXPECT_EQ(w.edit("TBM14")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(w.BitBtnEdit->isEnabled());  // the edit right is still there
+    w.close();
+    thisProgram() = RightsSession{};
+}
+
+TEST_F(GuestWindowTest, SortWindowKeyBSetsTheLastOrderAndCloses) {
+    store::Table t;
+    openTable(t, TableId::Customers, office_.data(), false);
+    t.setOrder(3);
+    TFormTSGuestSort w(t, programLog(office_.prog()));
+    EXPECT_TRUE(w.items[2]->isChecked());  // the current order
+    qdtest::onModal([](QWidget* d) { QTest::keyClick(d, Qt::Key_B); });
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
+    EXPECT_EQ(w.order(), 11);
+    EXPECT_EQ(t.order(), 11);
+}
+
+TEST_F(GuestWindowTest, DuplicateWindowOffersOkOnlyOnAListedCustomer) {
+    office_.addCustomer(person("1", "가", "02-555-1234"));
+    office_.addCustomer(person("2", "나", "031-555-1234"));
+    {
+        TFormTSGuestDupe empty(place(), "999-9999");
+        EXPECT_EQ(empty.count(), 0);
+        EXPECT_FALSE(empty.BitBtnOK->isEnabled());
+        qdtest::onModal([](QWidget* d) { QTest::keyClick(d, Qt::Key_F12); d->close(); });
+        EXPECT_EQ(empty.exec(), QDialog::Rejected);
+        EXPECT_EQ(empty.chosenRecNo(), 0);
+    }
+    TFormTSGuestDupe w(place(), "555-1234");
+    EXPECT_EQ(w.count(), 2);
+    EXPECT_TRUE(w.BitBtnOK->isEnabled());
+    qdtest::onModal([](QWidget* d) {
+        d->grab().save("/tmp/cust_guestdupe.png");
+        auto* grid = d->findChild<QTableView*>("GridCustomers");
+        grid->selectRow(1);
+        QTest::keyClick(d, Qt::Key_F12);
+    });
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
+    store::Table t;
+    openTable(t, TableId::Customers, office_.data(), false);
+    t.go(w.chosenRecNo());
+    EXPECT_EQ(t.getTrimmed("SLM01"), "나");
+}
+
+TEST_F(GuestWindowTest, CopyWindowListsEveryoneForNoNameAndCopiesTheAddress) {
+    office_.addCustomer(person("1", "하늘", "02-111-1111"));
+    office_.addCustomer(person("2", "가람", "02-222-2222"));
+    TFormTSGuestCopy w(place(), "");
+    ASSERT_EQ(w.count(), 2);
+    EXPECT_EQ(w.GridList->model()->index(0, 1).data().toString(), QStringLiteral("가람"));
+    qdtest::onModal([](QWidget* d) { QTest::keyClick(d, Qt::Key_F12); });
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
+    EXPECT_EQ(w.chosen().SLM01, "가람");
+    EXPECT_EQ(w.chosen().SLM32, "서울 중구 태평로");
+    EXPECT_EQ(w.chosen().TBM21, "시청 건너편");
+    EXPECT_EQ(w.chosen().SLM34, "");
+}
+
+TEST_F(GuestWindowTest, ReceivedCallsListedAndExportedToTheCustomersFile) {
+    {
+        store::Table t;
+        openTable(t, TableId::CallLog, office_.data(), false);
+        for (const char* time : {"09:00", "10:30"}) {
+            t.appendBlank();
+            const int r = t.recNo();
+            t.replace("CIDDATE", "2026.03.02");
+            t.replace("CIDTIME", time);
+            t.replace("CIDTELE", "02-555-1234");
+            t.replace("CIDSERI", customerKey("12"));
+            t.replace("CIDMODE", "P");
+            t.replace("CIDBUFF", std::string(time) == "10:30" ? "B" : "");
+            t.unlock(r);
+            t.commit();
+        }
+    }
+    TFormSLTel w(place(), "        12");
+    ASSERT_EQ(w.rows(), 2);
+    EXPECT_EQ(w.GridTel->item(1, 0)->text(), QStringLiteral("   2"));
+    EXPECT_EQ(w.GridTel->item(1, 1)->text(), QStringLiteral("2026.03.02 10:30"));
+    EXPECT_EQ(w.GridTel->item(1, 2)->background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(w.GridTel->currentRow(), 1);
+    std::string file;
+    std::vector<std::vector<std::string>> rows;
+    w.exportTo = [&](QWidget*, std::vector<std::vector<std::string>> r, const std::string& f) {
+        rows = std::move(r);
+        file = f;
+    };
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(file, office_.prog() + "DOC/NORVEX-수신내역-12.XLS");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1], "수신일시");
+    w.grab().save("/tmp/cust_guesttel.png");
+}
+
+}  // namespace
