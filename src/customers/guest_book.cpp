@@ -1,7 +1,9 @@
 #include "customers/guest_book.h"
 
+#include "customers/anniversaries.h"
 #include "customers/companion.h"
 #include "customers/customer_table.h"
+#include "customers/documents.h"
 #include "store/changelog.h"
 #include "store/codec.h"
 #include "store/dates.h"
@@ -254,7 +256,21 @@ void deleteHistory(store::Table& tsh, std::string_view number, DeleteReport& rep
 
 // ---- the window's model ----
 
-GuestBook::GuestBook(std::string dataFolder) : data_(std::move(dataFolder)) {
+GuestBook::GuestBook(std::string dataFolder, std::string programLog)
+    : data_(std::move(dataFolder)), programLog_(std::move(programLog)) {
+    deleteExtras = [this](const std::string& data, const std::string& number) {
+        std::vector<std::string> problems;
+        {
+            store::Table slms;
+            openTable(slms, TableId::Anniversaries, data, false);
+            deleteAllAnniversaries(data, slms, number, problems);
+        }
+        if (std::filesystem::exists(tablePath(tableDef(TableId::Documents), data))) {
+            if (!sldoc_.isOpen()) openTable(sldoc_, TableId::Documents, data, false);
+            deleteDocuments(sldoc_, documentFolder(programLog_, data), number, problems);
+        }
+        if (!problems.empty()) throw CustomerError(problems.front());
+    };
     openTable(tbm_, TableId::Customers, data_, true);
     openTable(tsh_, TableId::OrderHistory, data_, false);
     openTable(log_, TableId::ChangeLog, data_, false);
@@ -363,6 +379,16 @@ bool GuestBook::hasPicture() {
     } catch (const CustomerError&) {
         return false;
     }
+}
+
+int GuestBook::documents() {
+    if (!hasCurrent()) return 0;
+    const std::string number = tbm_.getString("SLM05");
+    if (!sldoc_.isOpen()) {
+        if (!std::filesystem::exists(tablePath(tableDef(TableId::Documents), data_))) return 0;
+        openTable(sldoc_, TableId::Documents, data_, false);
+    }
+    return documentCount(sldoc_, number);
 }
 
 std::vector<GuestBook::HistoryRow> GuestBook::historyRows(int limit) {

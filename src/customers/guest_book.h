@@ -146,7 +146,9 @@ struct SaveOutcome {
 class GuestBook {
 public:
     // Opens the tables (throws store::EngineError as the openers do).
-    explicit GuestBook(std::string dataFolder);
+    // programLog: this PC's settings (the document folder); empty for the
+    // data folder's DOCRUN.
+    explicit GuestBook(std::string dataFolder, std::string programLog = {});
     ~GuestBook();
     GuestBook(const GuestBook&) = delete;
     GuestBook& operator=(const GuestBook&) = delete;
@@ -174,6 +176,9 @@ public:
     Customer current();
     std::string memo();  // the current customer's memo text
     bool hasPicture();   // IMAGE/M<number>.OLE exists
+    // How many documents the current customer has (SLDOC.DBF, opened on
+    // first use; 0 when the data folder has no such table).
+    int documents();
     // The rows of the current customer's history, oldest first.
     struct HistoryRow {
         std::string TSH00, TSH01, TSH02, TSH04, TSH05, TSH10, TSH12, TSH16, TSH17, TSH38;
@@ -211,16 +216,17 @@ public:
     // deleted) when the customer record cannot be deleted; later steps report
     // what they left. The next customer in the order becomes current.
     DeleteReport deleteCurrent();
-    // Deletes what else hangs off a customer number (anniversaries,
-    // documents, registration); throws on failure.
+    // Deletes what else hangs off a customer number; throws with the first
+    // problem. By default the anniversaries (with their day-note lines) and
+    // the documents (files no other customer names).
     std::function<void(const std::string& dataFolder, const std::string& number)> deleteExtras;
 
     // The supervisor's correction of the current customer's counters.
     Customer correct(const CounterDelta& delta);
 
 private:
-    std::string data_;
-    store::Table tbm_, tsh_, log_;
+    std::string data_, programLog_;
+    store::Table tbm_, tsh_, log_, sldoc_;
     int sort_ = 1;
     int recno_ = 0;
     GuestMode mode_ = GuestMode::View;

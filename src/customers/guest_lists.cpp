@@ -130,17 +130,6 @@ bool duplicateCheckWanted(std::string_view field, std::string_view text) {
     return false;
 }
 
-int documentCount(const std::string& dataFolder, std::string_view number) {
-    if (trim(number).empty()) return 0;
-    if (!std::filesystem::exists(tablePath(tableDef(TableId::Documents), dataFolder))) return 0;
-    store::Table t;
-    openTable(t, TableId::Documents, dataFolder, false);
-    t.setOrder("SLDOC01");
-    const std::string key = codec::padRight("M" + customerKey(number), t.fieldWidth("SLDOC01"));
-    if (!t.seekExact(key) || !t.found()) return 0;
-    return static_cast<int>(t.getInteger("SLDOC02"));
-}
-
 std::vector<ReceivedCall> receivedCalls(const std::string& dataFolder, std::string_view number,
                                         std::string_view kind, int limit) {
     std::vector<ReceivedCall> calls;

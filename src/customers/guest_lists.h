@@ -63,10 +63,6 @@ Customer copiedFields(const Customer& from);
 // for a phone (SLM34, SLM35, SLM36, SLM12) longer than 6 characters trimmed.
 bool duplicateCheckWanted(std::string_view field, std::string_view text);
 
-// How many documents the customer has in SLDOC.DBF (key "M" + number,
-// SLDOC02); 0 when there is no record or no table.
-int documentCount(const std::string& dataFolder, std::string_view number);
-
 // ---- received calls ----------------------------------------------------------
 
 struct ReceivedCall {

@@ -1,4 +1,6 @@
+#include "customers/anniversaries.h"
 #include "customers/companion.h"
+#include "customers/documents.h"
 #include "customers/customer_table.h"
 #include "customers/guest_book.h"
 #include "customers/guest_lists.h"
@@ -344,6 +346,35 @@ TEST_F(GuestBookTest, DeleteRemovesHistoryMemoPictureAndLogsIt) {
     // The number stays taken.
     book.beginNew(false);
     EXPECT_EQ(book.save(person("1", "다"), "").result, SaveResult::NumberTaken);
+}
+
+TEST_F(GuestBookTest, DeleteTakesTheAnniversariesAndDocumentsOfThatCustomerOnly) {
+    add(person("1", "가"));
+    add(person("2", "나"));
+    Table slms, tbm, sldoc;
+    qd::openTable(slms, TableId::Anniversaries, office_.data(), false);
+    qd::openTable(tbm, TableId::Customers, office_.data(), false);
+    qd::openTable(sldoc, TableId::Documents, office_.data(), false);
+    for (const char* number : {"1", "2"})
+        qd::addAnniversary({office_.data(), 2026}, slms, tbm, number, "가",
+                           {"2026.05.05", std::string(qd::kSolar), "생일", "", true});
+    const std::string folder = qd::documentFolder(qd::programLog(office_.prog()), office_.data());
+    touch(folder + "/가_계약서.pdf");
+    touch(folder + "/나_계약서.pdf");
+    qd::saveDocuments(sldoc, "1", {{"계약서", "가_계약서.pdf"}});
+    qd::saveDocuments(sldoc, "2", {{"계약서", "나_계약서.pdf"}});
+
+    GuestBook book(office_.data(), qd::programLog(office_.prog()));
+    ASSERT_TRUE(book.goNumber("1"));
+    EXPECT_EQ(book.documents(), 1);
+    const qd::DeleteReport r = book.deleteCurrent();
+    EXPECT_TRUE(r.complete()) << qd::deleteReportText(r);
+    EXPECT_TRUE(qd::listAnniversaries(slms, "1").empty());
+    EXPECT_EQ(qd::listAnniversaries(slms, "2").size(), 1u);
+    EXPECT_EQ(qd::documentCount(sldoc, "1"), 0);
+    EXPECT_EQ(qd::documentCount(sldoc, "2"), 1);
+    EXPECT_FALSE(fs::exists(folder + "/가_계약서.pdf"));
+    EXPECT_TRUE(fs::exists(folder + "/나_계약서.pdf"));
 }
 
 TEST_F(GuestBookTest, HistoryDeleteStopsAndReportsAtARecordItCannotDelete) {

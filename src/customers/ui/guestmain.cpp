@@ -2,7 +2,6 @@
 
 #include "calendar/ui/calendar_window.h"
 #include "controls/ui/txedit.h"
-#include "customers/anniversaries.h"
 #include "customers/companion.h"
 #include "customers/customer_table.h"
 #include "customers/guest_lists.h"
@@ -383,6 +382,9 @@ void TFormTSGuestMain::build() {
     connect(BitBtnDays, &QPushButton::clicked, this, [this, brief, extras] {
         runExtra([&] { openAnniversaries(this, extras, brief()); });
     });
+    connect(BitBtnDoc, &QPushButton::clicked, this, [this, brief, extras] {
+        runExtra([&] { openDocuments(this, extras, brief()); });
+    });
     connect(BitBtnTel, &QPushButton::clicked, this, [this] {
         if (shown_.SLM05.empty()) return;
         TFormSLTel w(place(), edit("SLM05")->text().toStdString(), "P", this);
@@ -412,19 +414,12 @@ void TFormTSGuestMain::build() {
 bool TFormTSGuestMain::start() {
     if (book_) return true;
     try {
-        book_ = std::make_unique<GuestBook>(ctx_.dataFolder);
+        book_ = std::make_unique<GuestBook>(ctx_.dataFolder, programLog(ctx_.programFolder));
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         return false;
     }
     const std::string plog = programLog(ctx_.programFolder);
-    book_->deleteExtras = [](const std::string& data, const std::string& number) {
-        store::Table slms;
-        openTable(slms, TableId::Anniversaries, data, false);
-        std::vector<std::string> problems;
-        deleteAllAnniversaries(data, slms, number, problems);
-        if (!problems.empty()) throw CustomerError(problems.front());
-    };
     settings_ = readGuestSettings(plog);
     int order = 1;
     try {
@@ -582,7 +577,7 @@ void TFormTSGuestMain::display() {
                                              : QStringLiteral("그림참조"));
     int docs = 0;
     try {
-        docs = c.SLM05.empty() ? 0 : documentCount(ctx_.dataFolder, c.SLM05);
+        docs = book_->documents();
     } catch (const std::exception&) {
     }
     BitBtnDoc->setText(docs > 0 ? QStringLiteral("문서있음") : QStringLiteral("문서파일"));
@@ -609,7 +604,7 @@ void TFormTSGuestMain::enableButtons() {
     set(BitBtnPartners, view && has && ctx_.hooks.showPartners,
         ctx_.hooks.showPartners ? nullptr : kNotBuilt);
     set(BitBtnSaup, false, "사업자등록증 창은 아직 없습니다.");
-    set(BitBtnDoc, false, "문서관리 창은 아직 없습니다.");
+    set(BitBtnDoc, view && has && rep);
     set(BitBtnTel, view && has);
     set(BitBtnSet, view && sup && ctx_.hooks.editSettings,
         ctx_.hooks.editSettings ? nullptr : kNotBuilt);
