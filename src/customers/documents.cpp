@@ -1,6 +1,7 @@
 #include "customers/documents.h"
 
 #include "customers/anniversaries.h"
+#include "customers/owned_record.h"
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -147,45 +148,15 @@ int saveDocuments(store::Table& sldoc, std::string_view customerNumber,
     std::vector<DocumentRow> kept;
     for (const DocumentRow& r : rows)
         if (!isBlank(r.file) && static_cast<int>(kept.size()) < kDocumentRows) kept.push_back(r);
-    int rec = 0;
-    bool tableLocked = false;
-    if (seekOwner(sldoc, key)) {
-        rec = sldoc.recNo();
-        sldoc.lock(rec);
-    } else {
-        // The first documents of a customer: one record even when two PCs
-        // save at once.
-        sldoc.lockTable();
-        tableLocked = true;
-        try {
-            if (seekOwner(sldoc, key)) {
-                rec = sldoc.recNo();
-                sldoc.lock(rec);
-            } else {
-                sldoc.appendBlank();
-                rec = sldoc.recNo();
-            }
-        } catch (...) {
-            if (rec) abandonLocked(sldoc, rec);
-            unlockTableQuietly(sldoc);
-            throw;
+    writeOwnedRecord(sldoc, [&] { return seekOwner(sldoc, key); }, [&] {
+        replaceCut(sldoc, "SLDOC01", key);
+        for (int n = 1; n <= kDocumentRows; ++n) {
+            const bool has = n <= static_cast<int>(kept.size());
+            replaceCut(sldoc, descField(n), has ? trim(kept[n - 1].description) : "");
+            replaceCut(sldoc, fileField(n), has ? trim(kept[n - 1].file) : "");
         }
-    }
-    try {
-        writeLocked(sldoc, rec, [&] {
-            replaceCut(sldoc, "SLDOC01", key);
-            for (int n = 1; n <= kDocumentRows; ++n) {
-                const bool has = n <= static_cast<int>(kept.size());
-                replaceCut(sldoc, descField(n), has ? trim(kept[n - 1].description) : "");
-                replaceCut(sldoc, fileField(n), has ? trim(kept[n - 1].file) : "");
-            }
-            sldoc.replaceInteger("SLDOC02", static_cast<long long>(kept.size()));
-        });
-    } catch (...) {
-        if (tableLocked) unlockTableQuietly(sldoc);
-        throw;
-    }
-    if (tableLocked) sldoc.unlockTable();
+        sldoc.replaceInteger("SLDOC02", static_cast<long long>(kept.size()));
+    });
     return static_cast<int>(kept.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include "customers/ui/days.h"
 #include "customers/ui/docs.h"
+#include "customers/ui/saup.h"
 #include "store/folders.h"
 
 namespace qd::customers::ui {
@@ -23,6 +24,12 @@ int openDocuments(QWidget* parent, const ExtrasPlace& place, const CustomerBrief
     if (!w.start()) return 0;
     w.exec();
     return w.documents();
+}
+
+void openBusinessRegistration(QWidget* parent, const ExtrasPlace& place,
+                              const CustomerBrief& customer) {
+    TFormSLSaup w(place, customer, parent);
+    if (w.start()) w.exec();
 }
 
 }  // namespace qd::customers::ui
