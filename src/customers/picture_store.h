@@ -1,0 +1,35 @@
+// The customer's picture file IMAGE/M<number>.OLE: what it holds and
+// writing a new one. New pictures are stored as PNG or JPEG bytes under that
+// name; an older file that is a compound file with an embedded object is
+// read for the picture inside it and never written over unless a new
+// picture is saved.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qd {
+
+struct StoredPicture {
+    enum class State { None, Picture, Unreadable };
+    State state = State::None;
+    std::string bytes;  // PNG, JPEG, BMP or GIF bytes when state is Picture
+    std::string path;   // the file, also when there is none yet
+};
+
+// The customer's picture. Throws CustomerError for a number that cannot be
+// part of a file name.
+StoredPicture readCustomerPicture(const std::string& dataFolder, std::string_view number);
+
+// Writes PNG or JPEG bytes as the customer's picture (the IMAGE folder is
+// made when missing; the file is replaced whole by a rename). Throws
+// std::invalid_argument for other bytes, std::runtime_error when the file
+// cannot be written (the old one is kept).
+void saveCustomerPicture(const std::string& dataFolder, std::string_view number,
+                         std::string_view bytes);
+
+// Removes the picture and its display setting; false when there was no file.
+// Throws std::runtime_error when the file is there but cannot be removed.
+bool removeCustomerPicture(const std::string& dataFolder, std::string_view number);
+
+}  // namespace qd
