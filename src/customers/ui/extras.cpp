@@ -2,8 +2,13 @@
 
 #include "customers/ui/days.h"
 #include "customers/ui/docs.h"
+#include "customers/ui/image.h"
 #include "customers/ui/saup.h"
 #include "store/folders.h"
+#include "store/text.h"
+#include "store/ui/messages.h"
+
+#include <QPointer>
 
 namespace qd::customers::ui {
 
@@ -30,6 +35,32 @@ void openBusinessRegistration(QWidget* parent, const ExtrasPlace& place,
                               const CustomerBrief& customer) {
     TFormSLSaup w(place, customer, parent);
     if (w.start()) w.exec();
+}
+
+void openPicture(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer) {
+    TFormSLImage w(place, parent);
+    if (w.showCustomer(customer)) w.exec();
+}
+
+TFormSLImage* showSharedPicture(const ExtrasPlace& place, const CustomerBrief& customer) {
+    static QPointer<TFormSLImage> shared;
+    if (!shared) {
+        shared = new TFormSLImage(place);
+        shared->setWindowFlag(Qt::WindowStaysOnTopHint);
+        shared->setModal(false);
+    } else if (shared->isVisible() && shared->hasNewPicture() &&
+               trim(shared->customer().number) != trim(customer.number) &&
+               qd::ui::ask(QString::fromStdString("바뀐 그림을 저장하겠습니까?\r\r" +
+                                                  trim(shared->customer().name)),
+                           shared)) {
+        shared->save();
+    }
+    const bool sameShown = shared->isVisible() && shared->hasNewPicture() &&
+                           trim(shared->customer().number) == trim(customer.number);
+    if (!sameShown && !shared->showCustomer(customer)) return nullptr;
+    shared->show();
+    shared->raise();
+    return shared;
 }
 
 }  // namespace qd::customers::ui

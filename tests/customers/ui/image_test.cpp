@@ -1,0 +1,176 @@
+#include "customers/ui/image.h"
+#include "customers/companion.h"
+#include "customers/picture_store.h"
+#include "store/folders.h"
+#include "support/cfb_builder.h"
+#include "support/office.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using qd::customers::ui::TFormSLImage;
+
+namespace {
+
+std::string readFile(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A picture with enough detail to fill many sectors.
+QImage picture(QColor colour, int w = 160, int h = 120) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    QPainter p(&img);
+    for (int i = 0; i < w; i += 7) p.drawLine(i, 0, w - i, h);
+    p.drawText(10, 20, QStringLiteral("가나다"));
+    p.end();
+    unsigned seed = 1;
+    for (int y = h / 2; y < h; ++y)
+        for (int x = 0; x < w; x += 2) img.setPixel(x, y, (seed = seed * 1103515245u + 12345u) >> 8);
+    return img;
+}
+std::string bytesOf(const QImage& img, const char* format) {
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return out.toStdString();
+}
+std::string le32(std::uint32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i) & 0xFF);
+    return b;
+}
+
+class ImageWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(office.data() + "IMAGE");
+        qd::customers::ui::setPictureEditor([this](const QString& p) {
+            edited = p;
+            return true;
+        });
+    }
+    void TearDown() override { qd::customers::ui::setPictureEditor(nullptr); }
+    std::unique_ptr<TFormSLImage> open(const std::string& number) {
+        auto w = std::make_unique<TFormSLImage>(qd::customers::ui::ExtrasPlace{office.prog(), office.data()});
+        qd::customers::ui::CustomerBrief c;
+        c.number = number;
+        c.name = "가나다";
+        c.address1 = "서울 중구";
+        c.address2 = "1층";
+        EXPECT_TRUE(w->showCustomer(c));
+        w->show();
+        return w;
+    }
+    std::string file(const std::string& number) const { return office.data() + "IMAGE/M" + number + ".OLE"; }
+    qdtest::Office office;
+    QString edited;
+};
+
+TEST_F(ImageWindow, anOlderObjectFileIsShownFromItsFragmentedStreamAndKeptWhenSaved) {
+    const std::string png = bytesOf(picture(Qt::yellow), "PNG");
+    ASSERT_GT(png.size(), 4096u);
+    qdtest::CfbBuilder b;
+    b.add("\x01" "CompObj", std::string(80, 'c'));
+    b.add("\x01" "Ole10Native", le32(static_cast<std::uint32_t>(png.size())) + png);
+    b.add("Other", std::string(5000, 'o'));
+    const std::string old = b.build();
+    std::ofstream(file("8"), std::ios::binary) << old;
+    auto w = open("8");
+    EXPECT_EQ(w->LabelName->text(), QStringLiteral("가나다 ( 8 )"));
+    EXPECT_EQ(w->LabelAddress->text(), QStringLiteral("서울 중구 1층"));
+    ASSERT_FALSE(w->OleContainer->pixmap().isNull());
+    EXPECT_TRUE(w->LabelCannotShow->isHidden());
+    EXPECT_TRUE(w->CheckBoxFit->isChecked());
+    w->grab().save("/tmp/cust2_image_old.png");
+    w->CheckBoxFit->setChecked(false);
+    EXPECT_EQ(w->OleContainer->pixmap().size(), QSize(160, 120));
+    QTest::keyClick(w.get(), Qt::Key_F12);
+    EXPECT_EQ(readFile(file("8")), old);
+    EXPECT_EQ(qd::pictureStat(office.data(), "8"), 'C');
+}
+
+TEST_F(ImageWindow, aFileThatCannotBeShownSaysSoAndOnlyAChosenPictureReplacesIt) {
+    qdtest::CfbBuilder b;
+    b.add("CONTENTS", std::string(300, 'x'));
+    const std::string old = b.build();
+    std::ofstream(file("9"), std::ios::binary) << old;
+    {
+        auto w = open("9");
+        EXPECT_FALSE(w->LabelCannotShow->isHidden());
+        w->grab().save("/tmp/cust2_image_cannot.png");
+        QTest::keyClick(w.get(), Qt::Key_F12);
+        EXPECT_EQ(readFile(file("9")), old);
+    }
+    {
+        // Bytes that are no picture change nothing.
+        auto w = open("9");
+        EXPECT_FALSE(w->takePicture(QByteArray("no picture")));
+        EXPECT_FALSE(w->hasNewPicture());
+        // A chosen BMP is stored as PNG.
+        ASSERT_TRUE(w->takePicture(QByteArray::fromStdString(bytesOf(picture(Qt::green), "BMP"))));
+        EXPECT_TRUE(w->LabelCannotShow->isHidden());
+        EXPECT_TRUE(w->save());
+    }
+    const auto stored = qd::readCustomerPicture(office.data(), "9");
+    EXPECT_EQ(stored.bytes.substr(1, 3), "PNG");
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(stored.bytes)).size(), QSize(160, 120));
+}
+
+TEST_F(ImageWindow, withoutAPictureNothingIsWrittenAndAPastedOneIsStored) {
+    {
+        auto w = open("10");
+        EXPECT_TRUE(w->OleContainer->pixmap().isNull());
+        EXPECT_TRUE(w->LabelCannotShow->isHidden());
+        EXPECT_TRUE(w->save());
+        EXPECT_FALSE(std::filesystem::exists(file("10")));
+        QApplication::clipboard()->setImage(picture(Qt::cyan, 90, 60));
+        QTest::keyClick(w.get(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(w->hasNewPicture());
+        // Cancelling drops it.
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        EXPECT_FALSE(std::filesystem::exists(file("10")));
+    }
+    auto w = open("10");
+    w->paste();
+    EXPECT_TRUE(w->save());
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(readFile(file("10")))).size(), QSize(90, 60));
+}
+
+TEST_F(ImageWindow, theEditorsSavedCopyComesBackAndIsStored) {
+    const std::string jpeg = bytesOf(picture(Qt::red), "JPG");
+    qd::saveCustomerPicture(office.data(), "11", jpeg);
+    auto w = open("11");
+    QTest::keyClick(w.get(), Qt::Key_F8);
+    ASSERT_FALSE(edited.isEmpty());
+    EXPECT_EQ(edited, w->editCopy());
+    EXPECT_EQ(QImage(edited).size(), QSize(160, 120));
+    EXPECT_FALSE(w->hasNewPicture());
+    // The editor writes a new file and renames it over the copy.
+    const QString tmp = edited + ".new";
+    ASSERT_TRUE(picture(Qt::blue, 200, 100).save(tmp, "PNG"));
+    ASSERT_EQ(std::rename(tmp.toLocal8Bit().constData(), edited.toLocal8Bit().constData()), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w->hasNewPicture(), 5000);
+    EXPECT_EQ(w->OleContainer->pixmap().isNull(), false);
+    w->grab().save("/tmp/cust2_image_edited.png");
+    QTest::keyClick(w.get(), Qt::Key_F12);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(readFile(file("11")))).size(), QSize(200, 100));
+    EXPECT_FALSE(QFile::exists(edited));  // the copy goes with the window's close
+}
+
+}  // namespace
