@@ -527,6 +527,23 @@ int main(int argc, char** argv) {
         fs::remove_all(dir);
         return 0;
     }
+    // "op=grow [n=N]": the bulk growing alone (random order), for profiling it.
+    if (argc > 1 && std::string(argv[1]) == "op=grow") {
+        const int n = argc > 2 && std::string(argv[2]).rfind("n=", 0) == 0 ? std::atoi(argv[2] + 2) : 100000;
+        std::mt19937 rng(12345);
+        std::vector<Made> made;
+        for (int i = 0; i < n; ++i) made.push_back(makeCustomer(rng));
+        std::vector<std::size_t> order(made.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), rng);
+        const std::string data = makeOffice(dir, "grow");
+        long syncs = gSyncs;
+        double s = seconds([&] { grow(data, made, order, false); });
+        line("op=grow n=%d shape=grown_random bulk_s=%.1f us_per_customer=%.1f syncs=%ld", n, s, s * 1e6 / n,
+             gSyncs - syncs);
+        fs::remove_all(dir);
+        return 0;
+    }
     const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::mt19937 rng(12345);
     std::vector<Made> made;

@@ -3,6 +3,7 @@
 #include "store/codec.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -62,19 +63,28 @@ std::uint32_t innerChild(const std::string& pg, int e, int i) {
 }  // namespace
 
 std::uint32_t crc32(const void* data, std::size_t n) {
-    static std::uint32_t table[256];
-    static bool ready = [] {
+    // CRC-32 (the zip polynomial), eight bytes a step: every commit checks
+    // the pages it wrote and the header.
+    static const auto tables = [] {
+        std::array<std::array<std::uint32_t, 256>, 8> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            t[0][i] = c;
         }
-        return true;
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (std::size_t s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+        return t;
     }();
-    (void)ready;
     std::uint32_t c = 0xFFFFFFFFu;
     const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t lo = c ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                      std::uint32_t(p[3]) << 24);
+        c = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
+            tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
+    }
+    for (; n > 0; --n, ++p) c = tables[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -236,6 +246,9 @@ void Index::trimCache() {
     // transaction changed stay until it ends.
     const std::size_t limit = gCacheLimit;
     if (cache_.size() * kPageSize <= limit) return;
+    // Pages a long transaction changed may fill the bound alone: a pass
+    // through the cache is made only when it frees a good part of it.
+    if ((cache_.size() - std::min(cache_.size(), dirty_.size())) * kPageSize < limit / 4) return;
     for (int pass = 0; pass < 2 && cache_.size() * kPageSize > limit / 2; ++pass)
         for (auto it = cache_.begin(); it != cache_.end();) {
             if (!dirty_.count(it->first) && (pass == 1 || static_cast<std::uint8_t>(it->second[0]) == kLeaf))
@@ -844,13 +857,29 @@ void Index::begin(int timeoutMs) {
 void Index::end() {
     if (!inTx_ || held_) return;
     try {
-        for (std::uint32_t id : dirty_) {
-            const std::string& pg = cache_[id];
-            file_.writeAt(static_cast<std::uint64_t>(id) * kPageSize, pg.data(), kPageSize);
-            std::uint32_t crc = crc32(pg.data(), kPageSize);
+        // In file order, neighbouring pages in one write (a bulk transaction
+        // changes thousands); the header lists the last ones written.
+        std::vector<std::uint32_t> ids(dirty_.begin(), dirty_.end());
+        std::sort(ids.begin(), ids.end());
+        std::string run;
+        for (std::size_t i = 0; i < ids.size();) {
+            std::size_t j = i + 1;
+            while (j < ids.size() && ids[j] == ids[j - 1] + 1 && j - i < 256) ++j;
+            if (j - i == 1) {
+                file_.writeAt(static_cast<std::uint64_t>(ids[i]) * kPageSize, cache_[ids[i]].data(), kPageSize);
+            } else {
+                run.clear();
+                for (std::size_t k = i; k < j; ++k) run += cache_[ids[k]];
+                file_.writeAt(static_cast<std::uint64_t>(ids[i]) * kPageSize, run.data(), run.size());
+            }
+            i = j;
+        }
+        const std::size_t from = ids.size() > kRecentMax ? ids.size() - kRecentMax : 0;
+        for (std::size_t i = from; i < ids.size(); ++i) {
+            const std::uint32_t id = ids[i];
             auto same = std::find_if(recent_.begin(), recent_.end(), [&](const auto& r) { return r.first == id; });
             if (same != recent_.end()) recent_.erase(same);
-            recent_.insert(recent_.begin(), {id, crc});
+            recent_.insert(recent_.begin(), {id, crc32(cache_[id].data(), kPageSize)});
         }
         if (recent_.size() > kRecentMax) recent_.resize(kRecentMax);
         cacheGen_ += 1;
@@ -902,15 +931,17 @@ void Index::insertIn(int tag, const std::string& entry) {
     int pos = leafLowerBound(leaf, e, count, entry);
     if (pos < count && std::memcmp(leaf.data() + kPageHeader + pos * e, entry.data(), static_cast<std::size_t>(e)) == 0)
         return;
-    // Insert into the leaf (a buffer one entry larger for the moment).
+    if (count < leafCap(e)) {  // room in the leaf: the entries after pos move up one
+        char* at = leaf.data() + kPageHeader + pos * e;
+        std::memmove(at + e, at, static_cast<std::size_t>((count - pos) * e));
+        std::memcpy(at, entry.data(), static_cast<std::size_t>(e));
+        put16(leaf.data() + 2, static_cast<std::uint16_t>(count + 1));
+        return;
+    }
+    // A full leaf (a buffer one entry larger for the moment).
     std::string body(leaf.data() + kPageHeader, static_cast<std::size_t>(count * e));
     body.insert(static_cast<std::size_t>(pos * e), entry);
     ++count;
-    if (count <= leafCap(e)) {
-        std::memcpy(leaf.data() + kPageHeader, body.data(), body.size());
-        put16(leaf.data() + 2, static_cast<std::uint16_t>(count));
-        return;
-    }
     // Split: the upper half goes to a new right sibling.
     int leftCount = count / 2;
     std::uint32_t rightId = allocPage();

@@ -185,6 +185,10 @@ struct Table::Impl {
 
     // Records read ahead during one sequential sweep.
     std::string chunk;
+    // The runs of sweepRecords(), kept between sweeps: a list that sweeps on
+    // every tick reads into memory it already has instead of fresh pages.
+    std::string sweepBuf;
+    bool sweeping = false;
     std::uint32_t chunkFirst = 0, chunkCount = 0, chunkRun = 1;
 
     // ---- basics ----
@@ -631,6 +635,7 @@ struct Table::Impl {
         filterSuspended = false;
         unsynced = false;
         chunkCount = 0;
+        sweepBuf = std::string();
     }
 };
 
@@ -1423,12 +1428,20 @@ void Table::sweepRecords(const std::function<bool(int, const char*)>& fn) {
     x.catchUpFilter();
     const std::uint32_t n = x.readCount();
     const std::uint32_t run = std::max<std::uint32_t>(kChunkRecords, (1u << 20) / x.recLen);
-    std::string chunk;
+    std::string local;  // a sweep started from inside another one reads into its own runs
+    std::string& chunk = x.sweeping ? local : x.sweepBuf;
+    struct Sweeping {
+        bool& on;
+        bool was;
+        ~Sweeping() { on = was; }
+    } sweeping{x.sweeping, x.sweeping};
+    x.sweeping = true;
     bool more = true;
     for (std::uint32_t first = 1; more && first <= n; first += run) {
         const std::uint32_t want = std::min(run, n - first + 1);
-        chunk.resize(static_cast<std::size_t>(want) * x.recLen);
-        const std::uint32_t got = static_cast<std::uint32_t>(x.dbf.readAt(x.recOffset(first), chunk.data(), chunk.size()) / x.recLen);
+        const std::size_t bytes = static_cast<std::size_t>(want) * x.recLen;
+        if (chunk.size() < bytes) chunk.resize(bytes);
+        const std::uint32_t got = static_cast<std::uint32_t>(x.dbf.readAt(x.recOffset(first), chunk.data(), bytes) / x.recLen);
         for (std::uint32_t k = 0; more && k < got; ++k) {
             const char* rec = chunk.data() + static_cast<std::size_t>(k) * x.recLen;
             const std::uint32_t r = first + k;

@@ -1,6 +1,7 @@
 // Damaged index pages, power cuts, failed writes, lost memo files: what a
 // table must survive without losing or mixing up committed records and
 // without ending the program.
+#include "store/engine_index.h"
 #include "store/record_writes.h"
 #include "store/table.h"
 
@@ -814,4 +815,29 @@ TEST(EngineWrites, RecordsBeyondTheHeaderCountAreReportedAndNeverOverwritten) {
     t.go(4);
     EXPECT_TRUE(t.deleted());
     EXPECT_TRUE(t.verify().empty()) << ::testing::PrintToString(t.verify());
+}
+
+// The checksums the index header keeps of pages and of itself are CRC-32 of
+// the zip format: known values, and every length and alignment agrees with
+// the bit-by-bit definition (index files written before stay readable).
+TEST(EngineChecksum, PageChecksumIsTheZipCrc32) {
+    using qd::store::engine::crc32;
+    EXPECT_EQ(crc32("", 0), 0u);
+    EXPECT_EQ(crc32("a", 1), 0xE8B7BE43u);
+    EXPECT_EQ(crc32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(crc32("The quick brown fox jumps over the lazy dog", 43), 0x414FA339u);
+    auto bitwise = [](const unsigned char* p, std::size_t n) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    std::vector<unsigned char> page(4096 + 8);
+    for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<unsigned char>(i * 131 + (i >> 7));
+    for (std::size_t offset = 0; offset < 8; ++offset)
+        for (std::size_t n : {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(9), std::size_t(63),
+                              std::size_t(4096)})
+            EXPECT_EQ(crc32(page.data() + offset, n), bitwise(page.data() + offset, n)) << offset << " " << n;
 }
