@@ -233,15 +233,16 @@ bool copyDocument(const std::string& folder, const std::string& sourcePath, std:
     return true;
 }
 
-int deleteDocuments(store::Table& sldoc, const std::string& folder, std::string_view customerNumber,
-                    std::vector<std::string>& problems) {
+DocumentsDeleted deleteDocuments(store::Table& sldoc, const std::string& folder,
+                                 std::string_view customerNumber, std::vector<std::string>& problems) {
+    DocumentsDeleted out;
     const std::string key = anniversaryOwnerKey(customerNumber);
-    if (!seekOwner(sldoc, key)) return 0;
+    if (!seekOwner(sldoc, key)) return out;
     const int rec = sldoc.recNo();
     sldoc.lock(rec);
     if (sldoc.deleted() || sldoc.getString("SLDOC01") != key) {
         unlockQuietly(sldoc, rec);
-        return 0;
+        return out;
     }
     std::vector<std::string> files;
     for (int n = 1; n <= kDocumentRows; ++n) {
@@ -249,15 +250,15 @@ int deleteDocuments(store::Table& sldoc, const std::string& folder, std::string_
         if (!f.empty()) files.push_back(f);
     }
     writeLocked(sldoc, rec, [&] { sldoc.deleteRecord(); });
+    out.record = true;
     const std::vector<std::string> others = namesOfOthers(sldoc, key);
-    int removed = 0;
     for (const std::string& f : files) {
         if (named(others, f) || !documentExists(folder, f)) continue;
         std::error_code ec;
-        if (fs::remove(documentPath(folder, f), ec)) ++removed;
+        if (fs::remove(documentPath(folder, f), ec)) ++out.files;
         else problems.push_back("문서 파일을 지울 수 없습니다: " + documentPath(folder, f));
     }
-    return removed;
+    return out;
 }
 
 }  // namespace qd

@@ -84,9 +84,12 @@ bool copyDocument(const std::string& folder, const std::string& sourcePath, std:
                   bool overwrite);
 
 // Deletes the customer's record and the files it names that no other
-// customer's record names; the number of files removed. Files that cannot be
-// removed are listed in problems.
-int deleteDocuments(store::Table& sldoc, const std::string& folder, std::string_view customerNumber,
-                    std::vector<std::string>& problems);
+// customer's record names. Files that cannot be removed are listed in problems.
+struct DocumentsDeleted {
+    bool record = false;
+    int files = 0;
+};
+DocumentsDeleted deleteDocuments(store::Table& sldoc, const std::string& folder,
+                                 std::string_view customerNumber, std::vector<std::string>& problems);
 
 }  // namespace qd

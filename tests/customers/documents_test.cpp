@@ -148,7 +148,10 @@ TEST_F(Documents, deletingACustomersDocumentsKeepsFilesOthersStillName) {
     qd::saveDocuments(sldoc, "1", rows({{1, {"", "가_a.hwp"}}, {2, {"", "공유.hwp"}}, {3, {"", "없음.hwp"}}}));
     qd::saveDocuments(sldoc, "2", rows({{1, {"", "공유.hwp"}}}));
     std::vector<std::string> problems;
-    EXPECT_EQ(qd::deleteDocuments(sldoc, folder, "1", problems), 1);
+    const qd::DocumentsDeleted d = qd::deleteDocuments(sldoc, folder, "1", problems);
+    EXPECT_TRUE(d.record);
+    EXPECT_EQ(d.files, 1);
+    EXPECT_FALSE(qd::deleteDocuments(sldoc, folder, "1", problems).record);
     EXPECT_TRUE(problems.empty());
     EXPECT_FALSE(fs::exists(folder + "/가_a.hwp"));
     EXPECT_TRUE(fs::exists(folder + "/공유.hwp"));
