@@ -120,6 +120,57 @@ quickdesk
   .MEMO
 ==============================================================================
 )TPL"},
+    // Labels: the plain A4 label, the receipt printer's label and its caller
+    // layout (label types 01, 07 and 08).
+    {"TSPRT#L1.TXT",
+     R"TPL(==================== 영 수 증 ( 배 달 라 벨 ) ====================
+ 접수번호 : .TSD00        접수일자 : .DATE      접수시간 : .TSD03
+-----------------------------------------------------------------
+ 고 객 명 : .SLM01                    부서 : .SLM24
+ 연 락 처 : .TELE
+ 출 발 지 : .TSD11
+            .TSD12
+ 출발전화 : .TSD13
+ 도 착 지 : .TSD21
+            .TSD22
+ 도착전화 : .TSD23
+ 배달내용 : .TSD04_1
+            .TSD04_2
+ 배 달 자 : .TSD05          휴대폰 : .TSD35
+ 운    임 : .TSD10 원
+-----------------------------------------------------------------
+.MEMO
+.TMEM-01
+.TMEM-02
+.TMEM-03
+.EOF)TPL"},
+    {"TSPRT#L7.TXT",
+     R"TPL(.R2C2  배달라벨.R1C1
+접수 .TSD00  .TSD03
+------------------------------------------
+고객 .SLM01
+전화 .TELE
+출발 .TSD11
+     .TSD12
+도착 .TSD21
+     .TSD22
+내용 .TSD04_1
+     .TSD04_2
+.R2C1운임 .TSD10 원.R1C1
+------------------------------------------
+.MEMO
+.TMEM-01
+.TMEM-02
+.EOF)TPL"},
+    {"TSPRT#L8.TXT",
+     R"TPL(.R2C2  전화 수신.R1C1
+일시 .YYYYMMDD .TSD03
+전화 .SLM34
+고객 .SLM01  .SLM24
+주소 .SLM32
+     .SLM33
+위치 .TBM21
+.EOF)TPL"},
     };
     return list;
 }

@@ -4,6 +4,7 @@
 #include "orders/dayfile.h"
 #include "orders/settings.h"
 #include "print/catalogue.h"
+#include "print/receipt_printers.h"
 #include "print/templates.h"
 #include "print/ui/pagesetup.h"
 #include "print/ui/serial_printer.h"

@@ -7,12 +7,6 @@
 
 namespace qd::print::ui {
 
-int receiptBaud(const std::string& text) {
-    for (int b : {1200, 2400, 4800, 9600, 14400, 19200, 38400})
-        if (text == std::to_string(b)) return b;
-    return 9600;
-}
-
 SerialPrinterSink::SerialPrinterSink(std::string programLog, std::string comName, int baud,
                                      int timeoutMs)
     : programLog_(std::move(programLog)), com_(std::move(comName)), baud_(baud), timeoutMs_(timeoutMs) {}

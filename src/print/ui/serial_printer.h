@@ -13,9 +13,6 @@ class QSerialPort;
 
 namespace qd::print::ui {
 
-// The speeds a receipt printer may have; anything else is 9600.
-int receiptBaud(const std::string& text);
-
 class SerialPrinterSink : public PrinterSink {
 public:
     SerialPrinterSink(std::string programLog, std::string comName, int baud,

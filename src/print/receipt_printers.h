@@ -1,0 +1,36 @@
+// The two serial receipt printers of the order settings (TSTYPE.INI [SET]
+// TSS_P1Name/Port/Baud, TSS_P2...): a printer placed by the telephone and
+// one at the dispatch desk. Their ports default to COM4 and COM5, clear of
+// the caller-ID units, and a printer is never sent bytes on a port a
+// caller-ID unit uses (SLCALLER.INI CIDP1 ... CIDP5): receipt commands
+// would reach the unit instead.
+#pragma once
+
+#include "orders/settings.h"
+
+#include <array>
+#include <string>
+
+namespace qd::print {
+
+struct ReceiptPrinter {
+    int number = 1;  // 1 or 2
+    std::string name = "SRP350";
+    std::string port;  // "COM4"
+    int baud = 9600;
+};
+
+// The speeds a receipt printer may have; anything else is 9600.
+int receiptBaud(const std::string& text);
+
+// Printer 1 and 2 as set, with the defaults for blank values.
+std::array<ReceiptPrinter, 2> receiptPrinters(const TTSSet& set);
+
+// Why a printer cannot use its port ("" when it can): not a COM name, or a
+// port a caller-ID unit uses (unitPorts: COM1 ... COM5 in use).
+std::string portRefusal(const ReceiptPrinter& p, const std::array<bool, 5>& unitPorts);
+// The caller-ID units' ports in use on this PC (none when SLCALLER.INI
+// cannot be read).
+std::array<bool, 5> unitPortsInUse(const std::string& programFolder);
+
+}  // namespace qd::print
