@@ -109,6 +109,24 @@ private:
     std::string problems_;
 };
 
+// Whether the notes of a solar day hold the line whole.
+bool dayHasLine(const std::string& dataFolder, const std::string& day, const std::string& line) {
+    store::Table t;
+    openDayNotes(t, dataFolder, false, dateYear(day));
+    if (!t.seekExact(day)) return false;
+    const std::string memo = t.getMemo("MEMO1");
+    std::size_t at = 0;
+    while (at <= memo.size()) {
+        std::size_t end = memo.find('\n', at);
+        if (end == std::string::npos) end = memo.size();
+        std::string_view l(memo.data() + at, end - at);
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        if (l == line) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 // The year whose day holds the copy of a yearly entry of another year: the
 // year the record was last saved in (its SLDM05); 0 when it has none.
 int copyYear(const Stored& s) {
@@ -321,6 +339,36 @@ int deleteAllAnniversaries(const std::string& dataFolder, store::Table& slms,
         ++n;
     }
     return n;
+}
+
+int renameAnniversaryLines(const std::string& dataFolder, store::Table& slms,
+                           std::string_view customerNumber, std::string_view nameBefore,
+                           std::vector<std::string>& problems) {
+    int moved = 0;
+    for (const Anniversary& a : listAnniversaries(slms, customerNumber)) {
+        if (trim(a.name) == trim(nameBefore)) continue;
+        Stored s;
+        s.entry = a.entry;
+        s.name = a.name;
+        s.solarThis = a.solarThis;
+        const std::string from = dayNoteLine(a.entry.content, a.entry.note, nameBefore);
+        const std::string to = dayNoteLine(a.entry.content, a.entry.note, a.name);
+        std::vector<std::string> days = {a.entry.date};
+        if (const int y = copyYear(s)) days.push_back(std::to_string(y) + "." + monthDay(a.entry.date));
+        for (const std::string& d : days) {
+            const std::string day = dayNoteDate(d, a.entry.calendar);
+            if (day.empty()) continue;
+            try {
+                if (!dayHasLine(dataFolder, day, from)) continue;
+                removeDayNoteLine(dataFolder, day, from);
+                addDayNoteLine(dataFolder, day, to, lunarOfSolar);
+                ++moved;
+            } catch (const std::exception& e) {
+                problems.push_back(e.what());
+            }
+        }
+    }
+    return moved;
 }
 
 std::vector<std::string> anniversaryPhrases(const std::string& dataFolder) {

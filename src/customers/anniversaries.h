@@ -132,6 +132,15 @@ AnniversaryOutcome deleteAnniversary(const AnniversaryPlace& place, store::Table
 int deleteAllAnniversaries(const std::string& dataFolder, store::Table& slms,
                            std::string_view customerNumber, std::vector<std::string>& problems);
 
+// After the customer's name changed in its anniversary records (SLMS06, the
+// customer window's member update), moves their day-note lines from the old
+// name to the stored one, where a line of the old name is there (on the
+// entry's day and on the day of its yearly copy). The number of lines moved.
+// Day-note failures are collected in problems.
+int renameAnniversaryLines(const std::string& dataFolder, store::Table& slms,
+                           std::string_view customerNumber, std::string_view nameBefore,
+                           std::vector<std::string>& problems);
+
 // The phrases offered for the content (column SLMS04 of SLWITH.DBF), in
 // record order, blank rows left out. Empty when the table or column is missing.
 std::vector<std::string> anniversaryPhrases(const std::string& dataFolder);

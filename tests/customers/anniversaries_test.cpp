@@ -174,6 +174,31 @@ TEST_F(Anniversaries, anotherPcsDeleteOrAnotherCustomersRecordIsNeverChangedHere
     ASSERT_EQ(qd::listAnniversaries(slms, "78").size(), 1u);
 }
 
+TEST_F(Anniversaries, aRenamedCustomersLinesFollowTheNameSoTheyCanStillBeRemoved) {
+    const auto a = qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"1970.05.03", "양", "생일", "", true});
+    qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"1999.01.02", "양", "개업", "", false});
+    // The customer window's member update writes the new name into the records.
+    for (const auto& x : qd::listAnniversaries(slms, "77")) {
+        slms.go(x.recNo);
+        slms.lock(x.recNo);
+        slms.replace("SLMS06", "라마");
+        slms.unlock(x.recNo);
+    }
+    slms.commit();
+    std::vector<std::string> problems;
+    EXPECT_EQ(qd::renameAnniversaryLines(office.data(), slms, "77", "가나다", problems), 3);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(day("1970.05.03"), "(생일)라마");
+    EXPECT_EQ(day("2015.05.03"), "(생일)라마");
+    EXPECT_EQ(day("1999.01.02"), "(개업)라마");
+    // Nothing more to move; a day without the old line gets nothing.
+    EXPECT_EQ(qd::renameAnniversaryLines(office.data(), slms, "77", "가나다", problems), 0);
+    EXPECT_EQ(day("1999.01.02"), "(개업)라마");
+    qd::deleteAnniversary(in(2016), slms, a.recNo, "77");
+    EXPECT_EQ(day("1970.05.03"), "-");
+    EXPECT_EQ(day("2015.05.03"), "-");
+}
+
 TEST_F(Anniversaries, deletingAllOfACustomersEntriesTakesTheirLinesToo) {
     qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"1970.05.03", "양", "생일", "", true});
     qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"2000.10.10", "양", "결혼", "", false});
