@@ -182,6 +182,7 @@ struct Table::Impl {
     std::set<std::uint32_t> locks;
     bool tableLocked = false;
     bool bulk = false;  // beginBulk() .. endBulk()
+    bool bulkIndexUnsynced = false;  // batches committed whose index pages endBulk() syncs
 
     // Records read ahead during one sequential sweep.
     std::string chunk;
@@ -631,6 +632,7 @@ struct Table::Impl {
         locks.clear();
         tableLocked = false;
         bulk = false;
+        bulkIndexUnsynced = false;
         showDeleted = false;
         filterSuspended = false;
         unsynced = false;
@@ -1123,7 +1125,7 @@ void Table::close() {
     try {
         x.flush();
         if (x.index.held()) x.index.release();
-        if (x.level == CommitLevel::Full && x.unsynced) x.syncAll();
+        if (x.level == CommitLevel::Full && (x.unsynced || x.bulkIndexUnsynced)) x.syncAll();
     } catch (...) {
         err = std::current_exception();
     }
@@ -1848,9 +1850,18 @@ void Table::bulkCommit() {
     if (!x.bulk) return commit();
     x.flush();
     if (x.index.held()) x.index.release();  // others may take the index lock between two batches
-    x.bulk = false;
-    commit();
-    x.bulk = true;
+    if (x.level != CommitLevel::Full || !x.unsynced) return;
+    // The records and memo texts reach the disk. The index pages are written
+    // for other handles but synced only by endBulk(): until then the index
+    // header on disk keeps the pending mark this handle holds the lock of
+    // (each header written meanwhile carries it too), so a power cut in
+    // between makes the next open rebuild the index from the records and
+    // costs no record. A batch would otherwise sync every leaf it touched.
+    x.dbf.sync();
+    if (x.memo.isOpen() && x.memoUnsynced) x.memo.sync();
+    x.memoUnsynced = false;
+    x.unsynced = false;
+    x.bulkIndexUnsynced = x.index.isOpen();
 }
 
 void Table::endBulk() {
@@ -1860,6 +1871,8 @@ void Table::endBulk() {
     x.flush();
     if (x.index.held()) x.index.release();
     x.bulk = false;
+    if (x.bulkIndexUnsynced) x.unsynced = true;  // the index pages of the batches still go to the disk
+    x.bulkIndexUnsynced = false;
     commit();
     unlockTable();
 }
