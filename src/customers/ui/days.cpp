@@ -7,6 +7,7 @@
 #include "store/rights.h"
 #include "store/text.h"
 #include "store/ui/buttons.h"
+#include "store/ui/gridlayout.h"
 #include "store/ui/messages.h"
 #include "store/ui/windowplace.h"
 #include "store/winsettings.h"
@@ -119,16 +120,23 @@ TFormSLDays::TFormSLDays(const ExtrasPlace& place, const CustomerBrief& customer
 
     DBGrid = new QTableWidget(0, 7, this);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setHorizontalHeaderLabels({QStringLiteral("기념일자"), QStringLiteral("음"),
-                                       QStringLiteral("기념내용"), QStringLiteral("참고사항"),
-                                       QStringLiteral("연중"), QStringLiteral("양력일자"),
-                                       QStringLiteral("음력일자")});
+    const char* fields[] = {"SLMS02", "SLMS03", "SLMS04", "SLMS08", "SLMS05", "SLDM05", "SLDM06"};
+    const QString titles[] = {QStringLiteral("기념일자"), QStringLiteral("음"),
+                              QStringLiteral("기념내용"), QStringLiteral("참고사항"),
+                              QStringLiteral("연중"),     QStringLiteral("양력일자"),
+                              QStringLiteral("음력일자")};
+    for (int i = 0; i < 7; ++i) {
+        auto* h = new QTableWidgetItem(titles[i]);
+        h->setData(qd::ui::FieldNameRole, QString::fromLatin1(fields[i]));
+        DBGrid->setHorizontalHeaderItem(i, h);
+    }
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid->verticalHeader()->hide();
     const int widths[] = {80, 30, 130, 110, 40, 80, 80};
     for (int i = 0; i < 7; ++i) DBGrid->setColumnWidth(i, widths[i]);
+    qd::ui::addGridMenu(DBGrid, programLog_, "SLDays");
     lay->addWidget(DBGrid, 1);
     LabelCount = new QLabel(this);
     LabelCount->setObjectName(QStringLiteral("LabelCount"));
@@ -214,6 +222,7 @@ bool TFormSLDays::start() {
     }
     qd::ui::applyWindowColour(this, programLog_);
     qd::ui::restoreWindowPosition(this, programLog_, "SLDays", 180, 190, false);
+    qd::ui::applyGridLayout(DBGrid, programLog_, "SLDays");
     reload();
     setMode(Mode::View);
     return true;
@@ -415,6 +424,7 @@ void TFormSLDays::done(int r) {
     if (mode_ != Mode::View) setMode(Mode::View);
     writeOption(programLog_, "SLDays", "DataA", CheckBoxOnce->isChecked() ? "D" : "Y");
     qd::ui::saveWindowPosition(this, programLog_, "SLDays");
+    qd::ui::saveGridLayout(DBGrid, programLog_, "SLDays");
     slms_.close();
     tbm_.close();
     QDialog::done(r);

@@ -57,7 +57,10 @@ TFormSLImage* showSharedPicture(const ExtrasPlace& place, const CustomerBrief& c
     }
     const bool sameShown = shared->isVisible() && shared->hasNewPicture() &&
                            trim(shared->customer().number) == trim(customer.number);
-    if (!sameShown && !shared->showCustomer(customer)) return nullptr;
+    if (!sameShown) {
+        shared->setPlace(place);
+        if (!shared->showCustomer(customer)) return nullptr;
+    }
     shared->show();
     shared->raise();
     return shared;

@@ -112,6 +112,11 @@ TFormSLImage::TFormSLImage(const ExtrasPlace& place, QWidget* parent)
 
 TFormSLImage::~TFormSLImage() { dropEditCopy(); }
 
+void TFormSLImage::setPlace(const ExtrasPlace& place) {
+    place_ = resolvedPlace(place);
+    programLog_ = programLog(place_.programFolder);
+}
+
 bool TFormSLImage::showCustomer(const CustomerBrief& customer) {
     dropEditCopy();
     pending_.reset();

@@ -33,6 +33,9 @@ public:
     explicit TFormSLImage(const ExtrasPlace& place, QWidget* parent = nullptr);
     ~TFormSLImage() override;
 
+    // The folders to work in (the shared window takes its caller's each time).
+    void setPlace(const ExtrasPlace& place);
+
     // Shows the customer's picture. False when the customer number cannot
     // name a file (the operator was told).
     bool showCustomer(const CustomerBrief& customer);

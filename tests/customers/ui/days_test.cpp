@@ -1,6 +1,10 @@
 #include "customers/ui/days.h"
 #include "controls/ui/txedit.h"
 #include "store/daynotes.h"
+#include "store/folders.h"
+#include "store/ini.h"
+#include "store/rights.h"
+#include "store/winsettings.h"
 #include "store/openers.h"
 #include "store/table.h"
 #include "support/modal.h"
@@ -134,6 +138,28 @@ TEST_F(DaysWindow, enterOnABlankCalendarOpensTheKindPick) {
     });
     QTest::keyClick(w->xEditSLMS03, Qt::Key_Return);
     EXPECT_EQ(w->xEditSLMS03->text(), QStringLiteral("음"));
+}
+
+TEST_F(DaysWindow, theButtonsFollowTheOperatorsRightsAndTheGridKeepsItsLayout) {
+    {
+        auto w = open();
+        w->DBGrid->setColumnWidth(2, 211);
+        w->reject();
+    }
+    // Passwords on, rights of this PC: no adding, no deleting.
+    qd::ini::writeValue(qd::settingsFile(qd::dataLog(office.data()), "SLUSER.INI"), "PASS", "PassNoUse", "N");
+    qd::writeOption(qd::programLog(office.prog()), "PASS", "ADD", "N");
+    qd::writeOption(qd::programLog(office.prog()), "PASS", "DEL", "N");
+    qd::thisProgram() = qd::RightsSession{};
+    auto w = open();
+    EXPECT_EQ(w->DBGrid->columnWidth(2), 211);
+    EXPECT_FALSE(w->BitBtnNew->isEnabled());
+    EXPECT_TRUE(w->BitBtnEdit->isEnabled());
+    EXPECT_FALSE(w->BitBtnDelete->isEnabled());
+    QTest::keyClick(w.get(), Qt::Key_F2);  // the key does not go around the right
+    EXPECT_EQ(w->mode(), TFormSLDays::Mode::View);
+    w->reject();
+    qd::thisProgram() = qd::RightsSession{};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "customers/picture_store.h"
 #include "store/folders.h"
 #include "support/cfb_builder.h"
+#include "support/modal.h"
 #include "support/office.h"
 
 #include <QApplication>
@@ -171,6 +172,35 @@ TEST_F(ImageWindow, theEditorsSavedCopyComesBackAndIsStored) {
     QTest::keyClick(w.get(), Qt::Key_F12);
     EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(readFile(file("11")))).size(), QSize(200, 100));
     EXPECT_FALSE(QFile::exists(edited));  // the copy goes with the window's close
+}
+
+TEST_F(ImageWindow, theSharedWindowAsksBeforeAChangedPictureIsLeftForTheNextCustomer) {
+    const qd::customers::ui::ExtrasPlace place{office.prog(), office.data()};
+    qd::customers::ui::CustomerBrief a, b;
+    a.number = "31";
+    a.name = "가";
+    b.number = "32";
+    b.name = "나";
+    TFormSLImage* w = qd::customers::ui::showSharedPicture(place, a);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isModal());
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_TRUE(w->takeImage(picture(Qt::magenta, 40, 30)));
+    // The same customer again keeps what was brought.
+    EXPECT_EQ(qd::customers::ui::showSharedPicture(place, a), w);
+    EXPECT_TRUE(w->hasNewPicture());
+    QString asked;
+    qdtest::onModal([&asked](QWidget* m) {
+        asked = qdtest::labelsOf(m);
+        QTest::keyClick(m, Qt::Key_Return);
+    });
+    EXPECT_EQ(qd::customers::ui::showSharedPicture(place, b), w);
+    EXPECT_TRUE(asked.contains(QStringLiteral("가"))) << asked.toStdString();
+    EXPECT_EQ(w->LabelName->text(), QStringLiteral("나 ( 32 )"));
+    EXPECT_FALSE(w->hasNewPicture());
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(readFile(file("31")))).size(), QSize(40, 30));
+    EXPECT_FALSE(std::filesystem::exists(file("32")));
+    w->close();
 }
 
 }  // namespace
