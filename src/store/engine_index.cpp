@@ -512,8 +512,9 @@ void Index::markPending() {
     file_.sync();
 }
 
-void Index::sync() {
+void Index::sync(bool letGo) {
     if (!file_.isOpen()) return;
+    if (!letGo && pendingMine_) return;  // the mark on the disk covers the pages written since it
     file_.sync();  // every page this handle wrote
     if (!pendingMine_ || inTx_) return;  // a transaction still open keeps its mark
     // Only now may a header without the pending mark reach the disk. It is

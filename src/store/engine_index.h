@@ -113,9 +113,13 @@ public:
     // Writes between begin() and end() belong to full commits: sync() then
     // brings them to the disk before the header says they are all there.
     void setDurable(bool on) { durable_ = on; }
-    // Brings what this handle wrote to the disk (full commit): the pages
-    // first, then the header that no longer marks them pending.
-    void sync();
+    // Full commit. With letGo the pages this handle wrote reach the disk,
+    // then the header that no longer marks them pending (unless other
+    // writers still hold the mark). Without, a handle whose mark is on the
+    // disk syncs nothing: the mark covers its pages until it lets go.
+    void sync(bool letGo = true);
+    // This handle holds the pending mark on the disk.
+    bool keepsMark() const { return pendingMine_; }
     // An entry read through this index did not match its record. When no
     // writer came between since the entry was read, that is damage and the
     // index is rebuilt (true); false when another writer may explain it.

@@ -182,7 +182,6 @@ struct Table::Impl {
     std::set<std::uint32_t> locks;
     bool tableLocked = false;
     bool bulk = false;  // beginBulk() .. endBulk()
-    bool bulkIndexUnsynced = false;  // batches committed whose index pages endBulk() syncs
 
     // Records read ahead during one sequential sweep.
     std::string chunk;
@@ -545,13 +544,18 @@ struct Table::Impl {
     [[noreturn]] void failedWrite(bool recordWritten, bool inIndexTx, const std::string& why);
     // Drops the pending change (a pending new record gives its number back).
     void discardPending();
-    // Full commit: the table, memo and index files this handle wrote reach the
-    // disk before commit() returns (see the durability notes of the engine).
-    void syncAll() {
+    // Full commit: the table and memo files this handle wrote reach the disk
+    // before commit() returns. Its index pages are covered by the pending
+    // mark on disk, which this handle keeps (and holds the lock of) from its
+    // first index write until it is closed: then the pages are synced and
+    // the mark taken off. A power cut
+    // in between rebuilds the index at the next open, so no committed record
+    // is ever missing from a tag (see the durability notes of the engine).
+    void syncAll(bool letGo) {
         dbf.sync();
         if (memo.isOpen() && memoUnsynced) memo.sync();
         memoUnsynced = false;
-        if (index.isOpen()) index.sync();
+        if (index.isOpen()) index.sync(letGo);
         unsynced = false;
     }
     void releaseAppend() {
@@ -632,7 +636,6 @@ struct Table::Impl {
         locks.clear();
         tableLocked = false;
         bulk = false;
-        bulkIndexUnsynced = false;
         showDeleted = false;
         filterSuspended = false;
         unsynced = false;
@@ -1125,7 +1128,8 @@ void Table::close() {
     try {
         x.flush();
         if (x.index.held()) x.index.release();
-        if (x.level == CommitLevel::Full && (x.unsynced || x.bulkIndexUnsynced)) x.syncAll();
+        if (x.level == CommitLevel::Full && (x.unsynced || x.index.keepsMark()))
+            x.syncAll(true);
     } catch (...) {
         err = std::current_exception();
     }
@@ -1835,7 +1839,7 @@ void Table::commit() {
     x.requireOpen();
     x.flush();
     if (x.bulk) return;  // bulkCommit() syncs
-    if (x.level == CommitLevel::Full && x.unsynced) x.syncAll();
+    if (x.level == CommitLevel::Full && x.unsynced) x.syncAll(false);
 }
 
 void Table::beginBulk() {
@@ -1850,18 +1854,9 @@ void Table::bulkCommit() {
     if (!x.bulk) return commit();
     x.flush();
     if (x.index.held()) x.index.release();  // others may take the index lock between two batches
-    if (x.level != CommitLevel::Full || !x.unsynced) return;
-    // The records and memo texts reach the disk. The index pages are written
-    // for other handles but synced only by endBulk(): until then the index
-    // header on disk keeps the pending mark this handle holds the lock of
-    // (each header written meanwhile carries it too), so a power cut in
-    // between makes the next open rebuild the index from the records and
-    // costs no record. A batch would otherwise sync every leaf it touched.
-    x.dbf.sync();
-    if (x.memo.isOpen() && x.memoUnsynced) x.memo.sync();
-    x.memoUnsynced = false;
-    x.unsynced = false;
-    x.bulkIndexUnsynced = x.index.isOpen();
+    x.bulk = false;
+    commit();  // the records of the batch on the disk, its index pages under the pending mark
+    x.bulk = true;
 }
 
 void Table::endBulk() {
@@ -1871,8 +1866,6 @@ void Table::endBulk() {
     x.flush();
     if (x.index.held()) x.index.release();
     x.bulk = false;
-    if (x.bulkIndexUnsynced) x.unsynced = true;  // the index pages of the batches still go to the disk
-    x.bulkIndexUnsynced = false;
     commit();
     unlockTable();
 }

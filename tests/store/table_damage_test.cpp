@@ -192,72 +192,73 @@ LastCommit lastCommit(const TempDir& dir, bool changeOne, int base = 400, int ad
 
 }  // namespace
 
-// A bulk loop syncs the records at each bulkCommit() and the index pages only
-// at endBulk(). A power cut in between finds the index as it was before the
-// loop, or with any of the pages written since, always under a header that
-// carries the pending mark: the next open rebuilds it and finds every record
-// of the batches committed. After endBulk() nothing is rebuilt.
-TEST(EngineDurability, PowerCutInABulkLoopNeverHidesCommittedBatches) {
-    TempDir dir;
-    const std::string p = makeTable(dir, 400);
-    {
+// A full-commit writer syncs the records at each commit (in a bulk loop at
+// each bulkCommit()) and its index pages only when it closes; meanwhile the
+// index header on disk carries the pending mark it holds. A power cut while
+// it is open finds the index as it was before its first write, or with any of
+// the pages written since: the next open rebuilds it and finds every record
+// committed. After the writer closed nothing is rebuilt.
+TEST(EngineDurability, PowerCutWhileAWriterIsOpenNeverHidesItsCommits) {
+    for (const bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "bulk loop" : "one commit per record");
+        TempDir dir;
+        const std::string p = makeTable(dir, 400);
+        {
+            Table t;
+            t.open(p, Access::Shared, CommitLevel::Full);
+        }
+        const std::string nsxBefore = readAll(nsxOf(p));
         Table t;
         t.open(p, Access::Shared, CommitLevel::Full);
-    }
-    const std::string nsxBefore = readAll(nsxOf(p));
-    Table t;
-    t.open(p, Access::Shared, CommitLevel::Full);
-    t.beginBulk();
-    std::set<int> committed;
-    for (int r = 1; r <= 400; ++r) committed.insert(r);
-    for (int batch = 0; batch < 2; ++batch) {
-        for (int i = 0; i < 150; ++i) {
-            const int k = (400 + batch * 150 + i) * 7919 % 400;  // keys all over the tags
-            t.appendBlank();
-            t.replace("NAME", nameOf(k));
-            t.replace("CODE", codeOf(k));
-            committed.insert(t.recNo());
-            t.unlock(t.recNo());
+        if (bulk) t.beginBulk();
+        std::set<int> committed;
+        for (int r = 1; r <= 400; ++r) committed.insert(r);
+        for (int batch = 0; batch < 2; ++batch) {
+            for (int i = 0; i < 150; ++i) {
+                const int k = (400 + batch * 150 + i) * 7919 % 400;  // keys all over the tags
+                t.appendBlank();
+                t.replace("NAME", nameOf(k));
+                t.replace("CODE", codeOf(k));
+                committed.insert(t.recNo());
+                t.unlock(t.recNo());
+                if (!bulk) t.commit();
+            }
+            if (bulk) t.bulkCommit();
         }
-        t.bulkCommit();
-    }
-    const std::string dbfCommitted = readAll(p), nsxWritten = readAll(nsxOf(p));
-    ASSERT_GT(nsxWritten.size(), nsxBefore.size());
-    struct Cut {
-        const char* name;
-        std::string nsx;
-    };
-    std::string oldPagesMarkedHeader = nsxBefore;
-    oldPagesMarkedHeader.replace(0, kPage, nsxWritten, 0, kPage);
-    std::string halfWritten = nsxWritten;
-    for (std::size_t pg = 1; pg * kPage < nsxBefore.size(); pg += 2)
-        halfWritten.replace(pg * kPage, kPage, nsxBefore, pg * kPage, kPage);
-    const Cut cuts[] = {
-        {"every page written", nsxWritten},
-        {"no page written since the loop began", oldPagesMarkedHeader},
-        {"every other old page as before", halfWritten},
-    };
-    TempDir other;
-    const std::string q = other.file("T.DBF");
-    for (const Cut& c : cuts) {
-        SCOPED_TRACE(c.name);
-        writeAll(q, dbfCommitted);
-        writeAll(nsxOf(q), c.nsx);
+        if (bulk) t.endBulk();
+        const std::string dbfCommitted = readAll(p), nsxWritten = readAll(nsxOf(p));
+        ASSERT_GT(nsxWritten.size(), nsxBefore.size());
+        std::string oldPagesMarkedHeader = nsxBefore;
+        oldPagesMarkedHeader.replace(0, kPage, nsxWritten, 0, kPage);
+        std::string halfWritten = nsxWritten;
+        for (std::size_t pg = 1; pg * kPage < nsxBefore.size(); pg += 2)
+            halfWritten.replace(pg * kPage, kPage, nsxBefore, pg * kPage, kPage);
+        const std::pair<const char*, std::string> cuts[] = {
+            {"every page written", nsxWritten},
+            {"no page written since the first write", oldPagesMarkedHeader},
+            {"every other old page as before", halfWritten},
+        };
+        TempDir other;
+        const std::string q = other.file("T.DBF");
+        for (const auto& [name, nsx] : cuts) {
+            SCOPED_TRACE(name);
+            writeAll(q, dbfCommitted);
+            writeAll(nsxOf(q), nsx);
+            NoticeCatcher notices;
+            Table u;
+            u.open(q);
+            EXPECT_FALSE(gNotices.empty()) << "the index was not rebuilt";
+            expectAnswersRight(u, committed);
+        }
+        t.close();
+        writeAll(q, readAll(p));
+        writeAll(nsxOf(q), readAll(nsxOf(p)));
         NoticeCatcher notices;
         Table u;
         u.open(q);
-        EXPECT_FALSE(gNotices.empty()) << "the index was not rebuilt";
+        EXPECT_TRUE(gNotices.empty());
         expectAnswersRight(u, committed);
     }
-    t.endBulk();
-    t.close();
-    writeAll(q, readAll(p));
-    writeAll(nsxOf(q), readAll(nsxOf(p)));
-    NoticeCatcher notices;
-    Table u;
-    u.open(q);
-    EXPECT_TRUE(gNotices.empty());
-    expectAnswersRight(u, committed);
 }
 
 // Damage of the index file found at open by a new handle, or while running by
