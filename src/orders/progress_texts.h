@@ -115,6 +115,8 @@ struct LabelRequest {
     std::string time;         // now "HH:MM"
     std::string customer;     // TSD01
     bool memoPanel = false;   // TSS_BilOK: the label panel opens as well
+    bool keepRange = false;   // the label panel's print: the range saved for the label
+    bool autoStart = false;   // no print dialog: the current order's label at once
 };
 LabelRequest labelRequest(const TTSSet& set, const OrderRecord& o, std::string_view dateText,
                           std::string_view time);

@@ -17,6 +17,7 @@
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/shellapp.h"
 #include "print/templates.h"
+#include "print/ui/label_run.h"
 #include "print/ui/report_run.h"
 #include "store/folders.h"
 #include "store/initdata.h"
@@ -82,6 +83,8 @@ static void addOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption("date", "with --report: the day (default today)", "YYYY.MM.DD"));
     parser.addOption(QCommandLineOption("driver", "with --report TSPRT#03: the driver whose deliveries are listed", "NAME"));
     parser.addOption(QCommandLineOption("to", "with --report: FILE.pdf, FILE.txt or FILE.xlsx (default DOC/NORVEX.pdf)", "FILE"));
+    parser.addOption(QCommandLineOption("label", "write an order's label without a window and end: the printer's bytes, or a PDF for a page label", "ORDERNO"));
+    parser.addOption(QCommandLineOption("type", "with --label: the label type 1 to 23 (default this PC's)", "N"));
     parser.addOption(QCommandLineOption("init-data", "set up an empty data folder and end", "DIR"));
     parser.addOption(QCommandLineOption(
         "call", "ring NUMBER on the program running for this program folder, then end", "NUMBER"));
@@ -216,9 +219,44 @@ static int reportOption(int argc, char* argv[]) {
     return rc;
 }
 
+// --label ORDERNO [--type N] [--to FILE]: an order's label without a screen:
+// receipt-printer bytes to FILE (or to this PC's LPT1 without --to), a page
+// label as PDF (FILE, default DOC/LABEL-<order>.pdf). 0 done, 1 failed.
+static bool wantsLabel(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--label") == 0 || std::strncmp(argv[i], "--label=", 8) == 0)
+            return true;
+    return false;
+}
+
+static int labelOption(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+    const std::string folder = programFolderOf(parser);
+    qd::setProgramFolder(folder);
+    int type = 0;
+    if (parser.isSet("type")) {
+        bool ok = false;
+        type = parser.value("type").toInt(&ok);
+        if (!ok || type < 1) {
+            std::fprintf(stderr, "--type takes a label type from 1 to 23\n");
+            return 1;
+        }
+    }
+    std::string message;
+    const int rc = qd::print::ui::labelWithoutWindows(folder, parser.value("label").toStdString(), type,
+                                                      parser.value("to").toStdString(), message);
+    std::fprintf(rc == 0 ? stdout : stderr, "%s\n", message.c_str());
+    return rc;
+}
+
 int main(int argc, char* argv[]) {
     if (int rc = initDataOption(argc, argv); rc >= 0) return rc;
     if (wantsReport(argc, argv)) return reportOption(argc, argv);
+    if (wantsLabel(argc, argv)) return labelOption(argc, argv);
     if (needsNoDisplay(argc, argv)) return askRunningProgram(argc, argv);
     // An engine error that a window lets out is shown there and the program goes on.
     qd::shell::ui::GuardedApplication app(argc, argv);

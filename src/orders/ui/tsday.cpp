@@ -940,12 +940,13 @@ void TFormTSDay::sendWork() {
         if (w.exec() != QDialog::Accepted) return;
         choice = w.choice();
     }
+    // A label that was not printed leaves the work pending.
+    if (choice == "3" && !printLabelFor(order)) return;
     try {
         const ProgressResult r = finishSendWork(tables(), req);
         if (!finish(r)) return;
         const OrderRecord done = r.order ? *r.order : order;
         if (choice == "2") composeDriverText(done, false);
-        if (choice == "3") printLabelFor(done);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         refreshNow();

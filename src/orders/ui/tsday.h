@@ -99,8 +99,9 @@ struct TSDayHooks {
     std::function<bool(QWidget* parent)> editSettings;
     // A composed text for the SMS window.
     std::function<void(QWidget* parent, const SmsDraft& draft)> sendText;
-    // A label to print, with the label memo of the label panel.
-    std::function<void(QWidget* parent, const LabelRequest& request, const std::string& memo)>
+    // A label to print, with the label memo of the label panel; true when
+    // it was printed (a label that was not stays pending).
+    std::function<bool(QWidget* parent, const LabelRequest& request, const std::string& memo)>
         printLabel;
     // A change the one-level undo of the driver board may take back.
     std::function<void(const UndoMark& mark)> changeMade;
@@ -291,7 +292,7 @@ private:
     // Texts and labels.
     void composeDriverText(const OrderRecord& o, bool toAll);
     void deliverText(const SmsDraft& draft);
-    void printLabelFor(const OrderRecord& o);
+    bool printLabelFor(const OrderRecord& o);
     void openMessagePanel(const OrderRecord& o, const std::optional<Customer>& c,
                           const std::string& message, bool toAll);
     void sendPanelText();

@@ -438,16 +438,18 @@ QWidget* TFormTSDay::buildLabelPanel() {
     return panel;
 }
 
-void TFormTSDay::printLabelFor(const OrderRecord& o) {
+bool TFormTSDay::printLabelFor(const OrderRecord& o) {
     const LabelRequest r = labelRequest(set_, o, dateText(shown_), nowTimeText());
+    bool printed = false;
     {
         Pause p(*this);
         if (ctx_.hooks.printLabel)
-            ctx_.hooks.printLabel(this, r, {});
+            printed = ctx_.hooks.printLabel(this, r, {});
         else
             showLabelNotPrinted(this, r);
     }
     if (r.memoPanel) openLabelPanel(o);
+    return printed;
 }
 
 void TFormTSDay::openLabelPanel(const OrderRecord& o) {
@@ -463,7 +465,9 @@ void TFormTSDay::openLabelPanel(const OrderRecord& o) {
 
 void TFormTSDay::printPanelLabel() {
     if (!panelOrder_) return closePanel();
-    const LabelRequest r = labelRequest(set_, *panelOrder_, dateText(shown_), nowTimeText());
+    LabelRequest r = labelRequest(set_, *panelOrder_, dateText(shown_), nowTimeText());
+    r.keepRange = true;
+    r.autoStart = CheckBoxAutoBIL->isChecked();
     const std::string memo = panelText(MemoLabel);
     Pause p(*this);
     if (ctx_.hooks.printLabel)

@@ -14,6 +14,8 @@
 #include "orders/ui/tsday.h"
 #include "orders/ui/tsday_model.h"
 #include "print/templates.h"
+#include "print/ui/daybill.h"
+#include "print/ui/label_run.h"
 #include "print/ui/report_run.h"
 #include "print/ui/scope31.h"
 #include "orders/ui/tsday_model.h"
@@ -282,6 +284,34 @@ void ShellApp::createDayWindows() {
         const ListMode mode = daily_ ? daily_->model()->mode() : ListMode::All;
         sheet::ui::exportTableFile(parent, path, "TSD88", listModeFilter(mode), "TSDay", std::move(columns));
     };
+    // Labels: the serial receipt printers, or the label job of this PC's
+    // label type (the three-part waybill is not part of the program yet).
+    dayHooks.printLabel = [this, prog, data](QWidget* parent, const LabelRequest& r,
+                                             const std::string& memo) -> bool {
+        if (r.output == LabelOutput::Waybill) {
+            orders::ui::showLabelNotPrinted(parent, r);
+            return false;
+        }
+        if (r.output == LabelOutput::ReceiptPrinters) {
+            const TTSSet& set = daily_->settings();
+            print::ui::DayBillContext c{prog, data, std::nullopt};
+            if (caller_) c.unitPorts = caller_->settings().CIDP;
+            return print::ui::printOnReceiptPrinters(parent, c, r.orderNumber, r.dateText,
+                                                     set.TSS_PR1ON, set.TSS_PR2ON);
+        }
+        print::LabelFields f;
+        f.keepRange = r.keepRange;
+        f.autoStart = r.autoStart;
+        f.orderNo = r.orderNumber;
+        f.dateText = r.dateText;
+        f.timeText = r.time;
+        f.customerNo = r.customer;
+        f.title = r.title;
+        if (r.keepRange) f.billMemo = print::memoLinesOf(memo);
+        const ListMode mode = daily_ ? daily_->model()->mode() : ListMode::All;
+        return print::ui::printLabel(parent, {prog, data, fullCommitOf(prog)}, f,
+                                     dateFromText(r.dateText), listModeFilter(mode));
+    };
     dayHooks.changeMade = [this](const UndoMark& mark) {
         if (board_) board_->rememberChange(mark);
     };
@@ -361,8 +391,22 @@ void ShellApp::bindHost() {
     };
     // OnOrderNewB stays empty: there is no second kind of new-customer entry.
     // OnConsult stays empty until the consultation log is part of the program.
-    host.OnLabelPrint = [this](int, const std::string&, const std::string&, const std::string&,
-                               const std::string&) { return labelPrintingMissing(); };
+    // " 라벨[F11]": the caller's label at once, on this PC's label type's
+    // caller layout.
+    host.OnLabelPrint = [this](int, const std::string& date, const std::string& time,
+                               const std::string& phone, const std::string& custNo) {
+        print::LabelFields f;
+        f.fromCallerId = true;
+        f.autoStart = true;
+        f.dateText = date;
+        f.timeText = time;
+        f.phoneText = phone;
+        f.customerNo = padLeft(trim(custNo), 10);
+        f.title = print::kCallerLabelTitle;
+        return print::ui::printLabel(caller_ && caller_->isVisible() ? caller_.get() : nullptr,
+                                     {programFolder_, dataFolder_, fullCommitOf(programFolder_)}, f,
+                                     today());
+    };
     // The button's caption comes with latestCallerChanged.
 }
 
