@@ -732,5 +732,45 @@ TEST_F(DailyWindow, LooksRight) {
     EXPECT_EQ(w->detail("SLM01")->text(), QStringLiteral("한빛상사"));
 }
 
+TEST_F(DailyWindow, ALabelNotPrintedLeavesTheSendWorkPending) {
+    const std::string number = saveOrder(12000, "강남역", "김기사");
+    {
+        Table t;
+        openDay(t, data_, false, kDay);
+        t.setOrder("TSD00");
+        ASSERT_TRUE(t.seek(padRight(number, 11)));
+        t.lock(t.recNo());
+        t.replace("TSD47", "3");  // the driver is to get the label
+        t.unlock(t.recNo());
+        t.commit();
+    }
+    bool printed = false;
+    int asked = 0;
+    TSDayHooks hooks;
+    hooks.printLabel = [&](QWidget*, const LabelRequest& r, const std::string&) {
+        ++asked;
+        EXPECT_EQ(r.orderNumber, number);
+        return printed;
+    };
+    TFormTSDay* w = open(std::move(hooks));
+    selectNumber(w, number);
+    const auto sendLabel = [&] {
+        onModal([](QWidget* d) {
+            auto* s = qobject_cast<TFormTSDaySend*>(d);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->choice(), "3");
+            s->BitBtnOK->click();
+        });
+        w->BitBtnSendWork->click();
+    };
+    sendLabel();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(order(number).TSD47, "3");  // not printed: still to do
+    printed = true;
+    sendLabel();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(order(number).TSD47, "0");
+}
+
 }  // namespace
 }  // namespace qd::orders::ui
