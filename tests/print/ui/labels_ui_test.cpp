@@ -9,9 +9,11 @@
 #include "print/templates.h"
 #include "print/ui/daybill.h"
 #include "print/ui/label_run.h"
+#include "print/ui/prtboard.h"
 #include "print/ui/serial_printer.h"
 #include "store/codec.h"
 #include "store/ini.h"
+#include "store/job.h"
 #include "support/modal.h"
 #include "support/pty_unit.h"
 
@@ -237,6 +239,40 @@ TEST_F(LabelOffice, LabelAtOnceGoesToThisPcsPortOrIsToldNotPrinted) {
     });
     EXPECT_FALSE(printLabel(nullptr, place(), c, kReportDay));
     EXPECT_TRUE(told.contains(QString::fromUtf8(kNoCallerLabelText))) << told.toStdString();
+}
+
+TEST_F(LabelOffice, PageLabelInThePreview) {
+    installTemplates(office.office.data());
+    setSetting("SET", "TSS_SFormName", "TSPRT#L1.TXT");
+    saveMemo(office.office.data(), office.kim, "엘리베이터 없음\r\n\r\n경비실 #B20x#L");
+    LabelFields f;
+    f.orderNo = office.number(3);
+    f.dateText = dateText(kReportDay);
+    f.timeText = "10:30";
+    f.keepRange = true;
+    f.billMemo = std::vector<std::string>{"문 앞에 두세요", ".EOF .CUT 는 글자"};
+    auto r = LabelReport::open(place(), f, kReportDay);
+    EXPECT_EQ(r->plan().way, LabelWay::Generic);
+    PageSetup setup = applyRequirements(PageSetup{}, r->plan().required);
+    setup.range = kRangeCurrent;
+    OutputRun run(*r, setup, OutputKind::Preview);
+    ASSERT_EQ(run.prepare(), "");
+    ASSERT_EQ(runJob(run.job()).end, JobEnd::Finished);
+    ASSERT_EQ(run.finish(), "");
+    ASSERT_EQ(run.preview().pageCount(), 1);
+    std::string text;
+    for (const std::string& l : run.preview().pageText(1)) text += l + "\n";
+    for (const std::string& want : {office.number(3), std::string("가나상사"), std::string("강남역"),
+                                    std::string("엘리베이터 없음"), std::string("경비실 #B20x#L"),
+                                    std::string("문 앞에 두세요"), std::string(".EOF .CUT 는 글자")})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    // The third memo line is not there: the label ends on that template line.
+    EXPECT_EQ(text.find(".TMEM"), std::string::npos) << text;
+
+    TFormPrtBoard board(run.preview().pages(), run.layout(), run.setup());
+    board.resize(900, 700);
+    board.show();
+    EXPECT_TRUE(board.grab().save(QStringLiteral("/tmp/labels_preview.png")));
 }
 
 TEST_F(LabelOffice, HeadlessLabelToBytesAndToPdf) {
