@@ -3,6 +3,7 @@
 #include "calendar/lunar.h"
 #include "customers/customer.h"
 #include "customers/customer_table.h"
+#include "customers/owned_record.h"
 #include "store/codec.h"
 #include "store/daynotes.h"
 #include "store/dates.h"
@@ -294,6 +295,7 @@ std::vector<Anniversary> listAnniversaries(store::Table& slms, std::string_view 
 AnniversaryOutcome addAnniversary(const AnniversaryPlace& place, store::Table& slms,
                                   store::Table& tbm, std::string_view customerNumber,
                                   std::string_view name, const AnniversaryEntry& entry) {
+    requireCustomerNumber(customerNumber);
     refuseBadEntry(entry);
     const int y = yearNow(place);
     const AnniversaryOwner owner = anniversaryOwner(tbm, customerNumber);
@@ -308,6 +310,7 @@ AnniversaryOutcome addAnniversary(const AnniversaryPlace& place, store::Table& s
 AnniversaryOutcome changeAnniversary(const AnniversaryPlace& place, store::Table& slms,
                                      store::Table& tbm, int recNo, std::string_view customerNumber,
                                      std::string_view name, const AnniversaryEntry& entry) {
+    requireCustomerNumber(customerNumber);
     refuseBadEntry(entry);
     const int y = yearNow(place);
     const AnniversaryOwner owner = anniversaryOwner(tbm, customerNumber);

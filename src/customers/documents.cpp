@@ -144,6 +144,7 @@ int documentCount(store::Table& sldoc, std::string_view customerNumber) {
 
 int saveDocuments(store::Table& sldoc, std::string_view customerNumber,
                   const std::vector<DocumentRow>& rows) {
+    requireCustomerNumber(customerNumber);
     const std::string key = anniversaryOwnerKey(customerNumber);
     std::vector<DocumentRow> kept;
     for (const DocumentRow& r : rows)

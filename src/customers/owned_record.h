@@ -4,10 +4,18 @@
 // saving the first record of an owner at once make one record, not two.
 #pragma once
 
+#include "customers/customer.h"
 #include "store/record_writes.h"
 #include "store/table.h"
+#include "store/text.h"
 
 namespace qd {
+
+// A customer's records are written only for a customer with a number (a new
+// customer is saved first). Throws CustomerError for a blank number.
+inline void requireCustomerNumber(std::string_view number) {
+    if (isBlank(number)) throw CustomerError("고객번호가 없습니다. 고객을 먼저 저장하십시오.");
+}
 
 // find() goes to the owner's live record and says whether there is one.
 // change() writes the fields (the owner's key too: a new record is blank).

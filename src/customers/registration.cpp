@@ -80,6 +80,7 @@ std::string businessNumberWarning(std::string_view number, bool branch) {
 }
 
 void saveBusinessReg(store::Table& t, std::string_view customerNumber, const BusinessReg& r) {
+    requireCustomerNumber(customerNumber);
     writeOwnedRecord(t, [&] { return seekReg(t, customerNumber); }, [&] {
         replaceCut(t, "ASDOC01", regKey(customerNumber));
         replaceCut(t, "ASDOC03", trim(r.ASDOC03));

@@ -144,6 +144,8 @@ TEST_F(Anniversaries, entriesThatCannotBeSavedAreRefusedBeforeAnythingIsWritten)
         EXPECT_NE(qd::checkAnniversaryEntry(e), "");
         EXPECT_THROW(qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", e), std::invalid_argument);
     }
+    EXPECT_THROW(qd::addAnniversary(in(2015), slms, tbm, " ", "가나다", {"2015.05.03", "양", "생일", "", true}),
+                 qd::CustomerError);
     EXPECT_TRUE(qd::listAnniversaries(slms, "77").empty());
     EXPECT_EQ(day("2015.05.03"), "-");
     EXPECT_EQ(qd::checkAnniversaryEntry({"2016.02.29", "양", "생일", "", true}), "");

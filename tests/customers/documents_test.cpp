@@ -1,3 +1,4 @@
+#include "customers/customer.h"
 #include "customers/documents.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -111,6 +112,8 @@ TEST_F(Documents, savedRowsCloseTheirGapsAndTwoPcsKeepOneRecordPerCustomer) {
     const auto two = qd::loadDocuments(other, "7");
     EXPECT_EQ(two[0].file + "," + two[1].file + "," + two[2].file, "a.hwp,b.xls,");
     EXPECT_EQ(qd::documentCount(other, "8"), 0);
+    EXPECT_THROW(qd::saveDocuments(other, "", rows({{1, {"", "x.doc"}}})), qd::CustomerError);
+    EXPECT_EQ(sldoc.count(), 1);
 }
 
 TEST_F(Documents, storedNamesThatLeaveTheFolderAreNeverUsed) {

@@ -1,3 +1,4 @@
+#include "customers/customer.h"
 #include "customers/registration.h"
 #include "store/openers.h"
 #include "store/table.h"
@@ -37,6 +38,9 @@ TEST_F(Registration, aNewRegistrationStartsFromTheCustomerAndIsStoredWithItsSear
     ASSERT_TRUE(asdoc.seekExact("        12"));
     EXPECT_EQ(asdoc.getTrimmed("ASDOC65"), "1234567891,홍길동,가나상사,01099990000");
     EXPECT_FALSE(qd::loadBusinessReg(asdoc, "1").has_value());  // not a prefix match
+    // A customer not saved yet has no number and gets no record.
+    EXPECT_THROW(qd::saveBusinessReg(asdoc, "  ", r), qd::CustomerError);
+    EXPECT_EQ(asdoc.count(), 1);
 }
 
 TEST_F(Registration, twoPcsSavingTheFirstRegistrationOfACustomerMakeOneRecord) {

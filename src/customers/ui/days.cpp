@@ -211,6 +211,7 @@ TFormSLDays::TFormSLDays(const ExtrasPlace& place, const CustomerBrief& customer
 TFormSLDays::~TFormSLDays() = default;
 
 bool TFormSLDays::start() {
+    if (!customerReady(this, customer_)) return false;
     try {
         openTable(tbm_, TableId::Customers, place_.dataFolder, true);
         tbm_.setOrder("SLM05");

@@ -184,6 +184,7 @@ void TFormSLDoc::readFolder() {
 }
 
 bool TFormSLDoc::start() {
+    if (!customerReady(this, customer_)) return false;
     try {
         openTable(sldoc_, TableId::Documents, place_.dataFolder, true);
         const std::vector<DocumentRow> rows = loadDocuments(sldoc_, customer_.number);

@@ -19,6 +19,12 @@ ExtrasPlace resolvedPlace(const ExtrasPlace& place) {
     return p;
 }
 
+bool customerReady(QWidget* parent, const CustomerBrief& customer) {
+    if (!isBlank(customer.number)) return true;
+    qd::ui::inform(QStringLiteral("고객번호가 없습니다. 고객을 먼저 저장하십시오."), parent);
+    return false;
+}
+
 void openAnniversaries(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer) {
     TFormSLDays w(place, customer, parent);
     if (w.start()) w.exec();

@@ -28,6 +28,10 @@ struct CustomerBrief {
     std::string contact, mobile, email;  // for a new business registration
 };
 
+// False, after telling the operator, for a customer without a number (a new
+// customer not saved yet): the extras windows open only for saved customers.
+bool customerReady(QWidget* parent, const CustomerBrief& customer);
+
 // " 기념일관리", modal.
 void openAnniversaries(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer);
 // " 문서관리", modal; the number of documents the customer has afterwards.

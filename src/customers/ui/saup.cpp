@@ -103,6 +103,7 @@ TFormSLSaup::TFormSLSaup(const ExtrasPlace& place, const CustomerBrief& customer
 TFormSLSaup::~TFormSLSaup() = default;
 
 bool TFormSLSaup::start() {
+    if (!customerReady(this, customer_)) return false;
     std::optional<BusinessReg> r;
     try {
         openBusinessRegs(asdoc_, place_.dataFolder, true, false);

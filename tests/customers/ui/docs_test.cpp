@@ -130,4 +130,19 @@ TEST_F(DocWindow, theFolderSettingProposesTheDataFoldersDocrunAndIsReadAgain) {
     EXPECT_EQ(w->LabelPath->text().toStdString(), office.root() + "/docs");
 }
 
+TEST_F(DocWindow, aCustomerNotSavedYetGetsNoExtrasWindow) {
+    qd::customers::ui::CustomerBrief c;
+    c.name = "새 고객";
+    QString told;
+    onModal([&told](QWidget* m) {
+        told = labelsOf(m);
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    EXPECT_EQ(qd::customers::ui::openDocuments(nullptr, {office.prog(), office.data()}, c), 0);
+    EXPECT_TRUE(told.contains(QStringLiteral("고객번호가 없습니다"))) << told.toStdString();
+    qd::store::Table t;
+    qd::openTable(t, qd::TableId::Documents, office.data(), false);
+    EXPECT_EQ(t.count(), 0);
+}
+
 }  // namespace
