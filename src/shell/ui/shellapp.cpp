@@ -77,10 +77,6 @@ QString oldCallLogText() {
         "문제가 해결됩니다.");
 }
 
-QString noLabelPrintingText() {
-    return QString::fromUtf8("라벨 인쇄는 아직 설정되지 않았습니다.\r인쇄하지 않았습니다.");
-}
-
 ShellApp::ShellApp(std::string programFolder, QObject* parent)
     : QObject(parent), programFolder_(std::move(programFolder)),
       main_(std::make_unique<TFormMainDODorede>()) {
@@ -426,11 +422,6 @@ bool ShellApp::openCallOrder(const std::string& serial, const std::string& line,
                 [caller, call] { caller->refreshCall(call); });
     }
     return true;
-}
-
-bool ShellApp::labelPrintingMissing() {
-    qd::ui::inform(noLabelPrintingText(), caller_ && caller_->isVisible() ? caller_.get() : nullptr);
-    return false;
 }
 
 void ShellApp::showCallerWindow() {

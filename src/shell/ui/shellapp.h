@@ -95,7 +95,6 @@ private:
     bool openCallOrder(const std::string& serial, const std::string& line,
                        const std::string& phone, const std::string& custNo,
                        const std::string& date);
-    bool labelPrintingMissing();
     void writeCallList(const std::string& fileName);
 
     std::string programFolder_;
@@ -118,7 +117,5 @@ void stopWithoutQuestions(const std::string& programLog);
 QString noTablesText(const std::string& dataFolder);
 // Text shown when the call log has an older layout.
 QString oldCallLogText();
-// Text shown for what this program cannot do yet.
-QString noLabelPrintingText();
 
 }  // namespace qd::shell::ui
