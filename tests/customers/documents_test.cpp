@@ -1,5 +1,6 @@
 #include "customers/customer.h"
 #include "customers/documents.h"
+#include "customers/owned_record.h"
 #include "store/folders.h"
 #include "store/ini.h"
 #include "store/openers.h"
@@ -160,6 +161,30 @@ TEST_F(Documents, deletingACustomersDocumentsKeepsFilesOthersStillName) {
     EXPECT_TRUE(fs::exists(folder + "/공유.hwp"));
     EXPECT_EQ(qd::documentCount(sldoc, "1"), 0);
     EXPECT_EQ(qd::documentCount(sldoc, "2"), 1);
+}
+
+TEST_F(Documents, aRecordAnotherPcAddsBetweenTheLookAndTheLockIsWrittenNotAddedAgain) {
+    Table other;
+    qd::openTable(other, qd::TableId::Documents, office.data(), true);
+    const std::string key = "M         9";
+    int looks = 0;
+    auto find = [&] {
+        // The other PC saves the customer's first documents right after
+        // this one found none.
+        if (looks++ == 0) {
+            qd::saveDocuments(other, "9", rows({{1, {"다른 PC", "a.doc"}}}));
+            return false;
+        }
+        sldoc.setOrder("SLDOC01");
+        return sldoc.seekExact(key) && !sldoc.deleted();
+    };
+    qd::writeOwnedRecord(sldoc, find, [&] {
+        sldoc.replace("SLDOC01", key);
+        sldoc.replace("SLDOC11", "이 PC");
+    });
+    EXPECT_EQ(looks, 2);
+    EXPECT_EQ(sldoc.count(), 1);
+    EXPECT_EQ(qd::loadDocuments(other, "9")[0].description, "이 PC");
 }
 
 }  // namespace
