@@ -181,11 +181,30 @@ void TSDayModel::reload() {
     t_.clearFilter();
     const auto state = t_.fieldSpan("TSD47"), fare = t_.fieldSpan("TSD10"), seq = t_.fieldSpan("TSD88");
     auto number = [](const char* p, int width) {
+        // Blanks read as 0, like the tag's key. The plain shapes of an N
+        // field ("  -12", " 3.50") are read here, every record on every tick;
+        // anything else goes through strtod.
+        int i = 0;
+        while (i < width && p[i] == ' ') ++i;
+        const bool negative = i < width && p[i] == '-';
+        if (negative) ++i;
+        long long whole = 0, fraction = 0, scale = 1;
+        int digits = 0;
+        for (; i < width && p[i] >= '0' && p[i] <= '9' && digits < 15; ++i, ++digits) whole = whole * 10 + (p[i] - '0');
+        if (i < width && p[i] == '.')
+            for (++i; i < width && p[i] >= '0' && p[i] <= '9' && digits < 15; ++i, ++digits) {
+                fraction = fraction * 10 + (p[i] - '0');
+                scale *= 10;
+            }
+        if (i == width || p[i] == ' ') {
+            const double v = static_cast<double>(whole) + static_cast<double>(fraction) / static_cast<double>(scale);
+            return negative ? -v : v;
+        }
         char buf[32];
         const int n = std::min(width, static_cast<int>(sizeof buf) - 1);
         std::memcpy(buf, p, static_cast<std::size_t>(n));
         buf[n] = '\0';
-        return std::strtod(buf, nullptr);  // blanks read as 0, like the tag's key
+        return std::strtod(buf, nullptr);
     };
     t_.sweepRecords([&](int recNo, const char* rec) {
         if (rec[state.offset] == 'D') return true;  // kLiveOrders: cancelled orders are not listed
