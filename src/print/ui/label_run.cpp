@@ -138,6 +138,7 @@ DialogOptions labelDialog(const ReportPlace& place, const LabelReport& r) {
     opt.rangeOne = true;
     opt.keepRange = r.fields().keepRange;
     opt.noPreview = r.plan().raw();
+    opt.ownPrinter = r.plan().raw();
     opt.sheetAllowed = false;
     return opt;
 }

@@ -201,7 +201,7 @@ TFormPrtPageSetUp::TFormPrtPageSetUp(DialogOptions options, QWidget* parent)
     connect(ComboPrinter, &QComboBox::currentIndexChanged, this, [this] { showPage(); });
 
     connect(BitBtnPrint, &QPushButton::clicked, this, [this] {
-        if (printerNames().isEmpty()) {
+        if (!opt_.ownPrinter && printerNames().isEmpty()) {
             qd::ui::inform(QString::fromUtf8(kNoPrinterText), this);
             return finishWith(DialogMode::Exit);
         }

@@ -41,6 +41,9 @@ struct DialogOptions {
     bool fromFirst = false;
     bool noPreview = false;
     bool sheetAllowed = true;
+    // The report sends "인쇄시작" to a printer of its own (a receipt
+    // printer's port), so no system printer is needed for it.
+    bool ownPrinter = false;
 };
 
 class TFormPrtPageSetUp : public QDialog {

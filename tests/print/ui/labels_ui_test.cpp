@@ -9,6 +9,7 @@
 #include "print/templates.h"
 #include "print/ui/daybill.h"
 #include "print/ui/label_run.h"
+#include "print/ui/pagesetup.h"
 #include "print/ui/prtboard.h"
 #include "print/ui/serial_printer.h"
 #include "store/codec.h"
@@ -17,6 +18,7 @@
 #include "support/modal.h"
 #include "support/pty_unit.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -239,6 +241,28 @@ TEST_F(LabelOffice, LabelAtOnceGoesToThisPcsPortOrIsToldNotPrinted) {
     });
     EXPECT_FALSE(printLabel(nullptr, place(), c, kReportDay));
     EXPECT_TRUE(told.contains(QString::fromUtf8(kNoCallerLabelText))) << told.toStdString();
+}
+
+TEST_F(LabelOffice, ReceiptLabelThroughTheDialogNeedsNoSystemPrinter) {
+    TFormPrtPageSetUp::setPrinterNames([] { return QStringList(); });
+    const std::string device = office.office.root() + "/lp0";
+    { std::ofstream(device, std::ios::binary); }
+    setSetting("PORTS", "LPT1", device);
+    LabelFields f;
+    f.orderNo = office.number(1);
+    f.dateText = dateText(kReportDay);
+    QString range;
+    qdtest::onModal([&](QWidget* m) {
+        auto* d = qobject_cast<TFormPrtPageSetUp*>(m);
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->BitBtnPreview->isEnabled());
+        range = d->ComboRange->currentText();
+        d->BitBtnPrint->click();
+    });
+    EXPECT_TRUE(printLabel(nullptr, place(), f, kReportDay));
+    TFormPrtPageSetUp::setPrinterNames({});
+    EXPECT_EQ(range, QString::fromUtf8(kRangeCurrent));
+    EXPECT_EQ(readFile(device), orderOneBytes());
 }
 
 TEST_F(LabelOffice, PageLabelInThePreview) {
