@@ -332,6 +332,16 @@ TEST_F(LabelOffice, HeadlessLabelToBytesAndToPdf) {
     }
     EXPECT_FALSE(dayExists(office.office.data(), Date{2026, 12, 12}));
 
+    // A template name that would leave the "sys" folder is not read.
+    setSetting("SET", "TSS_SFormName", "../TSPRT#L7.TXT");
+    EXPECT_EQ(labelWithoutWindows(office.office.prog(), office.number(1), 0, bytes, message), 1);
+    EXPECT_NE(message.find("출력양식이 존재하지않습니다"), std::string::npos) << message;
+    setSetting("SET", "TSS_SFormName", "TSPRT#L7.TXT");
+    // "LPT1" on the caller-ID unit's port is refused.
+    setSetting("PORTS", "LPT1", "COM1");
+    EXPECT_EQ(labelWithoutWindows(office.office.prog(), office.number(1), 0, "", message), 1);
+    EXPECT_NE(message.find("발신자표시 단말기"), std::string::npos) << message;
+
     // Without --to a raw label goes to "LPT1"; a printer that is not there fails.
     setSetting("PORTS", "LPT1", office.office.root() + "/absent-lp0");
     EXPECT_EQ(labelWithoutWindows(office.office.prog(), office.number(1), 0, "", message), 1);
