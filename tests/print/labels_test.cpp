@@ -377,6 +377,23 @@ TEST(LabelPages, FormLayoutsMoveTheirLines) {
     EXPECT_DOUBLE_EQ(c[2].lineFraction, -0.3);
 }
 
+TEST(LabelPages, CallerLayoutPrintsEachLineAtItsNumber) {
+    const std::vector<std::string> lines = {".YYYYMMDD  .TSD03", "", "전화 .SLM34", ".EOF", "never"};
+    LabelData d;
+    d.dateText = "2026.12.13";
+    d.timeText = "10:30";
+    d.phoneText = "0311234567";
+    d.memo = {"not on a caller label"};
+    PageRecorder rec;
+    pageLines(LabelWay::CallerPage, lines, d, rec);
+    const auto& page = rec.pages().at(0);
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[0].line, 1);
+    EXPECT_EQ(page[0].text, "2026.12.13 10:30 ");
+    EXPECT_EQ(page[2].line, 3);
+    EXPECT_EQ(page[2].text, "전화 031-123-4567");
+}
+
 TEST(LabelRange, AutoStartPrintsTheCurrentOrderOnly) {
     LabelFields f;
     f.keepRange = true;
