@@ -79,6 +79,10 @@ void saveMemo(const std::string& dataFolder, std::string_view number, std::strin
 
     const std::string folder = ensureFolder(dataFolder, "MEMO");
     const std::string path = findPath(folder, name);
+    replaceFile(path, bytes, "메모 파일을 저장할 수 없습니다: " + path);
+}
+
+void replaceFile(const std::string& path, std::string_view bytes, const std::string& failure) {
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -86,12 +90,12 @@ void saveMemo(const std::string& dataFolder, std::string_view number, std::strin
         out.flush();
         if (!out) {
             std::remove(tmp.c_str());
-            throw std::runtime_error("메모 파일을 저장할 수 없습니다: " + path);
+            throw std::runtime_error(failure);
         }
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
-        throw std::runtime_error("메모 파일을 저장할 수 없습니다: " + path);
+        throw std::runtime_error(failure);
     }
 }
 

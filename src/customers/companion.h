@@ -30,6 +30,11 @@ std::string loadMemo(const std::string& dataFolder, std::string_view number,
 void saveMemo(const std::string& dataFolder, std::string_view number, std::string_view text,
               std::string_view mode = "P");
 
+// Replaces the file at path with the bytes as a whole (a temporary file
+// beside it, then a rename); throws std::runtime_error with the failure text
+// when it cannot be written (the old file stays).
+void replaceFile(const std::string& path, std::string_view bytes, const std::string& failure);
+
 // dataFolder + IMAGE/M + number + ".OLE".
 std::string picturePath(const std::string& dataFolder, std::string_view number);
 

@@ -5,12 +5,10 @@
 #include "store/folders.h"
 #include "store/ini.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace qd {
 
@@ -42,20 +40,7 @@ void saveCustomerPicture(const std::string& dataFolder, std::string_view number,
     const std::string name = fileNumber(number);
     ensureFolder(dataFolder, "IMAGE");
     const std::string path = picturePath(dataFolder, name);
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            throw std::runtime_error("그림 파일을 저장할 수 없습니다: " + path);
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw std::runtime_error("그림 파일을 저장할 수 없습니다: " + path);
-    }
+    replaceFile(path, bytes, "그림 파일을 저장할 수 없습니다: " + path);
 }
 
 bool removeCustomerPicture(const std::string& dataFolder, std::string_view number) {

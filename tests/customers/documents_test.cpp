@@ -5,6 +5,7 @@
 #include "store/ini.h"
 #include "store/openers.h"
 #include "store/table.h"
+#include "support/files.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,6 @@ using qd::DocumentRow;
 using qd::store::Table;
 
 namespace {
-
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Documents : public ::testing::Test {
 protected:
@@ -58,7 +52,7 @@ TEST_F(Documents, attachingCopiesUnderTheCustomersPrefixOnceAndProposesTheDescri
     EXPECT_EQ(p.target, "가나다_계약서.hwp");
     EXPECT_FALSE(p.exists);
     EXPECT_TRUE(qd::copyDocument(folder, src, p.target, false));
-    EXPECT_EQ(read(folder + "/가나다_계약서.hwp"), "v1");
+    EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서.hwp"), "v1");
     EXPECT_EQ(qd::documentDescription(fs::path(src).filename().string()), "계약서");
     // The folder's own file chosen again is itself; a prefixed copy from
     // elsewhere keeps one prefix.
@@ -82,14 +76,14 @@ TEST_F(Documents, anotherCustomersFileOfTheSameNameIsNeverOverwritten) {
     // Without overwrite an existing name is kept, whatever was planned.
     EXPECT_FALSE(qd::copyDocument(folder, other, p.target, false));
     EXPECT_TRUE(qd::copyDocument(folder, other, p.freeName, false));
-    EXPECT_EQ(read(folder + "/가나다_계약서.hwp"), "first");
-    EXPECT_EQ(read(folder + "/가나다_계약서 (2).hwp"), "second");
+    EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서.hwp"), "first");
+    EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서 (2).hwp"), "second");
     // Customer 1's own file, not named by anyone else, may be replaced.
     const qd::AttachPlan own = qd::planAttach(sldoc, folder, "1", "가나다", chosen("계약서.hwp", "new"));
     EXPECT_TRUE(own.exists);
     EXPECT_FALSE(own.usedByOthers);
     EXPECT_TRUE(qd::copyDocument(folder, office.root() + "/home/계약서.hwp", own.target, true));
-    EXPECT_EQ(read(folder + "/가나다_계약서.hwp"), "new");
+    EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서.hwp"), "new");
     for (const auto& e : fs::directory_iterator(folder))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }

@@ -4,6 +4,7 @@
 #include "customers/picture_store.h"
 #include "store/folders.h"
 #include "support/cfb_builder.h"
+#include "support/files.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using qdtest::CfbBuilder;
+using qdtest::readFile;
 
 namespace {
 
@@ -39,13 +41,6 @@ std::string fakeJpeg(std::size_t body) { return std::string("\xFF\xD8\xFF\xE0", 
 std::string fakeBmp(std::size_t pixels) {
     const std::uint32_t size = 54 + static_cast<std::uint32_t>(pixels);
     return "BM" + le32(size) + le32(0) + le32(54) + le32(40) + noise(36 + pixels, 3).substr(0, 36 + pixels);
-}
-
-std::string readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(CompoundFile, aFragmentedPictureStreamIsReadThroughItsChains) {

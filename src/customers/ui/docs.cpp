@@ -162,17 +162,10 @@ TFormSLDoc::TFormSLDoc(const ExtrasPlace& place, const CustomerBrief& customer, 
     lay->addLayout(g);
     lay->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    BitBtnSave = qd::ui::namedButton(this, "BitBtnSave", QStringLiteral("자료저장[F12]"));
-    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("저장취소[Esc]"));
-    buttons->addStretch();
-    buttons->addWidget(BitBtnSave);
-    buttons->addWidget(BitBtnCancel);
-    lay->addLayout(buttons);
+    addSaveCancelRow(this, lay, BitBtnSave, BitBtnCancel);
     connect(ButtonSettings, &QPushButton::clicked, this, &TFormSLDoc::settings);
     connect(ButtonCheck, &QPushButton::clicked, this, &TFormSLDoc::checkStatus);
     connect(BitBtnSave, &QPushButton::clicked, this, &TFormSLDoc::save);
-    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(640, 420);
 }
 

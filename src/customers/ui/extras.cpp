@@ -5,10 +5,14 @@
 #include "customers/ui/image.h"
 #include "customers/ui/saup.h"
 #include "store/folders.h"
+#include "store/ui/buttons.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
 
+#include <QBoxLayout>
+#include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 
 namespace qd::customers::ui {
 
@@ -23,6 +27,18 @@ bool customerReady(QWidget* parent, const CustomerBrief& customer) {
     if (!isBlank(customer.number)) return true;
     qd::ui::inform(QStringLiteral("고객번호가 없습니다. 고객을 먼저 저장하십시오."), parent);
     return false;
+}
+
+void addSaveCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& save,
+                      QPushButton*& cancel) {
+    auto* row = new QHBoxLayout;
+    save = qd::ui::namedButton(dialog, "BitBtnSave", QStringLiteral("자료저장[F12]"));
+    cancel = qd::ui::namedButton(dialog, "BitBtnCancel", QStringLiteral("저장취소[Esc]"));
+    row->addStretch();
+    row->addWidget(save);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 void openAnniversaries(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer) {

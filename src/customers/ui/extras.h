@@ -6,6 +6,9 @@
 
 #include <string>
 
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 class QWidget;
 
 namespace qd::customers::ui {
@@ -31,6 +34,11 @@ struct CustomerBrief {
 // False, after telling the operator, for a customer without a number (a new
 // customer not saved yet): the extras windows open only for saved customers.
 bool customerReady(QWidget* parent, const CustomerBrief& customer);
+
+// For the windows: the row "자료저장[F12]" / "저장취소[Esc]" at the right of
+// the layout; cancel rejects the dialog.
+void addSaveCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& save,
+                      QPushButton*& cancel);
 
 // " 기념일관리", modal.
 void openAnniversaries(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer);

@@ -87,15 +87,8 @@ TFormSLSaup::TFormSLSaup(const ExtrasPlace& place, const CustomerBrief& customer
     lay->addWidget(GroupBoxCash);
     lay->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    BitBtnSave = qd::ui::namedButton(this, "BitBtnSave", QStringLiteral("자료저장[F12]"));
-    BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("저장취소[Esc]"));
-    buttons->addStretch();
-    buttons->addWidget(BitBtnSave);
-    buttons->addWidget(BitBtnCancel);
-    lay->addLayout(buttons);
+    addSaveCancelRow(this, lay, BitBtnSave, BitBtnCancel);
     connect(BitBtnSave, &QPushButton::clicked, this, &TFormSLSaup::save);
-    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (auto* e : {xEditASDOC12, xEditASDOC34, xEditASDOC25}) e->installEventFilter(this);
     resize(460, 460);
 }

@@ -4,6 +4,7 @@
 #include "store/openers.h"
 #include "store/table.h"
 #include "support/modal.h"
+#include "support/files.h"
 #include "support/office.h"
 
 #include <QLabel>
@@ -22,13 +23,6 @@ using qdtest::labelsOf;
 using qdtest::onModal;
 
 namespace {
-
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class DocWindow : public ::testing::Test {
 protected:
@@ -91,7 +85,7 @@ TEST_F(DocWindow, attachingAsksBeforeReplacingAndSavingStoresTheRowsInOrder) {
     w->attachFile(2, QString::fromStdString(chosen("계약서.hwp", "v1")));
     EXPECT_EQ(w->EditFile[1]->text(), QStringLiteral("가나다_계약서.hwp"));
     EXPECT_EQ(w->EditDesc[1]->text(), QStringLiteral("계약서"));
-    EXPECT_EQ(read(folder + "/가나다_계약서.hwp"), "v1");
+    EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서.hwp"), "v1");
     // A different file of the same name: the operator keeps the old one.
     QString asked;
     onModal([&asked](QWidget* m) {
@@ -101,10 +95,10 @@ TEST_F(DocWindow, attachingAsksBeforeReplacingAndSavingStoresTheRowsInOrder) {
     w->EditDesc[4]->setText(QStringLiteral("새 계약"));
     w->attachFile(5, QString::fromStdString(chosen("계약서.hwp", "v2")));
     EXPECT_TRUE(asked.contains(QStringLiteral("가나다_계약서.hwp"))) << asked.toStdString();
-    EXPECT_EQ(read(folder + "/가나다_계약서.hwp"), "v1");
+    EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서.hwp"), "v1");
     EXPECT_EQ(w->EditFile[4]->text(), QStringLiteral("가나다_계약서 (2).hwp"));
     EXPECT_EQ(w->EditDesc[4]->text(), QStringLiteral("새 계약"));
-    EXPECT_EQ(read(folder + "/가나다_계약서 (2).hwp"), "v2");
+    EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서 (2).hwp"), "v2");
     QTest::keyClick(w.get(), Qt::Key_F12);
     EXPECT_EQ(w->documents(), 2);
     qd::store::Table t;

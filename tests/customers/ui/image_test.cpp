@@ -4,6 +4,7 @@
 #include "store/folders.h"
 #include "support/cfb_builder.h"
 #include "support/modal.h"
+#include "support/files.h"
 #include "support/office.h"
 
 #include <QApplication>
@@ -21,15 +22,9 @@
 #include <sstream>
 
 using qd::customers::ui::TFormSLImage;
+using qdtest::readFile;
 
 namespace {
-
-std::string readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A picture with enough detail to fill many sectors.
 QImage picture(QColor colour, int w = 160, int h = 120) {
