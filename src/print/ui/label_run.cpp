@@ -307,18 +307,8 @@ int labelWithoutWindows(const std::string& programFolder, const std::string& ord
         setup.range = kRangeCurrent;
         setup.copies = 1;
         OutputRun run(*r, setup, OutputKind::Pdf, pdf);
-        if (std::string why = run.prepare(); !why.empty()) {
+        if (std::string why = run.runToEnd(); !why.empty()) {
             message = why;
-            return 1;
-        }
-        const JobOutcome o = runJob(run.job());
-        const std::string finished = run.finish();
-        if (o.end != JobEnd::Finished) {
-            message = o.message;
-            return 1;
-        }
-        if (!finished.empty()) {
-            message = finished;
             return 1;
         }
         message = pdf;

@@ -194,6 +194,14 @@ std::string OutputRun::finish() {
     }
 }
 
+std::string OutputRun::runToEnd() {
+    if (std::string why = prepare(); !why.empty()) return why;
+    const JobOutcome o = runJob(*job_);
+    const std::string finished = finish();
+    if (o.end != JobEnd::Finished) return o.message;
+    return finished;
+}
+
 QString textFileDoneText(const std::string& path) {
     return QString::fromUtf8(
                "보고서가 텍스트 화일로 생성되었습니다.\r편집기(Editor)나 워드프로세서(WordProcessor)에서\r"
@@ -356,17 +364,7 @@ int reportWithoutWindows(const std::string& programFolder, const std::string& ke
         setup.range = kRangeAll;
         setup.copies = 1;
         OutputRun run(*report, setup, kind, to);
-        if (std::string why = run.prepare(); !why.empty()) {
-            message = why;
-            return 1;
-        }
-        const JobOutcome o = runJob(run.job());
-        if (o.end != JobEnd::Finished) {
-            run.finish();
-            message = o.message;
-            return 1;
-        }
-        if (std::string why = run.finish(); !why.empty()) {
+        if (std::string why = run.runToEnd(); !why.empty()) {
             message = why;
             return 1;
         }

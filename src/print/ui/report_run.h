@@ -102,6 +102,8 @@ public:
     // Ends the document or writes the file ("" or the failure). With
     // cancelled, a text or PDF file still gets what was printed.
     std::string finish();
+    // prepare, the job to its end on this thread, finish: "" or why not.
+    std::string runToEnd();
 
     const PageLayout& layout() const { return layout_; }
     const PageSetup& setup() const { return setup_; }
