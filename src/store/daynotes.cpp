@@ -116,8 +116,12 @@ void removeDayNoteLine(const std::string& dataFolder, const std::string& date,
                        std::string_view line) {
     editDay(dataFolder, date, false, nullptr, [&](std::string_view memo) {
         std::string out;
+        bool removed = false;
         for (std::string_view l : lines(memo)) {
-            if (l == line) continue;
+            if (!removed && l == line) {
+                removed = true;
+                continue;
+            }
             if (!out.empty()) out += "\r\n";
             out += l;
         }

@@ -18,8 +18,10 @@ std::string dayNoteSummary(std::string_view memo);
 void addDayNoteLine(const std::string& dataFolder, const std::string& date, std::string_view line,
                     const std::function<std::string(const std::string&)>& lunarOf);
 
-// Removes every line equal to line from the notes of the date; a day left
-// without notes loses its record. Other lines are kept as they are.
+// Removes one line equal to line (the first) from the notes of the date: two
+// entries that make the same line (two customers of one name) each have
+// their own. A day left without notes loses its record. Other lines are kept
+// as they are.
 void removeDayNoteLine(const std::string& dataFolder, const std::string& date,
                        std::string_view line);
 

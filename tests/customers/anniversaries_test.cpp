@@ -90,6 +90,14 @@ TEST_F(Anniversaries, deleteRemovesWholeLinesBuiltFromTheStoredName) {
     EXPECT_TRUE(qd::listAnniversaries(slms, "77").empty());
 }
 
+TEST_F(Anniversaries, twoCustomersOfOneNameKeepTheirOwnLineOfTheSameDay) {
+    const auto a = qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"2015.05.03", "양", "생일", "", false});
+    qd::addAnniversary(in(2015), slms, tbm, "78", "가나다", {"2015.05.03", "양", "생일", "", false});
+    EXPECT_EQ(day("2015.05.03"), "(생일)가나다\r\n(생일)가나다");
+    qd::deleteAnniversary(in(2015), slms, a.recNo, "77");
+    EXPECT_EQ(day("2015.05.03"), "(생일)가나다");
+}
+
 TEST_F(Anniversaries, theYearlyCopyLeavesTheYearItWasAddedTo) {
     const auto a = qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"1970.05.03", "양", "생일", "", true});
     qd::addDayNoteLine(office.data(), "2016.05.03", "(생일)가나다", nullptr);  // another's, same text
