@@ -163,23 +163,25 @@ bool TFormTSDayBill::printAll() {
     return all;
 }
 
-std::string TFormTSDayBill::testPrint(int printer) {
-    const ReceiptPrinter& p = printers_[std::size_t(printer - 1)];
-    const std::string who = "프린터 " + std::to_string(printer) + " (" + p.port + ")";
-    if (std::string why = reachable(p); !why.empty()) {
-        say(who + ": " + why);
-        return why;
-    }
-    SerialPrinterSink sink(programLog(ctx_.programFolder), p.port, p.baud);
+std::string receiptTestPrint(const std::string& programFolder, const ReceiptPrinter& p,
+                             const std::array<bool, 5>& unitPorts) {
+    if (std::string why = portRefusal(p, unitPorts); !why.empty()) return why;
+    SerialPrinterSink sink(programLog(programFolder), p.port, p.baud);
     try {
         RawWriter w(sink);
         writeTestPrint(w);
     } catch (const std::exception& e) {
-        say(who + ": " + e.what());
         return e.what();
     }
-    say(who + ": 시험인쇄를 보냈습니다");
     return {};
+}
+
+std::string TFormTSDayBill::testPrint(int printer) {
+    const ReceiptPrinter& p = printers_[std::size_t(printer - 1)];
+    const std::string who = "프린터 " + std::to_string(printer) + " (" + p.port + ")";
+    const std::string why = receiptTestPrint(ctx_.programFolder, p, unitPorts_);
+    say(who + ": " + (why.empty() ? std::string("시험인쇄를 보냈습니다") : why));
+    return why;
 }
 
 bool printOnReceiptPrinters(QWidget* parent, const DayBillContext& context, const std::string& orderNo,

@@ -75,6 +75,12 @@ private:
     std::vector<std::string> pending_;  // said before the list was there
 };
 
+// The test print on a serial receipt printer as the settings show it (the
+// settings window's "시험인쇄" too): "" when sent, else why not (a port a
+// caller-ID unit uses is refused before anything is sent).
+std::string receiptTestPrint(const std::string& programFolder, const ReceiptPrinter& printer,
+                             const std::array<bool, 5>& unitPorts);
+
 // The daily window's serial label: the order of the day by number, its
 // customer, the window shown and the label printed on the printers in use.
 // True when every printer in use printed.
