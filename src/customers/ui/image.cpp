@@ -214,10 +214,12 @@ QString TFormSLImage::editCopy() const { return editCopy_; }
 
 void TFormSLImage::editPicture() {
     if (editCopy_.isEmpty()) {
-        QString name = QDir::temp().filePath(
-            QStringLiteral("quickdesk-picture-%1-%2.png")
+        static int copies = 0;
+        const QString name = QDir::temp().filePath(
+            QStringLiteral("quickdesk-picture-%1-%2-%3.png")
                 .arg(q(trim(customer_.number)))
-                .arg(QCoreApplication::applicationPid()));
+                .arg(QCoreApplication::applicationPid())
+                .arg(++copies));
         QImage start = image_.isNull() ? QImage(640, 480, QImage::Format_RGB32) : image_;
         if (image_.isNull()) start.fill(Qt::white);
         if (!start.save(name, "PNG")) {
