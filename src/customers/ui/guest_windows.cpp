@@ -479,6 +479,13 @@ bool TFormTSGuestDupe::addCallerNumber() const { return CheckBoxCID->isChecked()
 void TFormTSGuestDupe::choose() {
     const int r = currentRecNo(GridList, model_);
     if (r <= 0) return;  // an empty list has nothing to move to
+    try {
+        tbm_.go(r);
+        chosenNumber_ = tbm_.getString("SLM05");
+    } catch (const std::exception& e) {
+        qd::ui::inform(q(e.what()), this);
+        return;
+    }
     chosen_ = r;
     accept();
 }

@@ -139,6 +139,34 @@ TEST_F(GuestWindowTest, LeavingAnEntryForAnotherCustomerAsksSaveDiscardOrStay) {
     w.close();
 }
 
+TEST_F(GuestWindowTest, ProgramWindowOpensOnACustomerAndIsLeftAloneWhileBusy) {
+    office_.addCustomer(person("1", "가", "02-111-1111"));
+    office_.addCustomer(person("2", "나", "02-222-2222"));
+    setCustomerWindowContext(context());
+    ASSERT_TRUE(openCustomers(nullptr, "2"));
+    TFormTSGuestMain* w = customerWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->edit("SLM01")->text(), QStringLiteral("나"));
+    EXPECT_TRUE(openCustomers(nullptr, "1"));  // the same window, another customer
+    EXPECT_EQ(customerWindow(), w);
+    EXPECT_EQ(w->edit("SLM01")->text(), QStringLiteral("가"));
+
+    // The daily window's way: an entry in progress is left alone.
+    w->editCustomer();
+    w->edit("SLM01")->setText(QStringLiteral("가나다"));
+    EXPECT_FALSE(openCustomers(nullptr, "2", true));
+    EXPECT_EQ(w->edit("SLM01")->text(), QStringLiteral("가나다"));
+    // Others ask; the operator discards here.
+    w->askLeaveEntry = [](QWidget*) { return 1; };
+    EXPECT_TRUE(openCustomers(nullptr, "2"));
+    EXPECT_EQ(w->edit("SLM01")->text(), QStringLiteral("나"));
+    w->close();
+    EXPECT_FALSE(w->started());  // closing gives the tables back
+    delete w;
+    setCustomerWindowContext({});
+}
+
 TEST_F(GuestWindowTest, CountersAndWebPasswordNeedTheSupervisor) {
     Customer c = person("1", "가", "02-111-1111");
     office_.addCustomer(c);
