@@ -344,6 +344,8 @@ TFormTSGuestAll::TFormTSGuestAll(GuestBook& book, const GuestPlace& place, Guest
         if (hooks_.printCards) hooks_.printCards(this, book_.customers());
     });
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(GridList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { showCount(); });
     reload();
     qd::ui::applyGridLayout(GridList, place_.programLog(), "TSGuestAll2");
     placeAt(this, place_.programLog(), "TSGuestAll2", 90, 2);
@@ -355,8 +357,6 @@ void TFormTSGuestAll::reload() {
     const int keep = book_.recNo();
     model_->load(book_.customers());
     model_->setHighlight(sortField(book_.sortOrder()));
-    connect(GridList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { showCount(); }, Qt::UniqueConnection);
     goRecNo(keep);
 }
 
