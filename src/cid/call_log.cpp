@@ -56,7 +56,7 @@ std::string callListCell(const CallRow& r, int column, int rowNumber) {
     switch (column) {
         case 0: return numberText(rowNumber, 4);
         case 1: return r.dateTime;
-        case 2: return r.tele;
+        case 2: return displayPhone(r.tele);
         case 3: return r.line;
         case 4: return r.name;
         case 5: return r.address;

@@ -87,11 +87,11 @@ std::string paneText(std::string_view kind, std::string_view number, std::string
     const bool sms = kind == kSms;
     std::string t;
     if (sms)
-        t = " 문자수신 : " + formatPhone(number);
+        t = " 문자수신 : " + displayPhone(number);
     else if (shownAsWithheld(number))
         t = " 발신자표시제한 : ---------";
     else
-        t = " 수신번호 : " + formatPhone(number);
+        t = " 수신번호 : " + displayPhone(number);
     t += "  ( " + callTimeOf(dateTime) + " )\r\n\r\n";
     t += summary;
     if (summary.empty())

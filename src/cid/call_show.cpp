@@ -27,7 +27,7 @@ ShowOutcome showCall(const ShowRequest& r, const CallerSettings& s) {
         p.line = r.line;
         p.serial = r.serial;
         p.preferNewB = s.COPON;
-        p.number = shownAsWithheld(r.number) ? std::string(kWithheld) : formatPhone(r.number);
+        p.number = shownAsWithheld(r.number) ? std::string(kWithheld) : displayPhone(r.number);
         p.summary = r.summary;
         o.popUp = p;
     }
@@ -40,7 +40,7 @@ ShowOutcome showCall(const ShowRequest& r, const CallerSettings& s) {
     }
     if (s.TOPON) {
         o.latest = LatestCall{r.display, r.custNo, r.mode, r.line, r.serial};
-        o.buttonCaption = r.display + "\r\n" + shownCallerName(r.name);
+        o.buttonCaption = displayPhone(r.display) + "\r\n" + shownCallerName(r.name);
     }
     return o;
 }

@@ -1,5 +1,7 @@
 #include "customers/caller.h"
 
+#include "store/codec.h"
+#include "store/phone.h"
 #include "store/text.h"
 
 namespace qd {
@@ -121,13 +123,16 @@ TCallerData lookupCaller(store::Table& t, std::string_view phone, bool locationL
             d.CustName = t.getTrimmed("SLM01") + "/" + t.getTrimmed("SLM24");
             d.Addr1 = t.getString(locationLines ? "TBM21" : "SLM32");
             d.Addr2 = t.getString(locationLines ? "TBM22" : "SLM33");
+            // Phones as every window shows them, kept to the field's width.
+            auto shownPhone = [&](const char* field) {
+                return codec::padRight(displayPhone(t.getString(field)), t.fieldWidth(field));
+            };
             d.Info = " 고객번호 : " + trim(t.getString("SLM05")) + "\r\n" +
                      " 고객성명 : " + t.getString("SLM01") + "\r\n" +
                      " 고객정보 : " + t.getString("SLM24") + "\r\n" +
                      " 위치설명 : " + trim(t.getString("TBM21")) + "\r\n" + blanks(12) +
                      trim(t.getString("TBM22")) + "\r\n" +
-                     " 전화번호 : " + t.getString("SLM34") + "\r\n" + blanks(12) +
-                     t.getString("SLM35");
+                     " 전화번호 : " + shownPhone("SLM34") + "\r\n" + blanks(12) + shownPhone("SLM35");
         }
     } catch (...) {
         t.clearFilter();

@@ -2,6 +2,7 @@
 
 #include "store/codec.h"
 #include "store/numbers.h"
+#include "store/phone.h"
 #include "store/text.h"
 
 namespace qd {
@@ -22,8 +23,8 @@ Ink originInk(const DriverRecord& d) {
 
 std::string driverFieldText(const DriverRecord& d, std::string_view field) {
     if (field == "TBD01") return d.TBD01;
-    if (field == "TBD02") return d.TBD02;
-    if (field == "TBD03") return d.TBD03;
+    if (field == "TBD02") return displayPhone(d.TBD02);
+    if (field == "TBD03") return displayPhone(d.TBD03);
     if (field == "TBD04") return d.TBD04;
     if (field == "TBD05") return d.TBD05;
     if (field == "TBD06") return d.TBD06;

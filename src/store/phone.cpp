@@ -1,5 +1,6 @@
 #include "store/phone.h"
 
+#include "store/codec.h"
 #include "store/text.h"
 
 namespace qd {
@@ -29,6 +30,36 @@ std::string formatPhone(std::string_view text) {
     // Twelve digits or more: no padding blank, so 12 digits still fit the
     // 14-character phone fields.
     return D(1, 4) + "-" + D(5, 8) + "-" + D(9);
+}
+
+std::string displayPhone(std::string_view text) {
+    const std::string t = trim(text);
+    const std::string d = digitsOnly(t);
+    if (d.size() <= 8) return t;
+    const bool plain = t.find_first_not_of("0123456789 -") == std::string::npos;
+    std::string f = plain ? formatPhone(t) : t;
+    // The area code's padding: the first digits, blanks, then "-".
+    std::size_t digitsEnd = 0;
+    while (digitsEnd < f.size() && isDigit(f[digitsEnd])) ++digitsEnd;
+    std::size_t dash = f.find_first_not_of(' ', digitsEnd);
+    if (digitsEnd > 0 && dash != digitsEnd && dash != std::string::npos && f[dash] == '-')
+        f.erase(digitsEnd, dash - digitsEnd);
+    return f;
+}
+
+std::string phoneToStore(std::string_view editText, std::string_view shown) {
+    const std::string typed = trim(editText);
+    if (typed == displayPhone(shown)) return trimRight(shown);
+    return formatPhone(typed);
+}
+
+bool isPhoneField(std::string_view field) {
+    static const char* const fields[] = {"SLM12", "SLM27", "SLM28", "SLM34", "SLM35", "SLM36",
+                                         "SLM37", "TSD13", "TSD23", "TSD35", "TBD02", "TBD03",
+                                         "CIDTELE"};
+    for (const char* f : fields)
+        if (codec::upperAscii(field) == f) return true;
+    return false;
 }
 
 MobileSplit findMobile(std::string_view text) {

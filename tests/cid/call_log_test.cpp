@@ -100,13 +100,14 @@ TEST_F(CallLogTest, KnownCallerIsStoredListedAndShown) {
 
     EXPECT_EQ(callListCell(o.row, 0, 7), "   7");
     EXPECT_EQ(callListCell(o.row, 1, 7), "2024.03.05 09:07");
+    EXPECT_EQ(callListCell(o.row, 2, 7), "031-123-4567");  // CIDTELE keeps "031 -123-4567"
     EXPECT_EQ(callListCell(o.row, 6, 7), "101");
     EXPECT_EQ(callListCell(o.row, 13, 7), std::to_string(o.row.recno));
     ASSERT_TRUE(o.show);
-    EXPECT_EQ(o.show->text, " 수신번호 : 031 -123-4567  ( 09:07 )\r\n\r\n 고객번호 : 101");
+    EXPECT_EQ(o.show->text, " 수신번호 : 031-123-4567  ( 09:07 )\r\n\r\n 고객번호 : 101");
     ASSERT_TRUE(o.show->popUp);
     EXPECT_EQ(o.show->popUp->custNo, "       101");
-    EXPECT_EQ(o.show->buttonCaption, "031 -123-4567\r\n대한상사/총무");
+    EXPECT_EQ(o.show->buttonCaption, "031-123-4567\r\n대한상사/총무");
 }
 
 TEST_F(CallLogTest, UnknownWithheldShortAndFailingLookups) {
@@ -195,7 +196,7 @@ TEST_F(CallLogTest, SmsIsStoredWithItsSummary) {
     EXPECT_EQ(callListColour(o.row, 3), CellColour::Lime);
     ASSERT_TRUE(o.show);
     EXPECT_FALSE(o.show->live);
-    EXPECT_EQ(o.show->text.rfind(" 문자수신 : 031 -123-4567  ( 10:11 )", 0), 0u);
+    EXPECT_EQ(o.show->text.rfind(" 문자수신 : 031-123-4567  ( 10:11 )", 0), 0u);
 }
 
 TEST_F(CallLogTest, ListHoldsTheNewestCallsInDateOrder) {

@@ -82,7 +82,7 @@ TEST(CallSerial, LocalAndServiceSerials) {
 
 TEST(CallTexts, PaneTextsAndSms) {
     EXPECT_EQ(paneText("T", "0311234567", "2024.03.05 09:07", "요약"),
-              " 수신번호 : 031 -123-4567  ( 09:07 )\r\n\r\n요약");
+              " 수신번호 : 031-123-4567  ( 09:07 )\r\n\r\n요약");
     EXPECT_EQ(paneText("T", "", "2024.03.05 09:07", ""),
               " 발신자표시제한 : ---------  ( 09:07 )\r\n\r\n 등록 안된 곳에서 전화가 걸려왔습니다.");
     EXPECT_EQ(paneText("T", "발신자표시제한", "2024.03.05 09:07", "스팸"),
@@ -143,11 +143,11 @@ TEST(CallShow, ReactionsOfALiveCallFollowTheSettings) {
     ASSERT_TRUE(o.autoClose && o.popUp && o.away && o.latest && o.clipboard);
     EXPECT_EQ(*o.clipboard, "0311234567");
     EXPECT_EQ(o.autoClose->text, o.text);
-    EXPECT_EQ(o.popUp->number, "031 -123-4567");
+    EXPECT_EQ(o.popUp->number, "031-123-4567");
     EXPECT_EQ(o.away->Phone, "010-9999-0000");
     EXPECT_EQ(o.away->Message, "대한상사/총무");
     EXPECT_EQ(o.away->Sender, "031 -123-4567");
-    EXPECT_EQ(o.buttonCaption, "031 -123-4567\r\n대한상사/총무");
+    EXPECT_EQ(o.buttonCaption, "031-123-4567\r\n대한상사/총무");
 
     // An unregistered caller: no auto-close question; the notice says so.
     ShowRequest u = liveCall();
@@ -182,7 +182,7 @@ TEST(CallShow, ButtonShowsTheNameWithoutADanglingSlash) {
     for (const auto& [stored, shown] : cases) {
         ShowRequest r = liveCall();
         r.name = stored;
-        EXPECT_EQ(showCall(r, s).buttonCaption, std::string("031 -123-4567\r\n") + shown) << stored;
+        EXPECT_EQ(showCall(r, s).buttonCaption, std::string("031-123-4567\r\n") + shown) << stored;
     }
 }
 

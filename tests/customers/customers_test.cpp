@@ -318,7 +318,7 @@ TEST_F(CustomersTest, CallerLookupFillsTheRecord) {
     EXPECT_EQ(qd::trim(d.Addr2), "1-2");
     EXPECT_EQ(d.Info, " 고객번호 : 42\r\n 고객성명 : " + qd::codec::padRight("홍길동", 24) +
                           "\r\n 고객정보 : " + qd::codec::padRight("총무과", 24) +
-                          "\r\n 위치설명 : 정문\r\n            2층\r\n 전화번호 : 02  -1234-5678\r\n"
+                          "\r\n 위치설명 : 정문\r\n            2층\r\n 전화번호 : 02-1234-5678  \r\n"
                           "            010-1111-2222 ");
     EXPECT_EQ(tbm_.order(), order);
     d = qd::lookupCaller(tbm_, "0212345678", true, {});

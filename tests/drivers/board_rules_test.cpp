@@ -54,6 +54,10 @@ TEST(BoardFields, TimeCutToFiveCountsAndFaresWithTheirPictures) {
     d.TBD14 = 0;
     EXPECT_EQ(driverFieldText(d, "TBD14"), "0");
     EXPECT_EQ(driverFieldText(d, "NOPE"), "");
+    d.TBD02 = "02  -4226-5943";
+    d.TBD03 = "010-1234-5678 ";
+    EXPECT_EQ(driverFieldText(d, "TBD02"), "02-4226-5943");
+    EXPECT_EQ(driverFieldText(d, "TBD03"), "010-1234-5678");
     EXPECT_EQ(statusKey("3"), StatusChange::Key3);
     EXPECT_EQ(statusKey("5"), std::nullopt);
 }

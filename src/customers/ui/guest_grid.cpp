@@ -2,6 +2,7 @@
 
 #include "store/keep_table.h"
 #include "store/numbers.h"
+#include "store/phone.h"
 #include "store/text.h"
 #include "store/ui/gridlayout.h"
 
@@ -122,6 +123,8 @@ QVariant CustomerGridModel::data(const QModelIndex& index, int role) const {
             if (f == "TBM04" || f == "TBM06") return QString::number(v);
             return QString::fromStdString(trim(formatPicture(std::to_string(v), "9,999,999")));
         }
+        if (isPhoneField(col.field))
+            return QString::fromStdString(displayPhone(table_->getString(col.field)));
         return QString::fromStdString(trim(table_->getString(col.field)));
     } catch (const std::exception&) {
         return {};

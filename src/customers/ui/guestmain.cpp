@@ -385,12 +385,6 @@ void TFormTSGuestMain::build() {
     connect(BitBtnDoc, &QPushButton::clicked, this, [this, brief, extras] {
         runExtra([&] { openDocuments(this, extras, brief()); });
     });
-    connect(BitBtnImage, &QPushButton::clicked, this, [this, brief, extras] {
-        runExtra([&] { showSharedPicture(extras, brief()); });
-    });
-    connect(BitBtnSaup, &QPushButton::clicked, this, [this, brief, extras] {
-        runExtra([&] { openBusinessRegistration(this, extras, brief()); });
-    });
     connect(BitBtnTel, &QPushButton::clicked, this, [this] {
         if (shown_.SLM05.empty()) return;
         TFormSLTel w(place(), edit("SLM05")->text().toStdString(), "P", this);
@@ -485,7 +479,7 @@ void TFormTSGuestMain::fill(const Customer& c) {
             QD_FIELD(TBM15)
 #undef QD_FIELD
         }
-        edit(f)->setText(q(v));
+        edit(f)->setText(q(isPhone(f) ? displayPhone(v) : v));
     }
     edit("TBM03")->setText(q(trim(c.TBM03)));
     edit("TBM04")->setText(counterText("TBM04", c.TBM04));
@@ -513,13 +507,12 @@ Customer TFormTSGuestMain::edited() const {
     c.SLM31 = t("SLM31");
     c.SLM32 = t("SLM32");
     c.SLM33 = t("SLM33");
-    c.SLM34 = t("SLM34");
-    c.SLM35 = t("SLM35");
-    c.SLM36 = t("SLM36");
-    c.SLM12 = t("SLM12");
-    c.SLM27 = t("SLM27");
-    c.SLM28 = t("SLM28");
-    c.SLM37 = t("SLM37");
+    // A phone left as shown keeps its stored form; a typed one is grouped.
+    for (auto [field, member] : {std::pair{"SLM34", &Customer::SLM34}, {"SLM35", &Customer::SLM35},
+                                 {"SLM36", &Customer::SLM36}, {"SLM12", &Customer::SLM12},
+                                 {"SLM27", &Customer::SLM27}, {"SLM28", &Customer::SLM28},
+                                 {"SLM37", &Customer::SLM37}})
+        c.*member = phoneToStore(t(field), shown_.*member);
     c.TBM21 = t("TBM21");
     c.TBM22 = t("TBM22");
     c.TBM23 = t("TBM23");
@@ -588,15 +581,8 @@ void TFormTSGuestMain::display() {
     }
     BitBtnDoc->setText(docs > 0 ? QStringLiteral("문서있음") : QStringLiteral("문서파일"));
     enableButtons();
-    // TSS_AddPic: the picture window follows every customer shown.
-    if (settings_.showPicture && !c.SLM05.empty() && isVisible()) {
-        try {
-            showSharedPicture({ctx_.programFolder, ctx_.dataFolder},
-                              {c.SLM05, c.SLM01, c.SLM32, c.SLM33, c.SLM02, c.SLM12, c.TBM15});
-        } catch (const std::exception& e) {
-            qd::ui::inform(q(e.what()), this);
-        }
-    }
+    // TSS_AddPic (the picture window beside every customer) waits for the
+    // picture window.
 }
 
 void TFormTSGuestMain::enableButtons() {
@@ -608,7 +594,7 @@ void TFormTSGuestMain::enableButtons() {
         b->setToolTip(whyNot && !on ? QString::fromUtf8(whyNot) : QString());
     };
     set(BitBtnMemo, view && has);
-    set(BitBtnImage, view && has && rep);
+    set(BitBtnImage, false, "그림참조 창은 아직 없습니다.");
     set(BitBtnDays, view && has);
     set(BitBtnHistory, view && has && ctx_.hooks.showHistory, ctx_.hooks.showHistory ? nullptr : kNotBuilt);
     set(BitBtnMisu, view && has && ctx_.hooks.showReceivables,
@@ -616,7 +602,7 @@ void TFormTSGuestMain::enableButtons() {
     set(BitBtnSms, view && has && ctx_.hooks.sendText, ctx_.hooks.sendText ? nullptr : kNotBuilt);
     set(BitBtnPartners, view && has && ctx_.hooks.showPartners,
         ctx_.hooks.showPartners ? nullptr : kNotBuilt);
-    set(BitBtnSaup, view && has);
+    set(BitBtnSaup, false, "사업자등록증 창은 아직 없습니다.");
     set(BitBtnDoc, view && has && rep);
     set(BitBtnTel, view && has);
     set(BitBtnSet, view && sup && ctx_.hooks.editSettings,
@@ -714,8 +700,8 @@ bool TFormTSGuestMain::save() {
     }
     Customer c = edited();
     try {
-        GuestSaveOutcome out = book_->save(c, s(Memo->toPlainText()));
-        if (out.result == GuestSaveResult::NumberTaken) {
+        SaveOutcome out = book_->save(c, s(Memo->toPlainText()));
+        if (out.result == SaveResult::NumberTaken) {
             if (!qd::ui::ask(QStringLiteral("고객번호는\r중복되어서는 안됩니다.!\r\r새로운 고객번호를 "
                                             "자동으로 부여한 후\r저장하겠습니까 ?"),
                              this))
@@ -981,7 +967,7 @@ bool TFormTSGuestMain::eventFilter(QObject* watched, QEvent* event) {
         if (enter) {
             if (mode() == GuestMode::New && (field == "SLM01" || field == "SLM34" ||
                                              field == "SLM35" || field == "SLM36" || field == "SLM12")) {
-                if (isPhone(field)) ed->setText(q(formatPhone(s(ed->text()))));
+                if (isPhone(field)) ed->setText(q(displayPhone(s(ed->text()))));
                 duplicateCheck(field);
                 if (!busy()) return true;
             }
@@ -1004,7 +990,7 @@ bool TFormTSGuestMain::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::FocusIn && field == "SLM12") {
         ed->setSelection(2, 12);
     } else if (event->type() == QEvent::FocusOut) {
-        if (isPhone(field)) ed->setText(q(formatPhone(s(ed->text()))));
+        if (isPhone(field)) ed->setText(q(displayPhone(s(ed->text()))));
         if (field == "SLM05" && !ed->isReadOnly() && !trim(s(ed->text())).empty())
             ed->setText(q(customerKey(s(ed->text()))));
         if (field == "TBM13" || field == "TBM14") {
@@ -1098,8 +1084,7 @@ bool openCustomers(QWidget* caller, const std::string& customerNumber, bool refu
             QObject::connect(qApp, &QCoreApplication::aboutToQuit, w.data(), &QObject::deleteLater);
     }
     if (refuseWhenBusy && w->isVisible() && w->busy()) return false;
-    // A window that could not open its tables has told the operator why.
-    if (!w->showCustomer(customerNumber, caller)) return !w->started();
+    if (!w->showCustomer(customerNumber, caller)) return false;
     if (w->isMinimized()) w->showNormal();
     w->show();
     w->raise();

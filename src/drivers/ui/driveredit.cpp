@@ -4,6 +4,7 @@
 #include "store/folders.h"
 #include "store/numbers.h"
 #include "store/openers.h"
+#include "store/phone.h"
 #include "store/rights.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
@@ -183,7 +184,7 @@ void TFormTSDriverEdit::reload(int keepRecNo) {
     int keepRow = -1;
     for (const DriverMaster& d : drivers_) {
         if (d.recNo == keepRecNo) keepRow = int(rows.size());
-        rows.push_back({q(d.TBD01), q(d.TBD02), q(d.TBD03), q(d.TBD04), q(d.TBD16), q(d.TBD77),
+        rows.push_back({q(d.TBD01), q(displayPhone(d.TBD02)), q(displayPhone(d.TBD03)), q(d.TBD04), q(d.TBD16), q(d.TBD77),
                         d.TBD17 == "1" ? QStringLiteral("○") : QString(), q(trim(d.TBD12)),
                         QString::number(d.TBD13),
                         q(trim(formatPicture(std::to_string(d.TBD14), "99,999,999")))});
@@ -200,8 +201,8 @@ void TFormTSDriverEdit::selectRow(int row) {
     const DriverMaster& d = drivers_[std::size_t(row)];
     currentRec_ = d.recNo;
     EditTBD01->setText(q(d.TBD01));
-    EditTBD02->setText(q(d.TBD02));
-    EditTBD03->setText(q(d.TBD03));
+    EditTBD02->setText(q(displayPhone(d.TBD02)));
+    EditTBD03->setText(q(displayPhone(d.TBD03)));
     CheckTBD04->setChecked(trim(d.TBD04) == "관리");
     EditTBD16->setText(q(d.TBD16));
     ComboTBD77->setCurrentIndex(trim(d.TBD77) == "R" ? 1 : 0);
@@ -236,8 +237,17 @@ DriverMaster TFormTSDriverEdit::fromFields() const {
     DriverMaster d;
     d.recNo = currentRec_;
     d.TBD01 = s(EditTBD01->text());
-    d.TBD02 = s(EditTBD02->text());
-    d.TBD03 = s(EditTBD03->text());
+    // A phone left as shown keeps the form it was stored in; a changed one
+    // is stored as typed (the fields are too narrow for the padded form).
+    const DriverMaster* loaded = nullptr;
+    for (const DriverMaster& m : drivers_)
+        if (currentRec_ != 0 && m.recNo == currentRec_) loaded = &m;
+    const auto phone = [](const QLineEdit* e, const std::string* stored) {
+        const std::string typed = trim(s(e->text()));
+        return stored && typed == displayPhone(*stored) ? *stored : typed;
+    };
+    d.TBD02 = phone(EditTBD02, loaded ? &loaded->TBD02 : nullptr);
+    d.TBD03 = phone(EditTBD03, loaded ? &loaded->TBD03 : nullptr);
     d.TBD04 = CheckTBD04->isChecked() ? "관리" : "";
     d.TBD16 = s(EditTBD16->text());
     d.TBD77 = s(ComboTBD77->currentData().toString());

@@ -144,7 +144,7 @@ TFormTSDriverMenuBD::TFormTSDriverMenuBD(BoardDispatchForm form, std::string pro
     main->setSizeConstraint(QLayout::SetFixedSize);
 
     EditTBD01->setText(q(form_.driver));
-    EditTBD03->setText(q(formatPhone(form_.mobile)));
+    EditTBD03->setText(q(displayPhone(form_.mobile)));
     EditTSD08->setText(QString::number(form_.allowance));
     EditTSD09->setText(q(form_.payDate));
     EditTSD10->setText(QString::number(form_.fare));

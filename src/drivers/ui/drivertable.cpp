@@ -5,6 +5,7 @@
 #include "store/folders.h"
 #include "store/numbers.h"
 #include "store/openers.h"
+#include "store/phone.h"
 #include "store/table.h"
 #include "store/text.h"
 
@@ -43,7 +44,8 @@ std::vector<QStringList> TFormTSDriverTable::fill(const QString& text) {
                             QString::number(t.getInteger("TBD13")),
                             q(trim(formatPicture(std::to_string(t.getInteger("TBD14")),
                                                  "99,999,999"))),
-                            q(trim(t.getTrimmed("TBD03"))), q(trim(t.getTrimmed("TBD02")))});
+                            q(displayPhone(t.getString("TBD03"))),
+                            q(displayPhone(t.getString("TBD02")))});
         }
     } catch (const std::exception&) {
         // No drivers' table: the list stays empty.

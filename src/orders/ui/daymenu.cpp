@@ -6,7 +6,6 @@
 #include "controls/ui/txedit.h"
 #include "customers/companion.h"
 #include "customers/customer_table.h"
-#include "customers/ui/guest_windows.h"
 #include "orders/dayfile.h"
 #include "orders/routes.h"
 #include "orders/ui/daymenu_dialogs.h"
@@ -115,10 +114,9 @@ const std::vector<std::pair<const char*, OrderNumber>>& orderNumbers() {
     return v;
 }
 
-bool isPhone(const std::string& f) {
-    return f == "SLM34" || f == "SLM35" || f == "SLM36" || f == "SLM27" || f == "SLM28" ||
-           f == "SLM37" || f == "SLM12" || f == "TSD13" || f == "TSD23" || f == "TSD35";
-}
+// Phone edits show the display form and are grouped when left. The mobile
+// SLM12 is not among them: its picture shapes it.
+bool showsPhone(const std::string& f) { return f != "SLM12" && isPhoneField(f); }
 
 }  // namespace
 
@@ -711,7 +709,16 @@ void TFormTSDayMenu::showHistory() {
 }
 
 void TFormTSDayMenu::setText(const std::string& field, const std::string& value) {
-    if (TxEdit* e = edit(field)) e->setText(q(value));
+    TxEdit* e = edit(field);
+    if (!e) return;
+    if (showsPhone(field)) {
+        // The edit shows the phone as every window does; the form keeps the
+        // field's own form as long as the operator leaves it as shown.
+        storedPhones_[field] = value;
+        e->setText(q(displayPhone(value)));
+        return;
+    }
+    e->setText(q(value));
 }
 
 std::string TFormTSDayMenu::text(const std::string& field) const {
@@ -721,6 +728,10 @@ std::string TFormTSDayMenu::text(const std::string& field) const {
     if (e->pictureKind() == controls::PictureKind::Input) return pictureValue(t);
     if (e->pictureKind() == controls::PictureKind::Numeric) return trim(t);
     return trimRight(t);
+    if (showsPhone(field)) {
+        auto it = storedPhones_.find(field);
+        return phoneToStore(t, it == storedPhones_.end() ? std::string() : it->second);
+    }
 }
 
 long long TFormTSDayMenu::number(const std::string& field) const {
@@ -943,10 +954,10 @@ void TFormTSDayMenu::entered(const std::string& field) {
 void TFormTSDayMenu::left(const std::string& field) {
     TxEdit* e = edit(field);
     if (!e) return;
-    if (isPhone(field) && field != "SLM12") {
-        const std::string t = trim(s(e->text()));
-        const std::string f = t.empty() ? t : formatPhone(t);
-        if (f != s(e->text())) e->setText(q(f));
+    if (showsPhone(field)) {
+        const std::string stored = text(field);
+        if (q(displayPhone(stored)) != e->text()) setText(field, stored);
+        else storedPhones_[field] = stored;
     } else if (field == "SLM05") {
         const std::string t = trim(s(e->text()));
         if (!t.empty()) e->setText(q(customerKey(t)));
@@ -1040,7 +1051,7 @@ void TFormTSDayMenu::pickDestination(bool filtered) {
 
 void TFormTSDayMenu::pickFamous(const std::string& text) {
     TFormTSFamous w(place(), text, this);
-    if (w.tableMissing()) {
+    if (w.tableEmpty()) {
         noticeEmptyList(QStringLiteral("유명한곳"), "TSD22");
         return;
     }
@@ -1100,7 +1111,7 @@ void TFormTSDayMenu::noticeEmptyList(const QString& list, const std::string& fie
 
 void TFormTSDayMenu::pickCategory() {
     TFormTSItem6 w(place(), this);
-    if (w.tableMissing()) {
+    if (w.tableEmpty()) {
         noticeEmptyList(QStringLiteral("고객분류"), "SLM04");
         return;
     }
@@ -1111,7 +1122,7 @@ void TFormTSDayMenu::pickCategory() {
 
 void TFormTSDayMenu::pickItem() {
     TFormTSItem7 w(place(), this);
-    if (w.tableMissing()) {
+    if (w.tableEmpty()) {
         noticeEmptyList(QStringLiteral("배달품목"), "TSD42");
         return;
     }
@@ -1122,7 +1133,7 @@ void TFormTSDayMenu::pickItem() {
 
 void TFormTSDayMenu::pickExtraFare() {
     TFormTSACostSel w(place(), this);
-    if (w.tableMissing()) {
+    if (w.tableEmpty()) {
         noticeEmptyList(QStringLiteral("추가요금내역"), "TSD38");
         return;
     }
@@ -1170,7 +1181,7 @@ void TFormTSDayMenu::pickOperator() {
 void TFormTSDayMenu::pickGift() {
     readForm();
     TFormTSPointSel w(place(), form_.points, std::max<long long>(form_.order.TSD32, 1), this);
-    if (w.tableMissing()) {
+    if (w.tableEmpty()) {
         noticeEmptyList(QStringLiteral("사은품"), "TSD31");
         return;
     }
@@ -1197,27 +1208,27 @@ void TFormTSDayMenu::pickDate() {
 }
 
 void TFormTSDayMenu::copyCustomer(const std::string& text) {
-    customers::ui::TFormTSGuestCopy w({ctx_.programFolder, ctx_.dataFolder}, text, this);
-    if (w.exec() != QDialog::Accepted) return;
-    const Customer v = w.chosen();
-    setText("SLM24", v.SLM24);
-    setText("SLM02", v.SLM02);
-    setText("SLM04", v.SLM04);
-    setText("SLM32", v.SLM32);
-    setText("SLM33", v.SLM33);
-    setText("TBM21", v.TBM21);
-    setText("TBM22", v.TBM22);
-    setText("TBM23", v.TBM23);
-    if (set_.TSS_AutoAddr) setText("TSD11", v.SLM32);
+    CustomerListWindow w(place(), CustomerListWindow::Purpose::Copy, text, this);
+    if (w.exec() != QDialog::Accepted || w.chosen().size() < 11) return;
+    const auto& v = w.chosen();
+    setText("SLM24", v[4]);
+    setText("SLM02", v[2]);
+    setText("SLM04", v[3]);
+    setText("SLM32", v[6]);
+    setText("SLM33", v[7]);
+    setText("TBM21", v[8]);
+    setText("TBM22", v[9]);
+    setText("TBM23", v[10]);
+    if (set_.TSS_AutoAddr) setText("TSD11", trim(v[6]));
 }
 
 void TFormTSDayMenu::duplicateCheck(const std::string& text) {
-    customers::ui::TFormTSGuestDupe w({ctx_.programFolder, ctx_.dataFolder}, text, this);
+    CustomerListWindow w(place(), CustomerListWindow::Purpose::Duplicate, text, this);
     if (w.count() == 0) return;
-    if (w.exec() != QDialog::Accepted || w.chosenNumber().empty()) return;
+    if (w.exec() != QDialog::Accepted || w.chosen().size() < 12) return;
     form_.newOrder = true;
     form_.newCustomer = false;
-    form_.customerNumber = w.chosenNumber();
+    form_.customerNumber = w.chosen()[11];
     progress_ = {};
     plan_.reset();
     try {

@@ -197,6 +197,8 @@ private:
     std::string noticedField_;  // field whose pick list was just found empty
     std::string markedCaller_;  // field coloured for the caller's number
     std::string addedCaller_;   // field that received the caller's number
+    // Phone edits: the stored form of the phone each one shows.
+    std::map<std::string, std::string> storedPhones_;
 };
 
 }  // namespace qd::orders::ui

@@ -1,16 +1,11 @@
 // The small modal lists the order window chooses from: origins and
 // destinations of the route table, customer categories, delivery items,
-// extra fares, famous places, drivers and operator phrases (the customers of
-// a duplicate check or a copy are the customer windows' own lists). Each is
-// a read-only grid with whole-row selection; F12, Enter in the grid or a
-// double-click choose, Esc cancels.
+// extra fares, famous places, drivers, operator phrases, and the customers
+// of a duplicate check or a copy. Each is a read-only grid with whole-row
+// selection; F12, Enter in the grid or a double-click choose, Esc cancels.
 //
-// A list whose table is missing says so and is not shown. The lists the
-// operator keeps (extra fares, delivery items, customer categories, gifts,
-// famous places) open even when empty and lead to their editor.
+// A list whose table is missing or holds nothing says so and is not shown.
 #pragma once
-
-#include "orders/list_master.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -24,7 +19,6 @@
 #include <vector>
 
 class QCheckBox;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -87,11 +81,6 @@ public:
     void setRows(std::vector<QStringList> rows);
     int rowCount() const;
     int chosenRow() const { return chosen_; }
-    // A button beside "선택" that key (a function key) presses too.
-    QPushButton* addCommand(const QString& caption, const char* name, int key,
-                            std::function<void()> act);
-    // Said under an empty list instead of the count.
-    void setEmptyHint(const QString& hint) { emptyHint_ = hint; }
     // Enter in the search box: the rows for the text (trimmed).
     std::function<std::vector<QStringList>(const QString& text)> onSearch;
     void search(const QString& text);
@@ -117,9 +106,6 @@ private:
     Setup setup_;
     PickListModel* model_ = nullptr;
     QWidget* extra_ = nullptr;
-    QHBoxLayout* buttonRow_ = nullptr;
-    std::vector<std::pair<int, QPushButton*>> commands_;
-    QString emptyHint_;
     int chosen_ = -1;
     bool placed_ = false;
 };
@@ -164,17 +150,11 @@ class TableListWindow : public PickListWindow {
 public:
     using PickListWindow::PickListWindow;
     bool tableEmpty() const { return values_.empty(); }
-    // The table could not be opened (it is missing or unreadable).
-    bool tableMissing() const { return missing_; }
     // The chosen row's values (trimmed), one per result.
     const std::vector<std::string>& chosen() const;
 
 protected:
-    // "목록편집[F2]": the list's editor; afterwards refill() lists again.
-    void offerEditing(ListKind kind, const PickPlace& place, std::function<void()> refill);
-
     std::vector<std::vector<std::string>> values_;
-    bool missing_ = false;
 };
 
 // Customer category " 고객분류" (TSTABLE6.DBF): NAME.
@@ -194,33 +174,17 @@ class TFormTSACostSel : public TableListWindow {
     Q_OBJECT
 public:
     TFormTSACostSel(const PickPlace& place, QWidget* parent = nullptr);
-
-private:
-    void fill(const PickPlace& place);
 };
 // Famous places " 유명한곳 " (TSFAMOUS.DBF), searched by name: name,
-// destination, extra fare description, extra fare (then the description and
-// the record). "신규입력[F2]", "자료수정[F3]" and "자료삭제[F4]" keep the
-// places (rights ADD, REP, DEL); the window opens when there is none yet.
+// destination, extra fare description, extra fare.
 class TFormTSFamous : public TableListWindow {
     Q_OBJECT
 public:
     TFormTSFamous(const PickPlace& place, std::string_view text, QWidget* parent = nullptr);
     bool tableEmpty() const { return empty_; }
 
-    // "신규입력[F2]", "자료수정[F3]" (the row under the cursor), "자료삭제[F4]".
-    void newPlace();
-    void editPlace();
-    bool deletePlace();
-
-    QPushButton* BitBtnNew = nullptr;
-    QPushButton* BitBtnEdit = nullptr;
-    QPushButton* BitBtnDelete = nullptr;
-
 private:
     void fill(const QString& text);
-    void refresh();
-    int currentRow() const;
     PickPlace place_;
     bool empty_ = true;
 };
@@ -241,6 +205,30 @@ class PhraseListWindow : public TableListWindow {
     Q_OBJECT
 public:
     PhraseListWindow(const PickPlace& place, QWidget* parent = nullptr);
+};
+
+// Customers whose phone search text holds the text (a duplicate check, or
+// the customer whose data is copied). Results: the record number, then
+// SLM01, SLM02, SLM04, SLM24, SLM31, SLM32, SLM33, TBM21, TBM22, TBM23.
+class CustomerListWindow : public TableListWindow {
+    Q_OBJECT
+public:
+    enum class Purpose { Duplicate, Copy };
+    CustomerListWindow(const PickPlace& place, Purpose purpose, std::string_view text,
+                       QWidget* parent = nullptr);
+    int count() const { return static_cast<int>(values_.size()); }
+    // Duplicate: whether the caller's number is to be added to the customer.
+    bool addCallerNumber() const;
+
+    QCheckBox* CheckBoxCID = nullptr;
+
+protected:
+    void done(int result) override;
+
+private:
+    void fill(const QString& text);
+    PickPlace place_;
+    Purpose purpose_;
 };
 
 }  // namespace qd::orders::ui

@@ -144,7 +144,7 @@ TFormTSDayBD::TFormTSDayBD(const OrderRecord& order, const std::string& programF
     for (TxEdit* e : {xEditTSD05, xEditTSD35, xEditTSD09}) e->installEventFilter(this);
 
     xEditTSD05->setText(q(trim(order.TSD05)));
-    xEditTSD35->setText(q(order.TSD35));
+    showMobile(order.TSD35);
     long long last = 0;
     try {
         last = lastDispatchAllowance(programLog_);
@@ -202,7 +202,14 @@ TFormTSDayBD::TFormTSDayBD(const OrderRecord& order, const std::string& programF
 }
 
 std::string TFormTSDayBD::driver() const { return trim(s(xEditTSD05->text())); }
-std::string TFormTSDayBD::mobile() const { return trim(s(xEditTSD35->text())); }
+std::string TFormTSDayBD::mobile() const {
+    return trim(phoneToStore(s(xEditTSD35->text()), shownMobile_));
+}
+
+void TFormTSDayBD::showMobile(const std::string& stored) {
+    shownMobile_ = stored;
+    xEditTSD35->setText(q(displayPhone(stored)));
+}
 long long TFormTSDayBD::allowance() const { return numberFromText(s(xEditTSD08->text())); }
 std::string TFormTSDayBD::payDate() const { return pictureValue(xEditTSD09->text()); }
 
@@ -210,7 +217,7 @@ void TFormTSDayBD::pick(const std::string& text) {
     const auto chosen = pickDriver(picker_, place_, this, text);
     if (!chosen) return;
     xEditTSD05->setText(q(trim(chosen->first)));
-    xEditTSD35->setText(q(chosen->second));
+    showMobile(chosen->second);
     xEditTSD08->setFocus();
 }
 
@@ -247,7 +254,7 @@ bool TFormTSDayBD::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::FocusOut && watched == xEditTSD35) {
         const std::string m = mobile();
-        if (!m.empty() && formatPhone(m) != m) xEditTSD35->setText(q(formatPhone(m)));
+        if (q(displayPhone(m)) != xEditTSD35->text()) showMobile(m);
     }
     return QDialog::eventFilter(watched, event);
 }

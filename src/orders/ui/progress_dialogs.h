@@ -86,8 +86,12 @@ protected:
 
 private:
     void pickDate();
+    // Shows a stored mobile as every window does; mobile() stores it as it
+    // was unless the operator changes it.
+    void showMobile(const std::string& stored);
 
     OrderRecord order_;
+    std::string shownMobile_;
     std::string programFolder_;
     std::string programLog_;
     PickPlace place_;

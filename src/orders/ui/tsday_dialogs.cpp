@@ -13,6 +13,7 @@
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/numbers.h"
+#include "store/phone.h"
 #include "store/text.h"
 #include "store/ui/gridlayout.h"
 #include "store/ui/messages.h"
@@ -179,8 +180,8 @@ void TFormTSDayScan::search() {
     const auto take = [&] {
         const Customer c = loadCustomer(tbm_);
         numbers_.push_back(tbm_.getString("SLM05"));
-        rows.push_back({q(trim(c.SLM05)), q(c.SLM01), q(c.SLM24), q(c.SLM34), q(c.SLM12),
-                        q(c.SLM32)});
+        rows.push_back({q(trim(c.SLM05)), q(c.SLM01), q(c.SLM24), q(displayPhone(c.SLM34)),
+                        q(displayPhone(c.SLM12)), q(c.SLM32)});
     };
     try {
         tbm_.clearFilter();

@@ -3,6 +3,7 @@
 #include "orders/dayfile.h"
 #include "store/codec.h"
 #include "store/numbers.h"
+#include "store/phone.h"
 #include "store/text.h"
 #include "store/ui/gridlayout.h"
 
@@ -89,6 +90,7 @@ std::string dayFieldText(const OrderRecord& o, std::string_view field) {
         // A date without a digit is an empty date mask (".  ." of older
         // records): shown blank.
         if (f->shown == Shown::Date && v.find_first_of("0123456789") == std::string::npos) return {};
+        if (isPhoneField(field)) return displayPhone(v);
         return field == "TSD01" ? trim(v) : v;
     }
     const long long n = o.*std::get<NumberField>(f->member);

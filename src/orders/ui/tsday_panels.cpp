@@ -12,6 +12,7 @@
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/numbers.h"
+#include "store/phone.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
 
@@ -194,7 +195,7 @@ void TFormTSDay::showPanel() {
     }
     if (!o) return;
     const auto set = [this](const char* field, const std::string& value) {
-        if (QLineEdit* e = detail(field)) e->setText(q(value));
+        if (QLineEdit* e = detail(field)) e->setText(q(isPhoneField(field) ? displayPhone(value) : value));
     };
     set("TSD01", trim(o->TSD01));
     for (const auto& [field, value] :
@@ -211,8 +212,8 @@ void TFormTSDay::showPanel() {
               {"SLM04", &c->SLM04}, {"SLM12", &c->SLM12}, {"SLM24", &c->SLM24},
               {"SLM32", &c->SLM32}, {"SLM33", &c->SLM33}})
             set(field, *value);
-        set("SLM34", replaceAll(c->SLM34, " ", ""));
-        set("SLM35", replaceAll(c->SLM35, " ", ""));
+        set("SLM34", c->SLM34);
+        set("SLM35", c->SLM35);
         set("TBM21", trim(codec::cutColumns(c->TBM21, 40)));
         set("TBM22", trim(codec::cutColumns(c->TBM22, 40)));
     }

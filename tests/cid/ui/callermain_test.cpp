@@ -131,7 +131,7 @@ TEST_F(CallerWindow, RungNumberIsListedShownAndPopsUp) {
     ASSERT_EQ(w.model()->size(), 1);
     EXPECT_EQ(rowText(a_, 0, 0), "   1");
     EXPECT_EQ(rowText(a_, 0, 1), "2024.03.05 09:07");
-    EXPECT_EQ(rowText(a_, 0, 2), "031 -123-4567");
+    EXPECT_EQ(rowText(a_, 0, 2), "031-123-4567");
     EXPECT_EQ(rowText(a_, 0, 3), "시험");
     EXPECT_EQ(rowText(a_, 0, 4), "대한상사/총무과");
     EXPECT_EQ(rowText(a_, 0, 5), "수원시 팔달구 1층");
@@ -142,18 +142,18 @@ TEST_F(CallerWindow, RungNumberIsListedShownAndPopsUp) {
 
     // Wide layout: the right pane holds the call, in blue after the first call.
     EXPECT_EQ(w.currentPane(), w.MemoCID_R);
-    const QString pane = QString(" 수신번호 : 031 -123-4567  ( 09:07 )\n\n") +
+    const QString pane = QString(" 수신번호 : 031-123-4567  ( 09:07 )\n\n") +
                          QString::fromUtf8(kInfo).replace("\r\n", "\n");
     EXPECT_EQ(w.MemoCID_R->toPlainText(), pane);
     EXPECT_EQ(w.paneColour(), PaneColour::Blue);
     ASSERT_EQ(latest.count(), 1);
-    EXPECT_EQ(latest.at(0).at(0).toString(), "031 -123-4567\r\n대한상사/총무과");
+    EXPECT_EQ(latest.at(0).at(0).toString(), "031-123-4567\r\n대한상사/총무과");
     EXPECT_EQ(qd::trim(w.latestCall().custNo), "101");
 
     // The pop-up: headline with the name from the summary, memo loaded.
     TFormSLCallerBig& big = *w.popUp();
     ASSERT_TRUE(big.isVisible());
-    EXPECT_EQ(big.MemoCID->toPlainText(), "\n031 -123-4567\n대한상사");
+    EXPECT_EQ(big.MemoCID->toPlainText(), "\n031-123-4567\n대한상사");
     EXPECT_EQ(big.details(), "총무과");
     EXPECT_EQ(big.MemoCall->toPlainText(), "단골 고객\n오후 배송");
     EXPECT_TRUE(big.MemoCall->isEnabled());
@@ -161,7 +161,7 @@ TEST_F(CallerWindow, RungNumberIsListedShownAndPopsUp) {
     EXPECT_EQ(big.SpeedButtonInf->text(), "고객정보[F3]");
     ASSERT_TRUE(big.SpeedButtonInf->isEnabled());
     big.CheckBox_ADR->click();
-    EXPECT_EQ(big.MemoCID->toPlainText(), "031 -123-4567\n대한상사\n수원시 팔달구 1층");
+    EXPECT_EQ(big.MemoCID->toPlainText(), "031-123-4567\n대한상사\n수원시 팔달구 1층");
     big.SpeedButtonInf->click();
     ASSERT_EQ(a_.opened.size(), 1u);
     EXPECT_EQ(a_.opened[0].date, "");
@@ -290,7 +290,7 @@ TEST_F(CallerWindow, PopUpShowsThePictureAndSavesTheMemo) {
     EXPECT_TRUE(big.CheckBoxMode->isChecked());
     EXPECT_TRUE(big.PanelTime->isVisibleTo(&big));
     EXPECT_TRUE(big.PanelTime->text().contains(':'));
-    EXPECT_EQ(big.MemoCID->toPlainText(), "\n031 -123-4567\n대한상사\n총무과");
+    EXPECT_EQ(big.MemoCID->toPlainText(), "\n031-123-4567\n대한상사\n총무과");
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(big.frameGeometry().topLeft()));
     EXPECT_LE(big.frameGeometry().right(), screen.right() + 1);
@@ -377,7 +377,7 @@ TEST_F(CallerWindow, NarrowLayoutShowsTheNewestCallOnTheLeft) {
     TFormSLCallerMain& w = *a_.window;
     w.ringNumber("0311234567", "1번");
     EXPECT_EQ(w.currentPane(), w.MemoCID_L);
-    EXPECT_TRUE(w.MemoCID_L->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_TRUE(w.MemoCID_L->toPlainText().startsWith(" 수신번호 : 031-123-4567"));
     EXPECT_FALSE(w.MemoCID_R->isVisibleTo(&w));
 }
 
@@ -408,7 +408,7 @@ TEST_F(CallerWindow, StartReportsThePortsAndShowsTheLastCall) {
               "\n 통신포트 COM1\n zev 고객관리 CID 단말기가 정상적으로 준비되었습니다.\n"
               "\n 통신포트 COM2\n zev 고객관리 CID 단말기가 초기화에 문제가 발생하였습니다.");
     ASSERT_EQ(w.model()->size(), 1);
-    EXPECT_TRUE(w.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_TRUE(w.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031-123-4567"));
     EXPECT_EQ(w.paneColour(), PaneColour::Black);
     EXPECT_FALSE(w.popUp()->isVisible());
 }
@@ -431,7 +431,7 @@ TEST_F(CallerWindow, CallOfOnePcAppearsOnTheOtherAfterItsPollOnce) {
     EXPECT_EQ(rowText(b_, 1, 3), "2번");
     EXPECT_EQ(rowText(b_, 1, 4), "대한상사/총무과");
     EXPECT_EQ(wb.currentRow(), 1);
-    EXPECT_TRUE(wb.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_TRUE(wb.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031-123-4567"));
     EXPECT_TRUE(wb.popUp()->isVisible());
     wb.popUp()->close();
 
@@ -467,7 +467,7 @@ TEST_F(CallerWindow, OtherPcsCallsAreListedWhileAnotherWindowIsModal) {
 
     a_.window->ringNumber("0311234567", "1번");
     EXPECT_TRUE(QTest::qWaitFor([&] { return wb.model()->size() == 1; }, 4 * kNetworkPollMs));
-    EXPECT_TRUE(wb.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_TRUE(wb.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031-123-4567"));
     unanswered.close();
 }
 
@@ -486,7 +486,7 @@ TEST_F(CallerWindow, AwayNotificationWithoutASenderIsToldInTheLeftPane) {
     EXPECT_EQ(w.MemoCID_L->toPlainText(), line);
     w.ringNumber("0299998888", "2번");
     // The first call moved to the left pane; the second notice follows it.
-    EXPECT_TRUE(w.MemoCID_L->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_TRUE(w.MemoCID_L->toPlainText().startsWith(" 수신번호 : 031-123-4567"));
     EXPECT_TRUE(w.MemoCID_L->toPlainText().endsWith("\n" + line));
 
     std::vector<AwayNotice> sent;
@@ -558,7 +558,7 @@ TEST_F(CallerWindow, UnitFrameIsStoredListedAndReachesTheOtherPc) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return wa.model()->size() == 1; }));
     EXPECT_EQ(rowText(a_, 0, 3), "회선1x1");
     EXPECT_EQ(rowText(a_, 0, 4), "대한상사/총무과");
-    EXPECT_TRUE(wa.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031 -123-4567"));
+    EXPECT_TRUE(wa.MemoCID_R->toPlainText().startsWith(" 수신번호 : 031-123-4567"));
     {
         qd::store::Table t;
         qd::openTable(t, qd::TableId::CallLog, data_, false);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,29 @@ TEST(DriverEditWindow, AddChangeAndDeleteSeenByASecondWindow) {
     EXPECT_TRUE(b.deleteCurrent());
     a.reload();
     EXPECT_TRUE(a.listed().empty());
+}
+
+TEST(DriverEditWindow, PhonesShowWithoutPaddingAndKeepTheirStoredForm) {
+    qdtest::Office office;
+    TFormTSDriverEdit a(office.prog(), office.data()), b(office.prog(), office.data());
+    a.EditTBD01->setText(QStringLiteral("박영희"));
+    a.EditTBD02->setText(QStringLiteral("02  -123-4567"));  // as another program wrote it
+    ASSERT_TRUE(a.saveCurrent());
+
+    b.reload();
+    b.selectRow(0);
+    EXPECT_EQ(b.GridList->model()->index(0, 1).data().toString(), QStringLiteral("02-123-4567"));
+    EXPECT_EQ(b.EditTBD02->text(), QStringLiteral("02-123-4567"));
+    b.CheckTBD04->setChecked(false);
+    ASSERT_TRUE(b.saveCurrent());
+    a.reload();
+    EXPECT_EQ(a.listed()[0].TBD02, "02  -123-4567");  // shown compact, stored as it was
+
+    b.selectRow(0);
+    b.EditTBD02->setText(QStringLiteral(" 02-555-1234 "));
+    ASSERT_TRUE(b.saveCurrent());
+    a.reload();
+    EXPECT_EQ(a.listed()[0].TBD02, "02-555-1234");
 }
 
 }  // namespace

@@ -3,11 +3,9 @@
 
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
-#include "customers/ui/guest_windows.h"
 #include "orders/dayfile.h"
 #include "orders/order_record.h"
 #include "orders/ui/order_windows.h"
-#include "orders/ui/listedit.h"
 #include "orders/ui/picklist.h"
 #include "store/folders.h"
 #include "store/initdata.h"
@@ -251,6 +249,41 @@ TEST_F(OrderWindow, KnownCallerTakesAnOrderAndF12SavesIt) {
 
 TEST_F(OrderWindow, LargeFiguresShowEveryDigit) {
     {
+TEST_F(OrderWindow, PhonesShowWithoutPaddingAndKeepTheirStoredForm) {
+    Customer c;
+    c.SLM05 = "7";
+    c.SLM01 = "다온약국";
+    c.SLM34 = "02  -4226-5943";
+    c.SLM35 = "031 -123-4567";
+    c.SLM36 = "02-777-8888";  // an older record's own form
+    const std::string number = office_.addCustomer(c);
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", number, ""});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(text(w, "SLM34"), "02-4226-5943");
+    EXPECT_EQ(text(w, "SLM35"), "031-123-4567");
+    EXPECT_EQ(text(w, "SLM36"), "02-777-8888");
+
+    // A phone typed and left shows grouped at once, without padding.
+    QApplication::setActiveWindow(w);
+    w->edit("SLM27")->setFocus();
+    w->edit("SLM27")->setText("0311112222");
+    w->edit("TSD04")->setFocus();
+    EXPECT_EQ(text(w, "SLM27"), "031-111-2222");
+    w->edit("TSD23")->setText(" 0212345678");  // typed, saved without leaving the edit
+
+    enterDestination(w, "서울");
+    QTest::keyClick(w->edit("TSD04"), Qt::Key_F12);
+    flushDeletes();
+    const Customer saved = customer(number);
+    EXPECT_EQ(saved.SLM34, "02  -4226-5943");
+    EXPECT_EQ(saved.SLM35, "031 -123-4567");
+    EXPECT_EQ(saved.SLM36, "02-777-8888");  // left as it was shown: untouched
+    EXPECT_EQ(saved.SLM27, "031 -111-2222");
+    const auto v = orders();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].TSD23, "02  -1234-5678");
+}
+
         Table t;
         openTable(t, TableId::Customers, data_, false);
         ASSERT_TRUE(findCustomer(t, known_));
@@ -299,7 +332,7 @@ TEST_F(OrderWindow, UnknownCallerBecomesANewCustomer) {
     const Customer c = customer("2");
     EXPECT_EQ(c.SLM01, "새봄꽃집");
     EXPECT_EQ(c.SLM12, "010-9876-5432");
-    EXPECT_EQ(c.SLM34, "031-555-1234");
+    EXPECT_EQ(c.SLM34, "031 -555-1234");  // saved grouped, though the edit was never left
     EXPECT_EQ(c.TBM04, 1);
     EXPECT_EQ(c.TBM05, 15000);
     EXPECT_EQ(historyOf(v[0].TSD00), std::vector<std::string>{"         2"});
@@ -388,86 +421,16 @@ TEST_F(OrderWindow, ACallThatGotItsOrderElsewhereOffersThatOrder) {
     EXPECT_FALSE(mine->form().newOrder);
 }
 
-// In the editor that comes up: the fields typed, saved, and the editor closed.
-void addInEditor(std::vector<QString> values, QString& caption) {
-    onModal([values = std::move(values), &caption](QWidget* m) {
-        caption = m->windowTitle();
-        auto* editor = qobject_cast<qd::orders::ui::TFormTSListEdit*>(m);
-        if (!editor) {
-            m->close();
-            return;
-        }
-        for (int i = 0; i < static_cast<int>(values.size()); ++i)
-            if (!values[std::size_t(i)].isNull()) editor->setFieldText(i, values[std::size_t(i)]);
-        QTest::keyClick(editor, Qt::Key_F12);
-        editor->grab().save(QStringLiteral("/tmp/setup_listedit_%1.png").arg(editor->listed().size()));
-        QTest::keyClick(editor, Qt::Key_Escape);
-    });
-}
-
-TEST_F(OrderWindow, EmptyListsOpenAndLeadToTheirEditor) {
+TEST_F(OrderWindow, PickListsOfEmptyTablesSaySo) {
     TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
     ASSERT_NE(w, nullptr);
-    // The famous places open with none: "신규입력[F2]" enters one, which is
-    // then chosen.
-    {
-        QString listCaption, editorCaption;
-        int rowsBefore = -1, rowsAfter = -1;
-        onModal([&](QWidget* m) {
-            listCaption = m->windowTitle();
-            auto* list = qobject_cast<PickListWindow*>(m);
-            if (!list) {
-                m->close();
-                return;
-            }
-            rowsBefore = list->rowCount();
-            list->grab().save(QStringLiteral("/tmp/setup_famous_empty.png"));
-            addInEditor({QStringLiteral("시청 앞"), QStringLiteral("서울시청"), QStringLiteral("주차"),
-                         QStringLiteral("1,000"), QStringLiteral("정문")},
-                        editorCaption);
-            QTest::keyClick(list, Qt::Key_F2);
-            rowsAfter = list->rowCount();
-            QTest::keyClick(list->GridList, Qt::Key_Return);
-        });
-        w->SpeedButtonFamo->click();
-        EXPECT_EQ(listCaption, " 유명한곳 ");
-        EXPECT_EQ(editorCaption, " 유명한곳 관리");
-        EXPECT_EQ(rowsBefore, 0);
-        EXPECT_EQ(rowsAfter, 1);
-        EXPECT_EQ(text(w, "TSD22"), "시청 앞");
-        EXPECT_EQ(text(w, "TSD21"), "서울시청");
-        EXPECT_EQ(text(w, "TSD38"), "주차");
-    }
-    // The delivery items likewise, from Enter in the empty item field.
-    {
-        QString listCaption, editorCaption;
-        int rowsBefore = -1;
-        onModal([&](QWidget* m) {
-            listCaption = m->windowTitle();
-            auto* list = qobject_cast<PickListWindow*>(m);
-            if (!list) {
-                m->close();
-                return;
-            }
-            rowsBefore = list->rowCount();
-            addInEditor({QString(), QStringLiteral("서류")}, editorCaption);
-            QTest::keyClick(list, Qt::Key_F2);
-            QTest::keyClick(list->GridList, Qt::Key_Return);
-        });
-        QTest::keyClick(w->edit("TSD42"), Qt::Key_Return);
-        EXPECT_EQ(listCaption, " 배달품목");
-        EXPECT_EQ(editorCaption, " 배달품목 관리");
-        EXPECT_EQ(rowsBefore, 0);
-        EXPECT_EQ(text(w, "TSD42"), "서류");
-    }
-    {
-        Table t;
-        openTable(t, TableId::FamousPlaces, data_, false);
-        t.lock(1);
-        t.deleteRecord();
-        t.unlock(1);
-        t.commit();
-    }
+    QString message;
+    answer(message);
+    w->SpeedButtonFamo->click();
+    EXPECT_EQ(message, "유명한곳에 등록된 자료가 없습니다.");
+    answer(message);
+    QTest::keyClick(w->edit("TSD42"), Qt::Key_Return);
+    EXPECT_EQ(message, "배달품목에 등록된 자료가 없습니다.");
 
     // With a famous place stored, choosing it fills the destination and the
     // extra fare and looks up the route's base fare.
@@ -498,6 +461,7 @@ TEST_F(OrderWindow, AfterAnEmptyListsNoticeEnterMovesOn) {
     ASSERT_NE(w, nullptr);
     QApplication::setActiveWindow(w);
     const std::pair<const char*, const char*> cases[] = {
+        {"TSD42", "배달품목에 등록된 자료가 없습니다."},
         {"TSD40", "접수자에 등록된 자료가 없습니다."},
         {"TSD05", "배달자에 등록된 자료가 없습니다."},
     };
@@ -576,7 +540,7 @@ TEST_F(OrderWindow, ANewCallerFoundByNameSwitchesToThatCustomer) {
     QString caption;
     onModal([&caption](QWidget* m) {
         caption = m->windowTitle();
-        auto* list = dynamic_cast<customers::ui::TFormTSGuestDupe*>(m);
+        auto* list = qobject_cast<CustomerListWindow*>(m);
         if (!list) {
             m->close();
             return;

@@ -27,6 +27,7 @@
 #include "support/office.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -192,6 +193,18 @@ TEST(DayList, AnEmptyDateMaskIsShownBlank) {
         EXPECT_EQ(dayFieldText(o, "TSD09"), shown) << stored;
         EXPECT_EQ(dayFieldText(o, "TSD06"), shown) << stored;
     }
+}
+
+TEST(DayList, PhonesShowWithoutTheAreaCodePadding) {
+    OrderRecord o;
+    o.TSD13 = "02  -4226-5943";
+    o.TSD23 = "031 -123-4567 ";
+    o.TSD35 = "010-1234-5678";
+    o.TSD11 = "02  -4226-5943";  // an origin that looks like a phone stays as typed
+    EXPECT_EQ(dayFieldText(o, "TSD13"), "02-4226-5943");
+    EXPECT_EQ(dayFieldText(o, "TSD23"), "031-123-4567");
+    EXPECT_EQ(dayFieldText(o, "TSD35"), "010-1234-5678");
+    EXPECT_EQ(dayFieldText(o, "TSD11"), "02  -4226-5943");
 }
 
 TEST_F(DailyWindow, LookingAtAnEarlierDayMakesNoDayFile) {
@@ -677,6 +690,26 @@ TEST_F(DailyWindow, CustomerSearchEnterTakesTheRowChosenWithTheArrows) {
         EXPECT_EQ(scan.result(), TFormTSDayScan::Result::Found);
         EXPECT_EQ(trim(scan.customerNumber()), wanted);
     }
+}
+
+TEST_F(DailyWindow, CustomerSearchShowsPhonesWithoutPadding) {
+    Customer c;
+    c.SLM05 = "2";
+    c.SLM01 = "다온약국";
+    c.SLM34 = "02  -4226-5943";
+    c.SLM12 = "010-2222-3333";
+    office_.addCustomer(c);
+    Table tbm;
+    openTable(tbm, TableId::Customers, data_, false);
+    TFormTSDayScan scan(tbm, prog_);
+    scan.CheckBoxAuto->setChecked(false);
+    scan.EditSearch->setText(QStringLiteral("42265943"));
+    QTest::keyClick(scan.EditSearch, Qt::Key_Return);
+    ASSERT_EQ(scan.rowCount(), 1);
+    EXPECT_TRUE(scan.LabelName->text().endsWith(QStringLiteral(" ( Tel: 02-4226-5943 )")))
+        << scan.LabelName->text().toStdString();
+    EXPECT_EQ(scan.GridCustomer->model()->index(0, 3).data().toString(), QStringLiteral("02-4226-5943"));
+    EXPECT_EQ(scan.GridCustomer->model()->index(0, 4).data().toString(), QStringLiteral("010-2222-3333"));
 }
 
 // In the program every order window's save reaches the daily window through

@@ -192,7 +192,7 @@ TEST(ShellApp, CallReachesTheCallerWindowAndTheMainWindowsButton) {
     EXPECT_EQ(caller->model()->cellText(0, 4), QString::fromUtf8("대한상사/총무과"));
     EXPECT_EQ(caller->latestCall().custNo, custNo);
     const QString caption = shell.mainWindow()->SpeedButtonCaller->text();
-    EXPECT_EQ(caption, QString::fromUtf8("031 -123-4567\n대한상사/총무과")) << caption.toStdString();
+    EXPECT_EQ(caption, QString::fromUtf8("031-123-4567\n대한상사/총무과")) << caption.toStdString();
     shell.mainWindow()->grab().save("/tmp/helpp-main-after-call.png");
     caller->grab().save("/tmp/helpp-caller-after-call.png");
     caller->popUp()->grab().save("/tmp/helpp-popup-after-call.png");
