@@ -11,6 +11,7 @@
 #include "store/ini.h"
 
 #include <string>
+#include <string_view>
 
 namespace qd {
 
@@ -75,6 +76,8 @@ struct TTSSet {
     long long fixedBaseFare() const;
     // TSS_ISKnow read; Never whenever routeLookupOn() is off.
     FareLearning fareLearning() const;
+
+    friend bool operator==(const TTSSet&, const TTSSet&) = default;
 };
 
 // The record from an INI file's [SET] section.
@@ -86,5 +89,29 @@ std::string ttsSetPath(const std::string& programFolder);
 // std::runtime_error.
 TTSSet readTTSSet(const std::string& programFolder);
 TTSSet readTTSSet();  // for programFolder()
+
+// The text message templates hold at most 80 columns (40 Hangul, 80 Latin).
+inline constexpr int kMessageTemplateColumns = 80;
+
+// A text as the settings file keeps it: each line break (CR LF, LF or CR)
+// as "<br>", which the message routines turn back into a break, so a typed
+// break never starts a line of its own in the file. With maxColumns > 0
+// the text is first cut to that many display columns (breaks take none),
+// never inside a character.
+std::string storedSettingText(std::string_view typed, int maxColumns = 0);
+// The display columns a typed text takes (line breaks take none).
+int typedColumns(std::string_view typed);
+// A stored text back for an edit box: "<br>" (any letter case) as LF.
+std::string typedSettingText(std::string_view stored);
+
+// Puts every key of the record into [SET] in the order of the settings
+// window's pages; keys the record does not know, comments and the order of
+// the lines stay. Texts go through storedSettingText (the two message
+// templates capped at kMessageTemplateColumns). Throws
+// std::invalid_argument for a character the file cannot hold.
+void putTTSSet(ini::IniFile& file, const TTSSet& set);
+// The same on programFolder's TSTYPE.INI, under the file's lock (the LOG
+// folder and the file are made when missing).
+void writeTTSSet(const std::string& programFolder, const TTSSet& set);
 
 }  // namespace qd

@@ -119,4 +119,98 @@ TEST(TTSSet, ReadFromThisPcsLogFolderInAnyLetterCase) {
     EXPECT_FALSE(qd::folderExists(dir.path() + "/LOG"));  // the existing folder is used
 }
 
+// Every key written and read back: each flag the other way round from its
+// default and each text a value of its own.
+TEST(TTSSet, WrittenKeysReadBackAndOtherLinesStay) {
+    qdtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/LOG");
+    {
+        std::ofstream f(dir.path() + "/LOG/TSTYPE.INI", std::ios::binary);
+        f << qd::codec::toCp949("; 사무실 설정\r\n[SET]\r\nTSS_Mine=그대로\r\nTSS_SumOk=Y\r\n"
+                                "\r\n[PORTS]\r\nLPT1=cups:receipt\r\n");
+    }
+    TTSSet s;
+    bool TTSSet::*flags[] = {
+        &TTSSet::TSS_SEQNO,    &TTSSet::TSS_PRTON,     &TTSSet::TSS_SUMOK,   &TTSSet::TSS_BAEDAL,
+        &TTSSet::TSS_BDTime,   &TTSSet::TSS_AutoAddr,  &TTSSet::TSS_HisOn,   &TTSSet::TSS_AssOff,
+        &TTSSet::TSS_DupeOn,   &TTSSet::TSS_FromOk,    &TTSSet::TSS_BaseOk,  &TTSSet::TSS_TabOK,
+        &TTSSet::TSS_GAutoGo,  &TTSSet::TSS_SMS2Gisa,  &TTSSet::TSS_NoAlarm, &TTSSet::TSS_GMessageOK,
+        &TTSSet::TSS_GoMemo,   &TTSSet::TSS_TSD38OK,   &TTSSet::TSS_SLM31OK, &TTSSet::TSS_BilOK,
+        &TTSSet::TSS_BMessageOK, &TTSSet::TSS_AllOK,   &TTSSet::TSS_PR1ON,   &TTSSet::TSS_PR2ON,
+        &TTSSet::TSS_2ndSave,  &TTSSet::TSS_3ndSave,   &TTSSet::TSS_2ndAddr, &TTSSet::TSS_2ndUse,
+        &TTSSet::TSS_3ndUse,   &TTSSet::TSS_AddPic};
+    for (auto f : flags) s.*f = !(s.*f);
+    std::string TTSSet::*texts[] = {
+        &TTSSet::TSS_ISCOST, &TTSSet::TSS_ISKnow,   &TTSSet::TSS_From,   &TTSSet::TSS_Base,
+        &TTSSet::TSS_GMessage, &TTSSet::TSS_BChaMode, &TTSSet::TSS_BMessage, &TTSSet::TSS_BFTelMode,
+        &TTSSet::TSS_BFTelNo, &TTSSet::TSS_SForm,   &TTSSet::TSS_SFormName, &TTSSet::TSS_P1Name,
+        &TTSSet::TSS_P1Port, &TTSSet::TSS_P1Baud,   &TTSSet::TSS_P2Name, &TTSSet::TSS_P2Port,
+        &TTSSet::TSS_P2Baud};
+    int n = 0;
+    for (auto t : texts) s.*t = "값" + std::to_string(++n);
+    qd::writeTTSSet(dir.path(), s);
+
+    EXPECT_EQ(qd::readTTSSet(dir.path()), s);
+    const auto file = qd::ini::IniFile::load(dir.path() + "/LOG/TSTYPE.INI");
+    EXPECT_EQ(file.value("SET", "TSS_Mine"), "그대로");
+    EXPECT_EQ(file.value("PORTS", "LPT1"), "cups:receipt");
+    const std::string text = qd::codec::fromCp949(file.text());
+    EXPECT_EQ(text.rfind("; 사무실 설정\r\n[SET]\r\nTSS_Mine=그대로\r\nTSS_SumOk=N\r\n", 0), 0u) << text;
+    EXPECT_LT(text.find("TSS_P2Baud="), text.find("[PORTS]"));  // new keys go into their own section
+    // Written twice: no key twice.
+    qd::writeTTSSet(dir.path(), s);
+    const std::string again = qd::codec::fromCp949(qd::ini::IniFile::load(dir.path() + "/LOG/TSTYPE.INI").text());
+    EXPECT_EQ(again, text);
+}
+
+std::string hangul(int n) {
+    std::string h;
+    for (int i = 0; i < n; ++i) h += "가";
+    return h;
+}
+
+TEST(TTSSet, TypedTextsKeepTheirLineBreaksAsBrAndTemplatesStayWithinTheirLength) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        int max;
+        std::string stored;
+    } cases[] = {
+        {"LF", "첫째\n둘째", 0, "첫째<br>둘째"},
+        {"CR LF is one break", "a\r\nb\rc", 0, "a<br>b<br>c"},
+        {"a would-be key stays text", "안녕\nTSS_PR1ON=Y", 0, "안녕<br>TSS_PR1ON=Y"},
+        {"80 Latin columns", std::string(85, 'x'), 80, std::string(80, 'x')},
+        {"40 Hangul", hangul(45), 80, hangul(40)},
+        {"a Hangul syllable is never split at the limit", std::string(79, 'x') + "가나", 80,
+         std::string(79, 'x')},
+        {"breaks take no column", std::string(40, 'x') + "\n" + std::string(40, 'y') + "z", 80,
+         std::string(40, 'x') + "<br>" + std::string(40, 'y')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qd::storedSettingText(c.typed, c.max), c.stored) << c.what;
+        if (c.max == 0) {
+            std::string back = c.typed;
+            for (std::size_t p; (p = back.find("\r\n")) != std::string::npos;) back.replace(p, 2, "\n");
+            for (char& ch : back) if (ch == '\r') ch = '\n';
+            EXPECT_EQ(qd::typedSettingText(c.stored), back) << c.what;
+        }
+    }
+    EXPECT_EQ(qd::typedSettingText("a<BR>b<Br>c"), "a\nb\nc");
+    EXPECT_EQ(qd::typedColumns("가나\r\nab"), 6);
+
+    // Through the file: one key, the break kept, the template cut.
+    qdtest::TempDir dir;
+    TTSSet s;
+    s.TSS_BMessage = ".고객성명\n.배달운임";
+    s.TSS_GMessage = std::string(100, 'g');
+    s.TSS_From = "1층\n로비";  // not a template: kept whole, break as <br>
+    qd::writeTTSSet(dir.path(), s);
+    const TTSSet r = qd::readTTSSet(dir.path());
+    EXPECT_EQ(r.TSS_BMessage, ".고객성명<br>.배달운임");
+    EXPECT_EQ(r.TSS_GMessage, std::string(80, 'g'));
+    EXPECT_EQ(r.TSS_From, "1층<br>로비");
+    const auto file = qd::ini::IniFile::load(dir.path() + "/LOG/TSTYPE.INI");
+    for (const auto& k : file.keys("SET")) EXPECT_EQ(k.rfind("TSS_", 0), 0u) << k;
+}
+
 }  // namespace
