@@ -1,12 +1,14 @@
 // quickdesk-demo-office DATA_FOLDER
 // Gives a demo data folder what an office sets up before its first order:
 // a few drivers, a dozen routes with their fares (both ways), and small pick
-// lists (customer classes, delivery items, gifts, extra fares). Each table is
+// lists (customer classes, delivery items, gifts, extra fares, famous places),
+// entered by the same rules as the program's windows. Each table is
 // filled only while it is empty, so running it again changes nothing.
 #include "drivers/driver_master.h"
+#include "orders/list_master.h"
+#include "orders/route_master.h"
 #include "store/changelog.h"
 #include "store/openers.h"
-#include "store/record_writes.h"
 
 #include <cstdio>
 #include <exception>
@@ -21,17 +23,6 @@ using qd::store::Table;
 bool isEmpty(Table& t) {
     t.goTop();
     return t.eof();
-}
-
-// One new record with the given texts and numbers, written and committed.
-void appendRow(Table& t, const std::vector<std::pair<const char*, std::string>>& texts,
-               const std::vector<std::pair<const char*, long long>>& numbers = {}) {
-    t.appendBlank();
-    const int rec = t.recNo();
-    qd::writeLocked(t, rec, [&] {
-        for (const auto& [field, value] : texts) qd::replaceCut(t, field, value);
-        for (const auto& [field, value] : numbers) t.replaceInteger(field, value);
-    });
 }
 
 struct DemoDriver {
@@ -91,37 +82,40 @@ int main(int argc, char** argv) {
         qd::openTable(dra, qd::TableId::RouteFares, data, true);
         if (isEmpty(dra)) {
             // Each route both ways, as the fare search window writes them.
-            for (const DemoRoute& r : kRoutes)
-                for (bool back : {false, true})
-                    appendRow(dra, {{"DRA12", back ? r.to : r.from}, {"DRA22", back ? r.from : r.to}},
-                              {{"DRA03", r.km}, {"DRA04", r.minutes}, {"DRA05", r.fare}});
+            for (const DemoRoute& r : kRoutes) {
+                qd::RouteEntry e;
+                e.DRA12 = r.from;
+                e.DRA22 = r.to;
+                e.DRA03 = r.km;
+                e.DRA04 = r.minutes;
+                e.DRA05 = r.fare;
+                const qd::RouteOutcome o = qd::addRouteEntry(dra, &log, e, true);
+                if (!o.done()) throw std::runtime_error(qd::routeWriteText(o.result));
+            }
             std::printf("%zu routes with fares, both ways\n", std::size(kRoutes));
         }
 
-        const auto seqList = [&](qd::TableId id, std::vector<std::string> names) {
+        // The small lists, each entered as the list editor enters it.
+        const auto list = [&](qd::ListKind kind, std::vector<std::vector<std::string>> entries) {
+            const qd::ListSpec& spec = qd::listSpec(kind);
             Table t;
-            qd::openTable(t, id, data, true);
+            qd::openTable(t, spec.table, data, true);
             if (!isEmpty(t)) return;
-            int seq = 1;
-            for (const std::string& n : names) appendRow(t, {{"SEQ", std::to_string(seq++)}, {"NAME", n}});
+            for (auto& values : entries) {
+                qd::ListEntry e{0, std::move(values)};
+                const qd::ListOutcome o = qd::addListEntry(t, &log, spec, e);
+                if (!o.done()) throw std::runtime_error(qd::listWriteText(spec, o));
+            }
         };
-        seqList(qd::TableId::CustomerCategories, {"일반", "거래처", "법인", "관공서"});
-        seqList(qd::TableId::DeliveryItems, {"서류", "소화물", "꽃배달", "음식", "도면"});
-
-        Table gifts;
-        qd::openTable(gifts, qd::TableId::Gifts, data, true);
-        if (isEmpty(gifts)) {
-            long long points = 10;
-            for (const char* n : {"커피 쿠폰", "무료 1회 배송", "우산"})
-                appendRow(gifts, {{"NAME", n}}, {{"POINT", points *= 2}});
-        }
-        Table extra;
-        qd::openTable(extra, qd::TableId::ExtraFares, data, true);
-        if (isEmpty(extra)) {
-            appendRow(extra, {{"TSACOST01", "야간 할증"}}, {{"TSACOST02", 3000}});
-            appendRow(extra, {{"TSACOST01", "우천 할증"}}, {{"TSACOST02", 2000}});
-            appendRow(extra, {{"TSACOST01", "대기 10분"}}, {{"TSACOST02", 1000}});
-        }
+        list(qd::ListKind::CustomerCategories, {{"", "일반"}, {"", "거래처"}, {"", "법인"}, {"", "관공서"}});
+        list(qd::ListKind::DeliveryItems,
+             {{"", "서류"}, {"", "소화물"}, {"", "꽃배달"}, {"", "음식"}, {"", "도면"}});
+        list(qd::ListKind::Gifts, {{"커피 쿠폰", "20"}, {"무료 1회 배송", "40"}, {"우산", "80"}});
+        list(qd::ListKind::ExtraFares, {{"야간 할증", "3000"}, {"우천 할증", "2000"}, {"대기 10분", "1000"}});
+        list(qd::ListKind::FamousPlaces,
+             {{"서울시청", "중구 을지로", "", "0", "세종대로 110, 본관 민원실"},
+              {"코엑스", "강남구 역삼동", "주차 대기", "2000", "컨벤션센터 1층 안내데스크"},
+              {"여의도 국회", "영등포구 여의도동", "출입 절차", "3000", "본관 정문 출입증 교부"}});
         std::printf("pick lists set in %s\n", data.c_str());
         return 0;
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include "orders/routes.h"
 #include "orders/ui/daymenu.h"
 #include "orders/ui/order_windows.h"
+#include "orders/ui/routeedit.h"
 #include "store/folders.h"
 #include "store/numbers.h"
 #include "store/openers.h"
@@ -102,7 +103,14 @@ TFormDRCostScanAuto::TFormDRCostScanAuto(std::string programFolder, std::string 
     grid->addWidget(xEditDRA05, 3, 5);
     grid->addWidget(new QLabel(QStringLiteral("변 경 후"), this), 4, 4);
     grid->addWidget(xEditNewFare, 4, 5);
+    BitBtnRoutes = new QPushButton(QStringLiteral("구간요금 관리"), this);
+    BitBtnRoutes->setObjectName("BitBtnRoutes");
+    BitBtnRoutes->setAutoDefault(false);
+    BitBtnRoutes->setFocusPolicy(Qt::NoFocus);
+    BitBtnRoutes->setToolTip(QStringLiteral("구간을 추가하거나 고치거나 삭제합니다."));
+    connect(BitBtnRoutes, &QPushButton::clicked, this, [this] { openRouteFares(place(), this); });
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtnRoutes);
     buttons->addStretch();
     buttons->addWidget(BitBtnClose);
     auto* main = new QVBoxLayout(this);

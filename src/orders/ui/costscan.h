@@ -48,6 +48,7 @@ public:
     controls::TxEdit* xEditDRA05 = nullptr;        // "요금(원)"
     controls::TxEdit* xEditNewFare = nullptr;      // "변 경 후"
     QLabel* LabelResult = nullptr;
+    QPushButton* BitBtnRoutes = nullptr;  // " 구간요금 관리": add, change, delete routes
     QPushButton* BitBtnClose = nullptr;
 
 protected:

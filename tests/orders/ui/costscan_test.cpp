@@ -3,6 +3,7 @@
 #include "controls/ui/txedit.h"
 #include "orders/routes.h"
 #include "orders/ui/picklist.h"
+#include "orders/ui/routeedit.h"
 #include "store/folders.h"
 #include "store/ini.h"
 #include "store/initdata.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +63,23 @@ protected:
     qdtest::TempDir dir_;
     std::string prog_, data_;
 };
+
+TEST_F(FareSearch, LeadsToTheRouteFaresWindow) {
+    TFormDRCostScanAuto w(prog_, data_);
+    ASSERT_TRUE(w.start());
+    w.show();
+    QString caption;
+    std::size_t routes = 0;
+    onModal([&](QWidget* m) {
+        caption = m->windowTitle();
+        if (auto* r = qobject_cast<TFormDRRouteEdit*>(m)) routes = r->listed().size();
+        m->close();
+    });
+    w.BitBtnRoutes->click();
+    EXPECT_EQ(caption, " 구간요금 관리");
+    EXPECT_EQ(routes, 3u);
+    w.close();
+}
 
 TEST_F(FareSearch, FindsEitherWayAndWritesANewFareBothWays) {
     auto* w = new TFormDRCostScanAuto(prog_, data_);
