@@ -120,7 +120,12 @@ std::string resolveProgramFolder(const std::optional<std::string>& homeArgument,
                                  const std::string& homeDir) {
     if (!isBlank(homeArgument)) return withSlash(trimBlanks(*homeArgument));
     if (!isBlank(envHome)) return withSlash(trimBlanks(*envHome));
-    if (isWritable(exeFolder) || trimBlanks(homeDir).empty()) return withSlash(exeFolder);
+    // An installed program lives in the system's own folders (/usr/bin): those are never the
+    // program folder, even for root who may write there; each user gets one at home instead.
+    const std::string exe = withSlash(exeFolder);
+    const bool systemFolder = exe.starts_with("/usr/") || exe == "/bin/" || exe == "/sbin/";
+    if (trimBlanks(homeDir).empty()) return exe;
+    if (isWritable(exeFolder) && !systemFolder) return exe;
     return withSlash(homeDir) + ".local/share/quickdesk/";
 }
 

@@ -16,8 +16,9 @@
 namespace qd {
 
 // The program folder: the --home argument, else the QUICKDESK_HOME value,
-// else the executable's folder when it is writable, else
-// HOME/.local/share/quickdesk (the executable's folder when HOME is empty).
+// else the executable's folder when it is writable and not a system folder (/usr/...,
+// /bin, /sbin: an installed program), else HOME/.local/share/quickdesk (the executable's
+// folder when HOME is empty).
 // Blank values count as not given. The result ends in '/'.
 std::string resolveProgramFolder(const std::optional<std::string>& homeArgument,
                                  const std::optional<std::string>& envHome,

@@ -34,22 +34,28 @@ protected:
 TEST(ProgramFolder, ArgumentThenEnvironmentThenExecutableThenHome) {
     struct Case {
         std::optional<std::string> arg, env;
+        std::string exe;
         bool exeWritable;
         std::string home, expected;
     };
     const Case cases[] = {
-        {"/opt/qd", "/env/qd", true, "/home/u", "/opt/qd/"},
-        {"/opt/qd/", std::nullopt, false, "/home/u", "/opt/qd/"},
-        {"  ", "/env/qd", true, "/home/u", "/env/qd/"},
-        {std::nullopt, "", true, "/home/u", "/usr/bin/"},
-        {std::nullopt, std::nullopt, false, "/home/u", "/home/u/.local/share/quickdesk/"},
-        {std::nullopt, std::nullopt, false, "/home/u/", "/home/u/.local/share/quickdesk/"},
-        {std::nullopt, std::nullopt, false, "", "/usr/bin/"},
+        {"/opt/qd", "/env/qd", "/opt/bin", true, "/home/u", "/opt/qd/"},
+        {"/opt/qd/", std::nullopt, "/opt/bin", false, "/home/u", "/opt/qd/"},
+        {"  ", "/env/qd", "/opt/bin", true, "/home/u", "/env/qd/"},
+        {std::nullopt, "", "/opt/quick", true, "/home/u", "/opt/quick/"},
+        {std::nullopt, std::nullopt, "/opt/quick", false, "/home/u", "/home/u/.local/share/quickdesk/"},
+        {std::nullopt, std::nullopt, "/opt/quick", false, "/home/u/", "/home/u/.local/share/quickdesk/"},
+        {std::nullopt, std::nullopt, "/opt/quick", false, "", "/opt/quick/"},
+        // An installed program: root may write to /usr/bin, yet the folder is never used.
+        {std::nullopt, std::nullopt, "/usr/bin", true, "/root", "/root/.local/share/quickdesk/"},
+        {std::nullopt, std::nullopt, "/usr/local/bin", true, "/home/u", "/home/u/.local/share/quickdesk/"},
+        {std::nullopt, std::nullopt, "/bin", true, "/home/u", "/home/u/.local/share/quickdesk/"},
+        {std::nullopt, std::nullopt, "/usr/bin", false, "", "/usr/bin/"},
     };
     for (const Case& c : cases) {
         std::string got = qd::resolveProgramFolder(
-            c.arg, c.env, "/usr/bin", [&](const std::string&) { return c.exeWritable; }, c.home);
-        EXPECT_EQ(got, c.expected) << c.arg.value_or("-") << " " << c.env.value_or("-");
+            c.arg, c.env, c.exe, [&](const std::string&) { return c.exeWritable; }, c.home);
+        EXPECT_EQ(got, c.expected) << c.arg.value_or("-") << " " << c.env.value_or("-") << " " << c.exe;
     }
 }
 
