@@ -4,6 +4,7 @@
 #include "customers/customer_table.h"
 #include "drivers/board.h"
 #include "drivers/board_dispatch.h"
+#include "drivers/ui/driveredit.h"
 #include "drivers/ui/drivermenubd.h"
 #include "orders/dayfile.h"
 #include "orders/dispatch.h"
@@ -366,14 +367,17 @@ void TFormTSDriverMenu::build() {
     BitBtnRecount = qd::ui::namedButton(commands, "BitBtnRecount", QStringLiteral("다시[F6]"));
     BitBtnSms = qd::ui::namedButton(commands, "BitBtnSms", QStringLiteral("SMS[F7]"));
     BitBtnAttend = qd::ui::namedButton(commands, "BitBtnAttend", QStringLiteral("근태[F11]"));
+    BitBtnDrivers = qd::ui::namedButton(commands, "BitBtnDrivers", QStringLiteral("배달자관리[F9]"));
+    BitBtnDrivers->setToolTip(QStringLiteral("배달자를 추가하거나 고치거나 삭제합니다."));
     BitBtnClose = qd::ui::namedButton(commands, "BitBtnClose", QStringLiteral("완료[Esc]"));
-    for (QPushButton* b : {BitBtnDispatch, BitBtnRecount, BitBtnSms, BitBtnAttend, BitBtnClose})
+    for (QPushButton* b : {BitBtnDispatch, BitBtnRecount, BitBtnSms, BitBtnAttend, BitBtnDrivers, BitBtnClose})
         cl->addWidget(b);
     BitBtnAttend->setEnabled(static_cast<bool>(ctx_.host.showAttendance));
     connect(BitBtnDispatch, &QPushButton::clicked, this, [this] { dispatch(side_); });
     connect(BitBtnRecount, &QPushButton::clicked, this, [this] { recount(); });
     connect(BitBtnSms, &QPushButton::clicked, this, [this] { textDriver(); });
     connect(BitBtnAttend, &QPushButton::clicked, this, [this] { attendance(); });
+    connect(BitBtnDrivers, &QPushButton::clicked, this, [this] { editDrivers(); });
     connect(BitBtnClose, &QPushButton::clicked, this, [this] { close(); });
     second->addWidget(commands);
     second->addStretch();
@@ -948,6 +952,17 @@ void TFormTSDriverMenu::attendance() {
     }
 }
 
+void TFormTSDriverMenu::editDrivers() {
+    if (!open_) return;
+    {
+        Pause p(*this);
+        TFormTSDriverEdit editor(ctx_.programFolder, ctx_.dataFolder, this);
+        editor.exec();
+    }
+    // Drivers added, renamed, moved to the other side or taken off the board.
+    refresh();
+}
+
 void TFormTSDriverMenu::openCurrentOrder() {
     const std::optional<NumberedOrder> o = currentOrder();
     if (!o) return;
@@ -1088,6 +1103,7 @@ bool TFormTSDriverMenu::handleKey(QObject* watched, QKeyEvent* key) {
         case Qt::Key_F6: recount(); return true;
         case Qt::Key_F7: textDriver(); return true;
         case Qt::Key_F11: attendance(); return true;
+        case Qt::Key_F9: editDrivers(); return true;
         case Qt::Key_Escape: close(); return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:

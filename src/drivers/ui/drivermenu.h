@@ -131,6 +131,7 @@ public:
     void dispatch(Side side);  // "기사지정[F5]", double-click, Enter in the right list
     void textDriver();         // "SMS[F7]"
     void attendance();         // "근태[F11]"
+    void editDrivers();        // "배달자관리[F9]": the drivers window, then the lists again
     void search(const QString& text);
     void setBoardFilter(BoardFilter filter);
     void toggleClock();
@@ -162,6 +163,7 @@ public:
     QPushButton* BitBtnRecount = nullptr;    // "다시[F6]"
     QPushButton* BitBtnSms = nullptr;        // "SMS[F7]"
     QPushButton* BitBtnAttend = nullptr;     // "근태[F11]"
+    QPushButton* BitBtnDrivers = nullptr;    // "배달자관리[F9]"
     QPushButton* BitBtnClose = nullptr;      // "완료[Esc]"
     QTableView* LeftList = nullptr;
     QTableView* RightList = nullptr;

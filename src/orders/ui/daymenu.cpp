@@ -1051,7 +1051,7 @@ void TFormTSDayMenu::pickDestination(bool filtered) {
 
 void TFormTSDayMenu::pickFamous(const std::string& text) {
     TFormTSFamous w(place(), text, this);
-    if (w.tableEmpty()) {
+    if (w.tableMissing()) {
         noticeEmptyList(QStringLiteral("유명한곳"), "TSD22");
         return;
     }
@@ -1111,7 +1111,7 @@ void TFormTSDayMenu::noticeEmptyList(const QString& list, const std::string& fie
 
 void TFormTSDayMenu::pickCategory() {
     TFormTSItem6 w(place(), this);
-    if (w.tableEmpty()) {
+    if (w.tableMissing()) {
         noticeEmptyList(QStringLiteral("고객분류"), "SLM04");
         return;
     }
@@ -1122,7 +1122,7 @@ void TFormTSDayMenu::pickCategory() {
 
 void TFormTSDayMenu::pickItem() {
     TFormTSItem7 w(place(), this);
-    if (w.tableEmpty()) {
+    if (w.tableMissing()) {
         noticeEmptyList(QStringLiteral("배달품목"), "TSD42");
         return;
     }
@@ -1133,7 +1133,7 @@ void TFormTSDayMenu::pickItem() {
 
 void TFormTSDayMenu::pickExtraFare() {
     TFormTSACostSel w(place(), this);
-    if (w.tableEmpty()) {
+    if (w.tableMissing()) {
         noticeEmptyList(QStringLiteral("추가요금내역"), "TSD38");
         return;
     }
@@ -1181,7 +1181,7 @@ void TFormTSDayMenu::pickOperator() {
 void TFormTSDayMenu::pickGift() {
     readForm();
     TFormTSPointSel w(place(), form_.points, std::max<long long>(form_.order.TSD32, 1), this);
-    if (w.tableEmpty()) {
+    if (w.tableMissing()) {
         noticeEmptyList(QStringLiteral("사은품"), "TSD31");
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "controls/ui/txedit.h"
 #include "orders/order_form.h"
+#include "orders/ui/listedit.h"
+#include "store/ui/buttons.h"
 #include "store/numbers.h"
 #include "store/openers.h"
 #include "store/table.h"
@@ -54,28 +56,15 @@ std::string timeOf(const controls::TxEdit* e) {
 
 TFormTSPointSel::TFormTSPointSel(const PickPlace& place, long long customerPoints,
                                  long long quantity, QWidget* parent)
-    : QDialog(parent), customerPoints_(customerPoints) {
+    : QDialog(parent), place_(place), customerPoints_(customerPoints) {
     setWindowTitle(QStringLiteral(" 사은품선택"));
-    try {
-        store::Table t;
-        openTable(t, TableId::Gifts, place.dataFolder, false);
-        t.setOrder("POINT");
-        for (t.goTop(); !t.eof(); t.skip(1))
-            gifts_.push_back({trim(t.getTrimmed("NAME")), t.getInteger("POINT")});
-    } catch (const std::exception&) {
-        gifts_.clear();
-    }
-
-    auto* model = new PickListModel({{"NAME", QStringLiteral("사은품"), 220},
-                                     {"POINT", QStringLiteral("포인트"), 80,
-                                      Qt::AlignRight | Qt::AlignVCenter}},
-                                    this);
-    std::vector<QStringList> rows;
-    for (const auto& g : gifts_) rows.push_back({q(g.name), amount(g.point)});
-    model->setRows(std::move(rows));
+    model_ = new PickListModel({{"NAME", QStringLiteral("사은품"), 220},
+                                {"POINT", QStringLiteral("포인트"), 80,
+                                 Qt::AlignRight | Qt::AlignVCenter}},
+                               this);
     GridPoint = new QTableView(this);
     GridPoint->setObjectName("GridPoint");
-    GridPoint->setModel(model);
+    GridPoint->setModel(model_);
     GridPoint->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridPoint->setSelectionMode(QAbstractItemView::SingleSelection);
     GridPoint->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -108,6 +97,10 @@ TFormTSPointSel::TFormTSPointSel(const PickPlace& place, long long customerPoint
     figures->addWidget(LabelResult, 3, 0, 1, 2);
 
     auto* buttons = okCancelRow(this, BitBtnOK, BitBtnCancel, 100);
+    BitBtnEdit = qd::ui::namedButton(this, "BitBtnEdit", QStringLiteral("목록편집[F2]"));
+    BitBtnEdit->setToolTip(QStringLiteral("사은품 목록에 자료를 추가하거나 고치거나 삭제합니다."));
+    buttons->insertWidget(0, BitBtnEdit);
+    connect(BitBtnEdit, &QPushButton::clicked, this, [this] { editGifts(); });
     auto* top = new QHBoxLayout;
     top->addWidget(GridPoint);
     top->addLayout(figures);
@@ -123,8 +116,35 @@ TFormTSPointSel::TFormTSPointSel(const PickPlace& place, long long customerPoint
         if (possible()) accept();
     });
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    loadGifts();
+}
+
+void TFormTSPointSel::loadGifts() {
+    gifts_.clear();
+    try {
+        store::Table t;
+        openTable(t, TableId::Gifts, place_.dataFolder, false);
+        t.setOrder("POINT");
+        for (t.goTop(); !t.eof(); t.skip(1))
+            gifts_.push_back({trim(t.getTrimmed("NAME")), t.getInteger("POINT")});
+        missing_ = false;
+    } catch (const std::exception&) {
+        gifts_.clear();
+        missing_ = true;
+    }
+    std::vector<QStringList> rows;
+    for (const auto& g : gifts_) rows.push_back({q(g.name), amount(g.point)});
+    model_->setRows(std::move(rows));
+    BitBtnEdit->setEnabled(!missing_);
     if (!gifts_.empty()) GridPoint->selectRow(0);
     refresh();
+    if (gifts_.empty() && !missing_)
+        LabelResult->setText(QStringLiteral("등록된 사은품이 없습니다.\r\n목록편집[F2]으로 입력하십시오."));
+}
+
+void TFormTSPointSel::editGifts() {
+    editList(ListKind::Gifts, place_, this);
+    loadGifts();
 }
 
 int TFormTSPointSel::currentGift() const {
@@ -162,6 +182,10 @@ void TFormTSPointSel::refresh() {
 }
 
 void TFormTSPointSel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F2) {
+        if (BitBtnEdit->isEnabled()) editGifts();
+        return;
+    }
     if (event->key() == Qt::Key_F12) {
         if (possible()) accept();
         return;

@@ -30,6 +30,8 @@ public:
                     QWidget* parent = nullptr);
 
     bool tableEmpty() const { return gifts_.empty(); }
+    // The gift table could not be opened.
+    bool tableMissing() const { return missing_; }
     // Points needed for the gift under the cursor and the quantity chosen.
     long long pointsNeeded() const;
     bool possible() const;
@@ -46,13 +48,20 @@ public:
     QLabel* LabelResult = nullptr;
     QPushButton* BitBtnOK = nullptr;
     QPushButton* BitBtnCancel = nullptr;
+    QPushButton* BitBtnEdit = nullptr;  // "목록편집[F2]": the gifts' editor
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void loadGifts();
+    void editGifts();
     void refresh();
     int currentGift() const;
+
+    PickPlace place_;
+    bool missing_ = false;
+    PickListModel* model_ = nullptr;
 
     struct Gift {
         std::string name;

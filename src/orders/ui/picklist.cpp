@@ -3,9 +3,15 @@
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
 #include "orders/routes.h"
+#include "orders/ui/listedit.h"
+#include "store/folders.h"
+#include "store/rights.h"
+#include "store/ui/buttons.h"
+#include "store/ui/messages.h"
 #include "store/codec.h"
 #include "store/numbers.h"
 #include "store/openers.h"
+#include "store/phone.h"
 #include "store/table.h"
 #include "store/text.h"
 #include "store/ui/gridlayout.h"
@@ -168,6 +174,7 @@ PickListWindow::PickListWindow(Setup setup, QWidget* parent)
     BitBtnCancel = new QPushButton(setup_.cancelCaption, this);
     BitBtnCancel->setObjectName("BitBtnCancel");
     auto* buttons = new QHBoxLayout;
+    buttonRow_ = buttons;
     buttons->addWidget(LabelCount);
     buttons->addStretch();
     for (QPushButton* b : {BitBtnOK, BitBtnCancel}) {
@@ -189,8 +196,21 @@ PickListWindow::~PickListWindow() = default;
 
 void PickListWindow::setRows(std::vector<QStringList> rows) {
     model_->setRows(std::move(rows));
-    LabelCount->setText(QStringLiteral("%1 건").arg(model_->rowCount()));
+    LabelCount->setText(model_->rowCount() == 0 && !emptyHint_.isEmpty()
+                            ? emptyHint_
+                            : QStringLiteral("%1 건").arg(model_->rowCount()));
     if (model_->rowCount() > 0) GridList->selectRow(0);
+}
+
+QPushButton* PickListWindow::addCommand(const QString& caption, const char* name, int key,
+                                        std::function<void()> act) {
+    QPushButton* b = qd::ui::namedButton(this, name, caption);
+    b->setMinimumWidth(90);
+    // Before "선택": the count, the stretch, the commands, then choose and cancel.
+    buttonRow_->insertWidget(buttonRow_->count() - 2, b);
+    connect(b, &QPushButton::clicked, this, [act = std::move(act)] { act(); });
+    commands_.push_back({key, b});
+    return b;
 }
 
 int PickListWindow::rowCount() const { return model_->rowCount(); }
@@ -219,6 +239,11 @@ void PickListWindow::moveRow(int step) {
 }
 
 void PickListWindow::keyPressEvent(QKeyEvent* event) {
+    for (const auto& [key, button] : commands_) {
+        if (event->key() != key) continue;
+        if (button->isEnabled()) button->click();
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_F12: choose(); return;
         case Qt::Key_Escape: reject(); return;
@@ -331,6 +356,19 @@ std::string TFormDRDayAutoTo::chosen() const {
 
 // ---- small tables ----
 
+void TableListWindow::offerEditing(ListKind kind, const PickPlace& place,
+                                   std::function<void()> refill) {
+    QPushButton* b = addCommand(QStringLiteral("목록편집[F2]"), "BitBtnEdit", Qt::Key_F2,
+                                [this, kind, place, refill] {
+                                    editList(kind, place, this);
+                                    refill();
+                                    if (rowCount() > 0) GridList->setFocus();
+                                });
+    b->setToolTip(QStringLiteral("목록에 자료를 추가하거나 고치거나 삭제합니다."));
+    b->setEnabled(!missing_);
+    setEmptyHint(QStringLiteral("등록된 자료가 없습니다. 목록편집[F2]으로 입력하십시오."));
+}
+
 const std::vector<std::string>& TableListWindow::chosen() const {
     static const std::vector<std::string> none;
     const int r = chosenRow();
@@ -379,18 +417,26 @@ std::vector<QStringList> nameRows(const std::vector<std::vector<std::string>>& v
 
 TFormTSItem6::TFormTSItem6(const PickPlace& place, QWidget* parent)
     : TableListWindow(nameListSetup(QStringLiteral("고객분류"), "TSItem6", place), parent) {
-    auto names = namesInOrder(TableId::CustomerCategories, place);
-    if (!names) return;
-    values_ = std::move(*names);
-    setRows(nameRows(values_));
+    const auto fill = [this, place] {
+        auto names = namesInOrder(TableId::CustomerCategories, place);
+        missing_ = !names;
+        values_ = names ? std::move(*names) : std::vector<std::vector<std::string>>{};
+        setRows(nameRows(values_));
+    };
+    fill();
+    offerEditing(ListKind::CustomerCategories, place, fill);
 }
 
 TFormTSItem7::TFormTSItem7(const PickPlace& place, QWidget* parent)
     : TableListWindow(nameListSetup(QStringLiteral("배달품목"), "TSItem7", place), parent) {
-    auto names = namesInOrder(TableId::DeliveryItems, place);
-    if (!names) return;
-    values_ = std::move(*names);
-    setRows(nameRows(values_));
+    const auto fill = [this, place] {
+        auto names = namesInOrder(TableId::DeliveryItems, place);
+        missing_ = !names;
+        values_ = names ? std::move(*names) : std::vector<std::vector<std::string>>{};
+        setRows(nameRows(values_));
+    };
+    fill();
+    offerEditing(ListKind::DeliveryItems, place, fill);
 }
 
 TFormTSACostSel::TFormTSACostSel(const PickPlace& place, QWidget* parent)
@@ -400,10 +446,18 @@ TFormTSACostSel::TFormTSACostSel(const PickPlace& place, QWidget* parent)
                        QStringLiteral("선택[F12]"), QStringLiteral("취소[Esc]"), false, {},
                        place.programLog},
                       parent) {
+    fill(place);
+    offerEditing(ListKind::ExtraFares, place, [this, place] { fill(place); });
+}
+
+void TFormTSACostSel::fill(const PickPlace& place) {
+    values_.clear();
     Table t;
-    if (!openQuietly(t, TableId::ExtraFares, place.dataFolder)) return;
-    t.setOrder(0);
-    values_ = readAll(t, {"TSACOST01", "TSACOST02"});
+    missing_ = !openQuietly(t, TableId::ExtraFares, place.dataFolder);
+    if (!missing_) {
+        t.setOrder(0);
+        values_ = readAll(t, {"TSACOST01", "TSACOST02"});
+    }
     std::vector<QStringList> rows;
     for (const auto& v : values_) rows.push_back({q(v[0]), amountText(numberFromText(v[1]))});
     setRows(std::move(rows));
@@ -420,8 +474,17 @@ TFormTSFamous::TFormTSFamous(const PickPlace& place, std::string_view text, QWid
       place_(place) {
     {
         Table t;
-        if (openQuietly(t, TableId::FamousPlaces, place.dataFolder)) empty_ = t.count() == 0;
+        missing_ = !openQuietly(t, TableId::FamousPlaces, place.dataFolder);
+        if (!missing_) empty_ = t.count() == 0;
     }
+    const std::string plog = place.programLog, dlog = dataLog(place.dataFolder);
+    BitBtnNew = addCommand(QStringLiteral("신규입력[F2]"), "BitBtnNew", Qt::Key_F2, [this] { newPlace(); });
+    BitBtnEdit = addCommand(QStringLiteral("자료수정[F3]"), "BitBtnEdit", Qt::Key_F3, [this] { editPlace(); });
+    BitBtnDelete = addCommand(QStringLiteral("자료삭제[F4]"), "BitBtnDelete", Qt::Key_F4, [this] { deletePlace(); });
+    BitBtnNew->setEnabled(!missing_ && hasRight(Right::Add, plog, dlog));
+    BitBtnEdit->setEnabled(!missing_ && hasRight(Right::Rep, plog, dlog));
+    BitBtnDelete->setEnabled(!missing_ && hasRight(Right::Del, plog, dlog));
+    setEmptyHint(QStringLiteral("등록된 곳이 없습니다. 신규입력[F2]으로 입력하십시오."));
     onSearch = [this](const QString& s) {
         fill(s);
         std::vector<QStringList> rows;
@@ -446,7 +509,60 @@ void TFormTSFamous::fill(const QString& text) {
         values_.push_back({trim(t.getTrimmed("TSFAMOUS01")), trim(t.getTrimmed("TSFAMOUS03")),
                            trim(t.getTrimmed("TSFAMOUS04")),
                            std::to_string(t.getInteger("TSFAMOUS05")),
-                           t.getMemo("TSFAMOUS02")});
+                           t.getMemo("TSFAMOUS02"), std::to_string(t.recNo())});
+}
+
+int TFormTSFamous::currentRow() const {
+    const QModelIndex cur = GridList->currentIndex();
+    const int row = cur.isValid() ? cur.row() : -1;
+    return row >= 0 && row < static_cast<int>(values_.size()) ? row : -1;
+}
+
+void TFormTSFamous::refresh() {
+    search(EditSearch ? EditSearch->text() : QString());
+    Table t;
+    if (openQuietly(t, TableId::FamousPlaces, place_.dataFolder)) empty_ = t.count() == 0;
+}
+
+void TFormTSFamous::newPlace() {
+    editList(ListKind::FamousPlaces, place_, this, 0);
+    refresh();
+}
+
+void TFormTSFamous::editPlace() {
+    const int row = currentRow();
+    if (row < 0) return;
+    editList(ListKind::FamousPlaces, place_, this,
+             static_cast<int>(numberFromText(values_[static_cast<std::size_t>(row)][5])));
+    refresh();
+    GridList->selectRow(std::min(row, rowCount() - 1));
+}
+
+bool TFormTSFamous::deletePlace() {
+    const int row = currentRow();
+    if (row < 0) return false;
+    const auto& v = values_[static_cast<std::size_t>(row)];
+    QString note = q(v[4]);
+    note.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!qd::ui::ask(q(v[0]) + QStringLiteral("  ") + note + QStringLiteral("\r\r확실히 삭제하겠습니까?"),
+                     this))
+        return false;
+    // The place as this window read it: another PC's change meanwhile is told.
+    const ListSpec& spec = listSpec(ListKind::FamousPlaces);
+    ListEntry seen{static_cast<int>(numberFromText(v[5])), {v[0], v[1], v[2], v[3], v[4]}};
+    ListOutcome o;
+    try {
+        Table t, log;
+        openTable(t, TableId::FamousPlaces, place_.dataFolder, true);
+        openTable(log, TableId::ChangeLog, place_.dataFolder, true);
+        o = deleteListEntry(t, &log, spec, seen);
+    } catch (const std::exception& e) {
+        qd::ui::inform(q(e.what()), this);
+        return false;
+    }
+    if (!o.done()) qd::ui::inform(q(listWriteText(spec, o)), this);
+    refresh();
+    return o.done();
 }
 
 DriverListWindow::DriverListWindow(const PickPlace& place, std::string_view text,

@@ -4,8 +4,12 @@
 // of a duplicate check or a copy. Each is a read-only grid with whole-row
 // selection; F12, Enter in the grid or a double-click choose, Esc cancels.
 //
-// A list whose table is missing or holds nothing says so and is not shown.
+// A list whose table is missing says so and is not shown. The lists the
+// operator keeps (extra fares, delivery items, customer categories, gifts,
+// famous places) open even when empty and lead to their editor.
 #pragma once
+
+#include "orders/list_master.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -19,6 +23,7 @@
 #include <vector>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -81,6 +86,11 @@ public:
     void setRows(std::vector<QStringList> rows);
     int rowCount() const;
     int chosenRow() const { return chosen_; }
+    // A button beside "선택" that key (a function key) presses too.
+    QPushButton* addCommand(const QString& caption, const char* name, int key,
+                            std::function<void()> act);
+    // Said under an empty list instead of the count.
+    void setEmptyHint(const QString& hint) { emptyHint_ = hint; }
     // Enter in the search box: the rows for the text (trimmed).
     std::function<std::vector<QStringList>(const QString& text)> onSearch;
     void search(const QString& text);
@@ -106,6 +116,9 @@ private:
     Setup setup_;
     PickListModel* model_ = nullptr;
     QWidget* extra_ = nullptr;
+    QHBoxLayout* buttonRow_ = nullptr;
+    std::vector<std::pair<int, QPushButton*>> commands_;
+    QString emptyHint_;
     int chosen_ = -1;
     bool placed_ = false;
 };
@@ -150,11 +163,17 @@ class TableListWindow : public PickListWindow {
 public:
     using PickListWindow::PickListWindow;
     bool tableEmpty() const { return values_.empty(); }
+    // The table could not be opened (it is missing or unreadable).
+    bool tableMissing() const { return missing_; }
     // The chosen row's values (trimmed), one per result.
     const std::vector<std::string>& chosen() const;
 
 protected:
+    // "목록편집[F2]": the list's editor; afterwards refill() lists again.
+    void offerEditing(ListKind kind, const PickPlace& place, std::function<void()> refill);
+
     std::vector<std::vector<std::string>> values_;
+    bool missing_ = false;
 };
 
 // Customer category " 고객분류" (TSTABLE6.DBF): NAME.
@@ -174,17 +193,33 @@ class TFormTSACostSel : public TableListWindow {
     Q_OBJECT
 public:
     TFormTSACostSel(const PickPlace& place, QWidget* parent = nullptr);
+
+private:
+    void fill(const PickPlace& place);
 };
 // Famous places " 유명한곳 " (TSFAMOUS.DBF), searched by name: name,
-// destination, extra fare description, extra fare.
+// destination, extra fare description, extra fare (then the description and
+// the record). "신규입력[F2]", "자료수정[F3]" and "자료삭제[F4]" keep the
+// places (rights ADD, REP, DEL); the window opens when there is none yet.
 class TFormTSFamous : public TableListWindow {
     Q_OBJECT
 public:
     TFormTSFamous(const PickPlace& place, std::string_view text, QWidget* parent = nullptr);
     bool tableEmpty() const { return empty_; }
 
+    // "신규입력[F2]", "자료수정[F3]" (the row under the cursor), "자료삭제[F4]".
+    void newPlace();
+    void editPlace();
+    bool deletePlace();
+
+    QPushButton* BitBtnNew = nullptr;
+    QPushButton* BitBtnEdit = nullptr;
+    QPushButton* BitBtnDelete = nullptr;
+
 private:
     void fill(const QString& text);
+    void refresh();
+    int currentRow() const;
     PickPlace place_;
     bool empty_ = true;
 };

@@ -277,7 +277,7 @@ void TFormTSDay::build() {
         Pause p(*this);
         if (ctx_.hooks.showFamous) return ctx_.hooks.showFamous(this);
         TFormTSFamous w({ctx_.dataFolder, programLog_}, "", this);
-        if (w.tableEmpty())
+        if (w.tableMissing())
             qd::ui::inform(emptyListText(QStringLiteral("유명한곳")), this);
         else
             w.exec();

@@ -2,6 +2,7 @@
 // way the order window saves them, the board driven by its keys, buttons
 // and refresh slot, and two boards on one data folder.
 #include "drivers/ui/drivermenu.h"
+#include "drivers/ui/driveredit.h"
 #include "drivers/ui/drivermenubd.h"
 #include "drivers/ui/drivertable.h"
 
@@ -29,6 +30,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -248,6 +251,35 @@ TEST_F(Board, ListsActiveDriversBySideAndFiltersBySearchAndState) {
     ASSERT_TRUE(w->currentDriver(Side::Left));
     EXPECT_EQ(w->currentDriver(Side::Left)->TBD01, "박기사");
     w->grab().save("/tmp/helps_board_lists.png");
+}
+
+TEST_F(Board, TheDriversWindowFromTheBoardAndTheListsReadAfterIt) {
+    addDriver("김기사", "L");
+    TFormTSDriverMenu* w = board();
+    ASSERT_EQ(names(w, Side::Right), QStringList());
+    bool clockHeld = false;
+    QString caption;
+    onModal([&](QWidget* m) {
+        caption = m->windowTitle();
+        QTimer* t = w->findChild<QTimer*>();
+        clockHeld = t && !t->isActive();
+        auto* editor = qobject_cast<TFormTSDriverEdit*>(m);
+        if (!editor) {
+            m->close();
+            return;
+        }
+        editor->startNew();
+        editor->EditTBD01->setText(QStringLiteral("한기사"));
+        editor->ComboTBD77->setCurrentIndex(1);  // the right list
+        ASSERT_TRUE(editor->saveCurrent());
+        QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    QTest::keyClick(w, Qt::Key_F9);
+    EXPECT_EQ(caption, " 배달자 관리");
+    EXPECT_TRUE(clockHeld) << "the board's clock waits while the drivers window is up";
+    EXPECT_TRUE(w->findChild<QTimer*>()->isActive());
+    EXPECT_EQ(names(w, Side::Right), QStringList({"한기사"}));
+    EXPECT_EQ(w->BitBtnDrivers->text(), "배달자관리[F9]");
 }
 
 TEST_F(Board, DispatchOnTheBoardGivesTheOrderAndCountsTheRunThenUndoGivesTheDriverBack) {

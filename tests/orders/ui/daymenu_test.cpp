@@ -6,6 +6,7 @@
 #include "orders/dayfile.h"
 #include "orders/order_record.h"
 #include "orders/ui/order_windows.h"
+#include "orders/ui/listedit.h"
 #include "orders/ui/picklist.h"
 #include "store/folders.h"
 #include "store/initdata.h"
@@ -421,16 +422,86 @@ TEST_F(OrderWindow, ACallThatGotItsOrderElsewhereOffersThatOrder) {
     EXPECT_FALSE(mine->form().newOrder);
 }
 
-TEST_F(OrderWindow, PickListsOfEmptyTablesSaySo) {
+// In the editor that comes up: the fields typed, saved, and the editor closed.
+void addInEditor(std::vector<QString> values, QString& caption) {
+    onModal([values = std::move(values), &caption](QWidget* m) {
+        caption = m->windowTitle();
+        auto* editor = qobject_cast<qd::orders::ui::TFormTSListEdit*>(m);
+        if (!editor) {
+            m->close();
+            return;
+        }
+        for (int i = 0; i < static_cast<int>(values.size()); ++i)
+            if (!values[std::size_t(i)].isNull()) editor->setFieldText(i, values[std::size_t(i)]);
+        QTest::keyClick(editor, Qt::Key_F12);
+        editor->grab().save(QStringLiteral("/tmp/setup_listedit_%1.png").arg(editor->listed().size()));
+        QTest::keyClick(editor, Qt::Key_Escape);
+    });
+}
+
+TEST_F(OrderWindow, EmptyListsOpenAndLeadToTheirEditor) {
     TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
     ASSERT_NE(w, nullptr);
-    QString message;
-    answer(message);
-    w->SpeedButtonFamo->click();
-    EXPECT_EQ(message, "유명한곳에 등록된 자료가 없습니다.");
-    answer(message);
-    QTest::keyClick(w->edit("TSD42"), Qt::Key_Return);
-    EXPECT_EQ(message, "배달품목에 등록된 자료가 없습니다.");
+    // The famous places open with none: "신규입력[F2]" enters one, which is
+    // then chosen.
+    {
+        QString listCaption, editorCaption;
+        int rowsBefore = -1, rowsAfter = -1;
+        onModal([&](QWidget* m) {
+            listCaption = m->windowTitle();
+            auto* list = qobject_cast<PickListWindow*>(m);
+            if (!list) {
+                m->close();
+                return;
+            }
+            rowsBefore = list->rowCount();
+            list->grab().save(QStringLiteral("/tmp/setup_famous_empty.png"));
+            addInEditor({QStringLiteral("시청 앞"), QStringLiteral("서울시청"), QStringLiteral("주차"),
+                         QStringLiteral("1,000"), QStringLiteral("정문")},
+                        editorCaption);
+            QTest::keyClick(list, Qt::Key_F2);
+            rowsAfter = list->rowCount();
+            QTest::keyClick(list->GridList, Qt::Key_Return);
+        });
+        w->SpeedButtonFamo->click();
+        EXPECT_EQ(listCaption, " 유명한곳 ");
+        EXPECT_EQ(editorCaption, " 유명한곳 관리");
+        EXPECT_EQ(rowsBefore, 0);
+        EXPECT_EQ(rowsAfter, 1);
+        EXPECT_EQ(text(w, "TSD22"), "시청 앞");
+        EXPECT_EQ(text(w, "TSD21"), "서울시청");
+        EXPECT_EQ(text(w, "TSD38"), "주차");
+    }
+    // The delivery items likewise, from Enter in the empty item field.
+    {
+        QString listCaption, editorCaption;
+        int rowsBefore = -1;
+        onModal([&](QWidget* m) {
+            listCaption = m->windowTitle();
+            auto* list = qobject_cast<PickListWindow*>(m);
+            if (!list) {
+                m->close();
+                return;
+            }
+            rowsBefore = list->rowCount();
+            addInEditor({QString(), QStringLiteral("서류")}, editorCaption);
+            QTest::keyClick(list, Qt::Key_F2);
+            QTest::keyClick(list->GridList, Qt::Key_Return);
+        });
+        QTest::keyClick(w->edit("TSD42"), Qt::Key_Return);
+        EXPECT_EQ(listCaption, " 배달품목");
+        EXPECT_EQ(editorCaption, " 배달품목 관리");
+        EXPECT_EQ(rowsBefore, 0);
+        EXPECT_EQ(text(w, "TSD42"), "서류");
+    }
+    {
+        Table t;
+        openTable(t, TableId::FamousPlaces, data_, false);
+        t.lock(1);
+        t.deleteRecord();
+        t.unlock(1);
+        t.commit();
+    }
 
     // With a famous place stored, choosing it fills the destination and the
     // extra fare and looks up the route's base fare.
@@ -461,7 +532,6 @@ TEST_F(OrderWindow, AfterAnEmptyListsNoticeEnterMovesOn) {
     ASSERT_NE(w, nullptr);
     QApplication::setActiveWindow(w);
     const std::pair<const char*, const char*> cases[] = {
-        {"TSD42", "배달품목에 등록된 자료가 없습니다."},
         {"TSD40", "접수자에 등록된 자료가 없습니다."},
         {"TSD05", "배달자에 등록된 자료가 없습니다."},
     };
