@@ -1,5 +1,6 @@
 #include "orders/progress.h"
 
+#include "customers/receivable.h"
 #include "store/codec.h"
 #include "store/dates.h"
 #include "store/record_writes.h"
@@ -91,9 +92,7 @@ void historyFromOrder(HistoryRecord& h, const OrderRecord& o) {
     h.TSH38 = o.TSD38;
 }
 
-long long outstanding(const HistoryRecord& h) {
-    return trim(h.TSH11) <= "0000.00.00" ? h.TSH09 : 0;
-}
+long long outstanding(const HistoryRecord& h) { return receivableOf(h.TSH09, h.TSH11); }
 
 bool isLive(const OrderRecord& o) { return trim(o.TSD47) != "D"; }
 bool isDelivered(const OrderRecord& o) { return !trim(o.TSD07).empty(); }

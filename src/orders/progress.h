@@ -45,8 +45,8 @@ HistoryRecord loadHistory(const store::Table& tsh);
 void storeHistory(store::Table& tsh, const HistoryRecord& h);
 // TSH02 to TSH20 (but the payment date TSH11) and TSH36 to TSH38 from the order.
 void historyFromOrder(HistoryRecord& h, const OrderRecord& o);
-// What the receivable of the record still adds to the customer's balance:
-// TSH09 while no payment date is entered, else 0.
+// What the receivable of the record still adds to the customer's balance
+// (receivableOf of customers/receivable.h).
 long long outstanding(const HistoryRecord& h);
 
 // A live order (not cancelled) / one with a delivery time.

@@ -1,0 +1,91 @@
+// Receivables: a customer's outstanding orders in the history TSH.DBF,
+// payments entered against them, and the balance TBM10 kept in step.
+//
+// Locks: a payment takes the history record's lock, then the customer's (the
+// order of every other writer of both), checks under them that the record
+// is still unpaid, writes the payment date and moves the balance by the
+// record's amount before it gives the customer back. A recount of the
+// balance sums the history under the customer's lock, so it never sees a
+// payment written whose balance move is still to come.
+#pragma once
+
+#include "store/table.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qd {
+
+// A date the operator typed as a payment date: "YYYY.MM.DD" of a day that
+// exists (Gregorian), year 1900 to 2999.
+bool isPaymentDate(std::string_view text);
+
+enum class PaymentStatus {
+    Paid,             // the date is written and the balance moved
+    BadDate,          // refused before anything was read or written
+    AlreadyPaid,      // another PC paid it (or its amount is 0): nothing written
+    Gone,             // the record was deleted or belongs to another customer
+    CustomerMissing,  // the date is written; no customer, no balance to move
+};
+
+struct PaymentOutcome {
+    PaymentStatus status = PaymentStatus::Paid;
+    long long amount = 0;   // what the record owed (0 unless written)
+    long long balance = 0;  // the customer's balance afterwards (Paid only)
+    std::string message;    // for the operator, empty when Paid
+};
+
+// Enters paymentDate as the payment date of history record historyRecNo of
+// the customer customerNumber and lowers the customer's balance by what the
+// record owed. Lock failures and write errors throw store::EngineError with
+// nothing written; a balance that would not fit TBM10 is refused the same way.
+PaymentOutcome enterPayment(store::Table& tsh, int historyRecNo, store::Table& tbm,
+                            std::string_view customerNumber, std::string_view paymentDate);
+
+// The customer's history records that are outstanding, in the order of the
+// history's customer tag (order date and time).
+std::vector<int> outstandingRecords(store::Table& tsh, std::string_view customerNumber);
+// The sum of what the customer's history records owe.
+long long outstandingTotal(store::Table& tsh, std::string_view customerNumber);
+
+// The action written to the change log SLEVENT.DBF when a recount changed a
+// balance (key before: the customer number, key after: the new balance).
+inline constexpr std::string_view kLogBalanceRecounted = "미수";
+
+struct BalanceRecount {
+    bool found = false;      // false: no such customer, nothing written
+    long long before = 0;    // TBM10 as it was
+    long long after = 0;     // the sum of the history
+    bool corrected = false;  // TBM10 was written
+    std::string notice;      // a log failure, for the operator
+};
+
+// "미수총액": sums the customer's outstanding history under the customer's
+// lock and writes it into TBM10 when it differs, logging the correction.
+BalanceRecount recountBalance(store::Table& tsh, store::Table& tbm, store::Table& log,
+                              std::string_view customerNumber);
+
+// A range chosen in the range dialog.
+struct DateRange {
+    enum Kind { Day = 1, Month = 2, Period = 3 };
+    Kind kind = Day;
+    std::string from;  // "YYYY.MM.DD" (day, period) or "YYYY.MM" (month)
+    std::string to;    // period only
+};
+
+// Empty when the range can be used, else the message for the operator.
+std::string rangeError(const DateRange& r);
+
+// A filter expression with its bound values.
+struct Condition {
+    std::string expr;
+    std::vector<std::string> params;
+};
+
+// The range on the order date TSH01 joined to the customer's number, the
+// dates bound as values. Throws std::invalid_argument for a range that
+// rangeError refuses.
+Condition historyRangeCondition(const DateRange& r, std::string_view customerNumber);
+
+}  // namespace qd
