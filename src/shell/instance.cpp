@@ -41,7 +41,10 @@ std::optional<InstanceRequest> decodeRequest(std::string_view bytes) {
     return r;
 }
 
-InstanceRequest requestFromArguments(const std::vector<std::string>&) {
+InstanceRequest requestFromArguments(const std::vector<std::string>& args) {
+    if (!args.empty())
+        for (const char* window : {kDailyCommand, kBoardCommand})
+            if (args.front() == window) return InstanceRequest{window, {}};
     return InstanceRequest{kShowCommand, {}};
 }
 

@@ -25,6 +25,9 @@ struct InstanceRequest {
 
 // Come forward and show the caller-ID window.
 inline constexpr const char* kShowCommand = "show";
+// Come forward and show the daily order window, or the driver board.
+inline constexpr const char* kDailyCommand = "daily";
+inline constexpr const char* kBoardCommand = "board";
 // Ring a number: arguments the number and, when given, the line's name.
 inline constexpr const char* kCallCommand = "call";
 // Write the call list into a file of the program LOG: argument the file's
@@ -38,8 +41,9 @@ std::string encodeRequest(const InstanceRequest& request);
 // terminating NUL, empty command, command other than lower-case ASCII letters).
 std::optional<InstanceRequest> decodeRequest(std::string_view bytes);
 
-// What a later start asks of the running program, from its own arguments.
-// A plain later start asks the running one to come forward.
+// What a later start asks of the running program, from its own arguments:
+// "daily" or "board" ask for that window; a plain later start (or any other
+// word) asks the running one to come forward with the caller-ID window.
 InstanceRequest requestFromArguments(const std::vector<std::string>& args);
 
 // A call rung from the command line; an empty line name is left out (the

@@ -79,6 +79,10 @@ static constexpr int kCallReplyMs = 60000;
 static void addOptions(QCommandLineParser& parser) {
     parser.addHelpOption();
     parser.addOption(QCommandLineOption("home", "program folder", "DIR"));
+    parser.addPositionalArgument("window",
+                                 "with the program already running: daily (the daily order window), "
+                                 "board (the driver board); otherwise the caller-ID window",
+                                 "[daily|board]");
     parser.addOption(QCommandLineOption("report", "render a report (TSPRT#07, TSPRT#03, TSPRT#04, TSPRT#11, TSPRT#01) without a window and end", "KEY"));
     parser.addOption(QCommandLineOption("date", "with --report: the day (default today)", "YYYY.MM.DD"));
     parser.addOption(QCommandLineOption("driver", "with --report TSPRT#03: the driver whose deliveries are listed", "NAME"));

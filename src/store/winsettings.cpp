@@ -149,6 +149,73 @@ void keepOnScreen(WindowPlacement& p, const std::vector<ScreenArea>& screens) {
     p.left = left + primary.x;
 }
 
+int screenOf(const ScreenArea& frame, const std::vector<ScreenArea>& screens) {
+    int best = -1;
+    long long bestOverlap = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const ScreenArea& s = screens[i];
+        const long long w = std::min(frame.x + frame.width, s.x + s.width) - std::max(frame.x, s.x);
+        const long long h = std::min(frame.y + frame.height, s.y + s.height) - std::max(frame.y, s.y);
+        if (w > 0 && h > 0 && w * h > bestOverlap) {
+            bestOverlap = w * h;
+            best = int(i);
+        }
+    }
+    if (best >= 0 || screens.empty()) return best;
+    // Off every screen: the nearest to the corner the title bar starts at.
+    long long bestDistance = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const ScreenArea& s = screens[i];
+        const long long dx = std::max({0, s.x - frame.x, frame.x - (s.x + s.width - 1)});
+        const long long dy = std::max({0, s.y - frame.y, frame.y - (s.y + s.height - 1)});
+        const long long d = dx * dx + dy * dy;
+        if (best < 0 || d < bestDistance) {
+            best = int(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+ScreenArea fitOnScreen(const ScreenArea& frame, const std::vector<ScreenArea>& areas,
+                       bool resizable) {
+    const int at = screenOf(frame, areas);
+    if (at < 0) return frame;
+    const ScreenArea& a = areas[std::size_t(at)];
+    ScreenArea out = frame;
+    // One axis: position and length of the frame against the area's.
+    const auto fit = [resizable](int& pos, int& length, int areaPos, int areaLength) {
+        if (length > areaLength) {
+            pos = areaPos;
+            if (resizable) length = areaLength;
+            return;
+        }
+        pos = std::clamp(pos, areaPos, areaPos + areaLength - length);
+    };
+    fit(out.x, out.width, a.x, a.width);
+    fit(out.y, out.height, a.y, a.height);
+    return out;
+}
+
+ScreenArea placeBeside(const ScreenArea& moving, const ScreenArea& keep, const ScreenArea& area) {
+    const bool overlap = moving.x < keep.x + keep.width && keep.x < moving.x + moving.width &&
+                         moving.y < keep.y + keep.height && keep.y < moving.y + moving.height;
+    if (!overlap) return moving;
+    ScreenArea out = moving;
+    out.y = std::clamp(keep.y, area.y, std::max(area.y, area.y + area.height - moving.height));
+    const int roomRight = area.x + area.width - (keep.x + keep.width);
+    const int roomLeft = keep.x - area.x;
+    if (roomRight >= moving.width)
+        out.x = keep.x + keep.width;
+    else if (roomLeft >= moving.width)
+        out.x = keep.x - moving.width;
+    else if (roomRight >= roomLeft)
+        out.x = std::max(area.x, area.x + area.width - moving.width);
+    else
+        out.x = area.x;
+    return out;
+}
+
 void savePosition(const std::string& programLog, std::string_view positionName, int top,
                   int left, int height, int width) {
     makeFolder(programLog);

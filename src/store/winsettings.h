@@ -50,6 +50,24 @@ std::optional<WindowPlacement> readPosition(const std::string& programLog,
 // is kept; otherwise, against the first (primary) screen, a top too low
 // becomes 100, a left too far right becomes 10, and negatives become 0.
 void keepOnScreen(WindowPlacement& p, const std::vector<ScreenArea>& screens);
+// The screen a window belongs to: the one that holds most of its frame; when
+// none holds any of it, the one nearest to its top-left corner. -1 without
+// screens.
+int screenOf(const ScreenArea& frame, const std::vector<ScreenArea>& screens);
+// Puts a window's frame (its outer rectangle, title bar included) wholly on
+// the usable area of the screen it belongs to: moved inside when it fits;
+// when it is wider or higher than that area, a resizable frame shrinks to the
+// area and a fixed one keeps its size with its top-left corner (the title
+// bar) at the area's top-left. areas are the screens' usable areas, in the
+// same order as for screenOf. Unchanged without screens.
+ScreenArea fitOnScreen(const ScreenArea& frame, const std::vector<ScreenArea>& areas,
+                       bool resizable);
+// Where a window (frame `moving`) goes so that it leaves the frame `keep`
+// of another window visible: beside it on the right, else on the left, at
+// keep's top, when it fits there on the area; when it fits on neither side,
+// flush with the edge of the area on the side with more room (covering as
+// little of keep as the area allows). Unchanged when the two do not overlap.
+ScreenArea placeBeside(const ScreenArea& moving, const ScreenArea& keep, const ScreenArea& area);
 // Writes TOP, LEFT, HEIGHT and WIDTH of a window's section. Throws on failure.
 void savePosition(const std::string& programLog, std::string_view positionName, int top,
                   int left, int height, int width);

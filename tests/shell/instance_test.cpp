@@ -121,6 +121,24 @@ TEST(InstanceRequest, CallFromTheCommandLineNamesALineOnlyWhenGiven) {
     EXPECT_EQ(callRequest("0212345678", "내선 2"), (InstanceRequest{"call", {"0212345678", "내선 2"}}));
 }
 
+TEST(InstanceRequest, ALaterStartAsksForTheWindowItNames) {
+    using Args = std::vector<std::string>;
+    const struct {
+        Args args;
+        const char* command;
+    } cases[] = {
+        {{}, "show"},
+        {{"daily"}, "daily"},
+        {{"board"}, "board"},
+        {{"Daily"}, "show"},     // words are exact
+        {{"dailyx"}, "show"},
+        {{"../board"}, "show"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(requestFromArguments(c.args), (InstanceRequest{c.command, {}}))
+            << (c.args.empty() ? "" : c.args.front());
+}
+
 TEST(InstanceRequest, FileNamesOfRequestsArePlain) {
     struct Case {
         const char* name;

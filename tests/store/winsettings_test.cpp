@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -132,6 +134,58 @@ TEST(WinSettingsScreen, KeepOnScreen) {
         keepOnScreen(p, *c.screens);
         EXPECT_EQ(p.top, c.expectTop) << c.top << "," << c.left;
         EXPECT_EQ(p.left, c.expectLeft) << c.top << "," << c.left;
+    }
+}
+
+TEST(WinSettingsScreen, FitOnScreenPutsTheWholeFrameOnItsScreen) {
+    // A laptop's 1366x768 with a 32-pixel panel at the bottom, and a monitor
+    // to its right.
+    const std::vector<ScreenArea> areas = {{0, 0, 1366, 736}, {1366, 0, 1920, 1050}};
+    struct Case {
+        const char* what;
+        ScreenArea frame;
+        bool resizable;
+        ScreenArea expect;
+    } cases[] = {
+        {"inside: kept", {100, 50, 600, 400}, true, {100, 50, 600, 400}},
+        {"bottom past the panel: moved up", {160, 210, 1029, 770}, false, {160, 0, 1029, 770}},
+        {"too high, resizable: shrinks to the area", {160, 210, 1029, 770}, true, {160, 0, 1029, 736}},
+        {"order window 1029x720 at y=230: lifted", {160, 230, 1029, 720}, false, {160, 16, 1029, 720}},
+        {"right edge past the screen: moved left", {1000, 100, 600, 400}, true, {766, 100, 600, 400}},
+        {"title above the screen: moved down", {100, -30, 600, 400}, true, {100, 0, 600, 400}},
+        {"mostly on the second screen: kept there", {1300, 100, 800, 600}, true, {1366, 100, 800, 600}},
+        {"off every screen: the nearest one", {5000, 200, 800, 600}, true, {2486, 200, 800, 600}},
+        {"wider than its screen, fixed: left edge shown", {-50, 10, 1500, 700}, false, {0, 10, 1500, 700}},
+    };
+    for (const Case& c : cases) {
+        const ScreenArea got = fitOnScreen(c.frame, areas, c.resizable);
+        EXPECT_EQ(std::tie(got.x, got.y, got.width, got.height),
+                  std::tie(c.expect.x, c.expect.y, c.expect.width, c.expect.height))
+            << c.what << ": " << got.x << "," << got.y << " " << got.width << "x" << got.height;
+    }
+    EXPECT_EQ(screenOf({0, 0, 10, 10}, {}), -1);
+    const ScreenArea same = fitOnScreen({5, 5, 10, 10}, {}, true);
+    EXPECT_EQ(same.x, 5);
+}
+
+TEST(WinSettingsScreen, PlaceBesideLeavesTheOtherWindowVisibleWhereTheScreenAllows) {
+    const ScreenArea wide{0, 0, 1920, 1050}, laptop{0, 0, 1366, 736};
+    struct Case {
+        const char* what;
+        ScreenArea moving, keep, area;
+        int expectX, expectY;
+    } cases[] = {
+        {"room on the right", {100, 100, 600, 500}, {0, 90, 1000, 640}, wide, 1000, 90},
+        {"room only on the left", {900, 100, 600, 500}, {700, 90, 1200, 640}, wide, 100, 90},
+        {"no room: flush right, covering least", {100, 100, 1176, 660}, {0, 90, 1268, 660}, laptop, 190, 76},
+        {"no room, more on the left: flush left", {700, 100, 900, 500}, {600, 0, 1000, 500}, wide, 0, 0},
+        {"not overlapping: unchanged", {1300, 100, 500, 400}, {0, 0, 1200, 640}, wide, 1300, 100},
+    };
+    for (const Case& c : cases) {
+        const ScreenArea got = placeBeside(c.moving, c.keep, c.area);
+        EXPECT_EQ(got.x, c.expectX) << c.what;
+        EXPECT_EQ(got.y, c.expectY) << c.what;
+        EXPECT_EQ(got.width, c.moving.width) << c.what;
     }
 }
 

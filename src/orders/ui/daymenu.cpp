@@ -235,9 +235,11 @@ void TFormTSDayMenu::build() {
     // Customer block, in tab order.
     GroupBoxCustomer = new QGroupBox(QString::fromUtf8(kCustomerKnownCaption), this);
     GroupBoxCustomer->setObjectName("GroupBoxCustomer");
+    // Tight rows: the window fits a 768-pixel-high screen with its panel.
     auto* cg = new QGridLayout(GroupBoxCustomer);
+    cg->setContentsMargins(6, 2, 6, 3);
     cg->setHorizontalSpacing(6);
-    cg->setVerticalSpacing(3);
+    cg->setVerticalSpacing(1);
     QWidget* cb = GroupBoxCustomer;
     const auto row = [](QGridLayout* g, int r, int c, std::initializer_list<QWidget*> ws,
                         int span = 1) {
@@ -312,8 +314,9 @@ void TFormTSDayMenu::build() {
     GroupBoxOrder = new QGroupBox(QString::fromUtf8(kOrderNewCaption), this);
     GroupBoxOrder->setObjectName("GroupBoxOrder");
     auto* og = new QGridLayout(GroupBoxOrder);
+    og->setContentsMargins(6, 2, 6, 3);
     og->setHorizontalSpacing(6);
-    og->setVerticalSpacing(3);
+    og->setVerticalSpacing(1);
     QWidget* ob = GroupBoxOrder;
     auto* eTSD40 = makeEdit({"TSD40", D}, ob);
     auto* eTSD03 = makeEdit({"TSD03", D, "99:99", Ime::Alpha}, ob);
@@ -373,9 +376,8 @@ void TFormTSDayMenu::build() {
     row(og, 9, 1, {eTSD04});
     row(og, 10, 1, {eTSD41});
     og->addWidget(cap("TSD05", "*배달자명", ob), 11, 0);
-    row(og, 11, 1, {eTSD05, cap("TSD35", "휴대폰", ob), eTSD35});
-    og->addWidget(cap("TSD44", "*예약시간", ob), 12, 0);
-    row(og, 12, 1, {eTSD44, cap("TSD45", "알람시간", ob), eTSD45});
+    row(og, 11, 1, {eTSD05, cap("TSD35", "휴대폰", ob), eTSD35, cap("TSD44", "*예약시간", ob), eTSD44,
+                    cap("TSD45", "알람시간", ob), eTSD45});
     og->setColumnStretch(1, 1);
 
     // Memo, history and buttons.

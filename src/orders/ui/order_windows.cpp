@@ -7,6 +7,7 @@
 #include "store/table.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
+#include "store/ui/stacking.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -22,12 +23,7 @@ OrderWindowContext& context() {
 
 std::string withoutHyphens(const std::string& text) { return replaceAll(text, "-", ""); }
 
-void bringForward(QWidget* w) {
-    if (w->isMinimized()) w->showNormal();
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
+void bringForward(QWidget* w) { qd::ui::bringToFront(w); }
 
 // Creates, starts and shows a window; nullptr when it could not start.
 TFormTSDayMenu* showNew(OrderForm form, const std::string& name, QWidget* parent) {
@@ -44,9 +40,7 @@ bool showStarted(QWidget* window, bool started) {
         delete window;
         return false;
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    qd::ui::bringToFront(window);
     return true;
 }
 

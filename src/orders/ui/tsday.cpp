@@ -499,6 +499,23 @@ void TFormTSDay::applyRights() {
         b->setEnabled(prt);
     ButtonSum->setEnabled(prt && set_.TSS_SUMOK);
     BitBtnSettings->setEnabled(sup);
+    // Commands whose window this program does not have yet are greyed and
+    // say so in their tooltip (never a message after the click).
+    const bool boardDispatch = dispatchMode(set_) == DispatchMode::Board;
+    const std::pair<QPushButton*, bool> missing[] = {
+        {ButtonBoard, !ctx_.hooks.showBoard},
+        {BitBtnDispatch, boardDispatch && !ctx_.hooks.showBoard},
+        {ButtonPartners, !ctx_.hooks.showPartners},
+        {BitBtnCustomer, !ctx_.hooks.showCustomer},
+        {BitBtnExport, !ctx_.hooks.exportDay},
+        {BitBtnSettings, !ctx_.hooks.editSettings},
+    };
+    for (const auto& [b, absent] : missing) {
+        if (!absent) continue;
+        b->setEnabled(false);
+        b->setToolTip(QStringLiteral("[") + b->text().section(QLatin1Char('['), 0, 0).trimmed() +
+                      QStringLiteral("] 창은 아직 이 프로그램에 없습니다."));
+    }
 }
 
 ProgressTables& TFormTSDay::tables() {

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -46,31 +47,73 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     SpeedButtonCaller->setFont(f);
     connect(SpeedButtonCaller, &QToolButton::clicked, this, &TFormMainDODorede::onButtonClicked);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(SpeedButtonCaller);
-    setFixedSize(sizeHint());
-
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    PopUpShowWindow = PopupMenu1->addAction(QString::fromUtf8("화면 보이기"));
-    PopUpShowWindow->setObjectName("PopUpShowWindow");
+    PopupMenu1->setToolTipsVisible(true);  // a greyed command says why
+    const auto item = [](QMenu* menu, const char* name, const char* caption) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(name);
+        return a;
+    };
+    PopUpShowWindow = item(PopupMenu1, "PopUpShowWindow", "화면 보이기");
     QFont bold = PopUpShowWindow->font();
     bold.setBold(true);  // the default item
     PopUpShowWindow->setFont(bold);
-    PopUpHideWindow = PopupMenu1->addAction(QString::fromUtf8("화면 감추기"));
-    PopUpHideWindow->setObjectName("PopUpHideWindow");
-    PopUpDaily = PopupMenu1->addAction(QString::fromUtf8(kDailyMenuCaption));
-    PopUpDaily->setObjectName("PopUpDaily");
-    PopUpUsers = PopupMenu1->addAction(QString::fromUtf8("사용자 관리"));
-    PopUpUsers->setObjectName("PopUpUsers");
-    PopUpExit = PopupMenu1->addAction(QString::fromUtf8("종료"));
-    PopUpExit->setObjectName("PopUpExit");
+    PopUpHideWindow = item(PopupMenu1, "PopUpHideWindow", "화면 감추기");
+    PopupMenu1->addSeparator();
+    PopUpCaller = item(PopupMenu1, "PopUpCaller", "수신내역");
+    PopUpDaily = item(PopupMenu1, "PopUpDaily", kDailyMenuCaption);
+    PopUpBoard = item(PopupMenu1, "PopUpBoard", "배차현황");
+    PopUpCustomers = item(PopupMenu1, "PopUpCustomers", "고객관리");
+    PopupMenu1->addSeparator();
+    PopUpSetup = PopupMenu1->addMenu(QString::fromUtf8("설정"));
+    PopUpSetup->setObjectName("PopUpSetup");
+    PopUpSetup->setToolTipsVisible(true);
+    PopUpDataFolder = item(PopUpSetup, "PopUpDataFolder", "자료 폴더 설정");
+    PopUpDrivers = item(PopUpSetup, "PopUpDrivers", "배달자 관리");
+    PopUpRoutes = item(PopUpSetup, "PopUpRoutes", "구간요금 관리");
+    PopUpLists = PopUpSetup->addMenu(QString::fromUtf8("목록 관리"));
+    PopUpLists->setObjectName("PopUpLists");
+    PopUpLists->setToolTipsVisible(true);
+    PopUpUsers = item(PopupMenu1, "PopUpUsers", "사용자 관리");
+    PopUpSettings = item(PopupMenu1, "PopUpSettings", "환경설정");
+    PopUpHelp = item(PopupMenu1, "PopUpHelp", "도움말 [F1]");
+    PopupMenu1->addSeparator();
+    PopUpExit = item(PopupMenu1, "PopUpExit", "종료");
     connect(PopUpShowWindow, &QAction::triggered, this, &TFormMainDODorede::bringForward);
     connect(PopUpHideWindow, &QAction::triggered, this, &TFormMainDODorede::hideToTray);
+    connect(PopUpCaller, &QAction::triggered, this, &TFormMainDODorede::callerWindowRequested);
     connect(PopUpDaily, &QAction::triggered, this, &TFormMainDODorede::dailyWindowRequested);
+    connect(PopUpBoard, &QAction::triggered, this, &TFormMainDODorede::boardRequested);
     connect(PopUpUsers, &QAction::triggered, this, &TFormMainDODorede::usersWindowRequested);
+    connect(PopUpHelp, &QAction::triggered, this, &TFormMainDODorede::helpRequested);
     connect(PopUpExit, &QAction::triggered, this, &QWidget::close);
+    // Until the program has them.
+    setNotAvailable(PopUpCustomers, QString::fromUtf8("고객관리 창은 아직 이 프로그램에 없습니다."));
+    setNotAvailable(PopUpSettings, QString::fromUtf8("환경설정 창은 아직 이 프로그램에 없습니다."));
+    setNotAvailable(PopUpRoutes, QString::fromUtf8("구간요금 관리 창은 아직 이 프로그램에 없습니다."));
+    PopUpLists->setEnabled(false);
+    PopUpLists->menuAction()->setToolTip(QString::fromUtf8("목록 관리 창은 아직 이 프로그램에 없습니다."));
+
+    // F1 anywhere in the program's windows opens the help page.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, &TFormMainDODorede::helpRequested);
+
+    ButtonMenu = new QToolButton(this);
+    ButtonMenu->setObjectName("ButtonMenu");
+    ButtonMenu->setText(QString::fromUtf8("메뉴"));
+    ButtonMenu->setToolTip(QString::fromUtf8("프로그램의 모든 창과 설정 (아이콘의 메뉴와 같습니다)"));
+    ButtonMenu->setMenu(PopupMenu1);
+    ButtonMenu->setPopupMode(QToolButton::InstantPopup);
+    ButtonMenu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    layout->addWidget(SpeedButtonCaller);
+    layout->addWidget(ButtonMenu);
+    setFixedSize(sizeHint());
     // The same menu on the window itself, for desktops without a
     // notification area.
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -96,6 +139,16 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
 }
 
 TFormMainDODorede::~TFormMainDODorede() = default;
+
+void setNotAvailable(QAction* action, const QString& why) {
+    action->setEnabled(false);
+    action->setToolTip(why);
+}
+
+void setAvailable(QAction* action) {
+    action->setEnabled(true);
+    action->setToolTip(action->text());
+}
 
 QString TFormMainDODorede::balloonTitle() { return QString::fromUtf8("도움말"); }
 

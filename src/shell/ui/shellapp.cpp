@@ -20,13 +20,18 @@
 #include "print/ui/scope31.h"
 #include "orders/ui/tsday_model.h"
 #include "shell/host.h"
+#include "shell/ui/datafolder.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
 #include "store/rights.h"
 #include "store/mounts.h"
 #include "store/table.h"
 #include "store/text.h"
+#include "store/ui/help.h"
 #include "store/ui/messages.h"
+#include "store/ui/stacking.h"
+#include "store/ui/windowplace.h"
+#include "store/winsettings.h"
 #include "store/ui/operators.h"
 
 #include <QAction>
@@ -34,6 +39,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QMenu>
+#include <QScreen>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -81,6 +87,8 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
     : QObject(parent), programFolder_(std::move(programFolder)),
       main_(std::make_unique<TFormMainDODorede>()) {
     stopping = false;  // one program per process; tests make several
+    // A question is never hidden behind a window that stays on top.
+    qd::ui::keepDialogsInFront();
     main_->setCallerEnabled(false);
     // What the table engine mended on its own (an index rebuilt, a memo file
     // made anew) is shown once the current event is done, never in the middle
@@ -96,32 +104,24 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
     connect(main_.get(), &TFormMainDODorede::dailyWindowRequested, this,
             &ShellApp::showDailyWindow);
     // Operators are managed by a supervisor only.
-    const auto supervisor = [this] {
-        const std::string data = dataFolder_.empty() ? dataFolderOf(programFolder_) : dataFolder_;
-        return hasRight(Right::Sup, programLog(programFolder_), dataLog(data));
-    };
-    connect(main_->PopupMenu1, &QMenu::aboutToShow, this,
-            [this, supervisor] { main_->PopUpUsers->setEnabled(supervisor()); });
-    connect(main_.get(), &TFormMainDODorede::usersWindowRequested, this, [this, supervisor] {
+    connect(main_.get(), &TFormMainDODorede::usersWindowRequested, this, [this] {
         if (!supervisor()) return;
         const std::string data = dataFolder_.empty() ? dataFolderOf(programFolder_) : dataFolder_;
-        qd::ui::TFormSLUsers users(programLog(programFolder_), dataLog(data), main_.get());
+        qd::ui::TFormSLUsers users(programLog(programFolder_), dataLog(data), dialogParent());
         users.exec();
     });
-    // "배달자 관리": the drivers' master data, once the data folder holds tables.
-    QAction* popUpDrivers = new QAction(QString::fromUtf8("배달자 관리"), main_->PopupMenu1);
-    popUpDrivers->setObjectName("PopUpDrivers");
-    main_->PopupMenu1->insertAction(main_->PopUpExit, popUpDrivers);
-    connect(main_->PopupMenu1, &QMenu::aboutToShow, this, [this, popUpDrivers] {
-        const bool on = started_.outcome != StartOutcome::NoTables && !dataFolder_.empty();
-        popUpDrivers->setEnabled(on);
-        popUpDrivers->setToolTip(on ? QString() : QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
-    });
-    connect(popUpDrivers, &QAction::triggered, this, [this] {
-        drivers::ui::TFormTSDriverEdit editor(programFolder_, dataFolder_, main_.get());
+    connect(main_->PopupMenu1, &QMenu::aboutToShow, this, &ShellApp::updateMenu);
+    connect(main_.get(), &TFormMainDODorede::boardRequested, this, &ShellApp::showDriverBoard);
+    connect(main_.get(), &TFormMainDODorede::helpRequested, this,
+            [this] { qd::ui::showHelp(dialogParent()); });
+    connect(main_->PopUpDataFolder, &QAction::triggered, this, &ShellApp::chooseDataFolder);
+    // "배달자 관리": the drivers' master data.
+    connect(main_->PopUpDrivers, &QAction::triggered, this, [this] {
+        drivers::ui::TFormTSDriverEdit editor(programFolder_, dataFolder_, dialogParent());
         editor.exec();
         if (board_ && board_->isVisible()) board_->refresh();  // new and deleted drivers show at once
     });
+    updateMenu();
     connect(this, &ShellApp::callerWindowRequested, this, &ShellApp::showCallerWindow);
     connect(this, &ShellApp::latestCallOrderRequested, this, &ShellApp::openLatestCallOrder);
     connect(main_.get(), &TFormMainDODorede::closed, qApp, &QCoreApplication::quit,
@@ -140,6 +140,9 @@ void ShellApp::start() {
     // driver pick list join their hooks once they exist.
     orders::ui::setOrderWindowContext({programFolder_, dataFolder_, {}});
     caller_ = std::make_unique<cid::ui::TFormSLCallerMain>(programFolder_, dataFolder_);
+    // It stays on top, and steps back only for a window the operator opens
+    // over it until the operator goes back to it or a call shows it.
+    qd::ui::keepOnTop(caller_.get());
     bindHost();
     connect(caller_.get(), &cid::ui::TFormSLCallerMain::latestCallerChanged, main_.get(),
             [this](const QString& caption) {
@@ -187,6 +190,7 @@ void ShellApp::start() {
     // Without caller ID the window stays empty and receives nothing.
     caller_->show();
     createDayWindows();
+    updateMenu();
     if (started_.outcome == StartOutcome::Ready) offerOrderDrafts();
 }
 
@@ -347,12 +351,8 @@ void ShellApp::createDayWindows() {
 }
 
 namespace {
-void bringUp(QWidget* w) {
-    if (w->isMinimized()) w->showNormal();
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
+// A window the operator asked for comes to the front.
+void bringUp(QWidget* w) { qd::ui::bringToFront(w); }
 }  // namespace
 
 void ShellApp::showDailyWindow() {
@@ -365,6 +365,16 @@ void ShellApp::showDriverBoard() {
     if (board_->isVisible() && daily_ && board_->boardDate() != daily_->shownDate())
         board_->close();
     bringUp(board_.get());
+    // Beside the daily list, not over it, where the screen has room.
+    if (daily_ && daily_->isVisible() && !daily_->isMinimized()) {
+        const QRect d = qd::ui::frameRect(daily_.get()), b = qd::ui::frameRect(board_.get());
+        const QScreen* screen = daily_->screen();
+        const QRect area = screen ? screen->availableGeometry() : d.united(b);
+        const ScreenArea to = placeBeside({b.x(), b.y(), b.width(), b.height()},
+                                          {d.x(), d.y(), d.width(), d.height()},
+                                          {area.x(), area.y(), area.width(), area.height()});
+        if (to.x != b.x() || to.y != b.y()) qd::ui::placeWindow(board_.get(), to.x, to.y);
+    }
 }
 
 void ShellApp::bindHost() {
@@ -424,12 +434,50 @@ bool ShellApp::openCallOrder(const std::string& serial, const std::string& line,
     return true;
 }
 
+bool ShellApp::supervisor() const {
+    const std::string data = dataFolder_.empty() ? dataFolderOf(programFolder_) : dataFolder_;
+    return hasRight(Right::Sup, programLog(programFolder_), dataLog(data));
+}
+
+QWidget* ShellApp::dialogParent() const {
+    // A dialog belongs to the window the operator works in, so that it stays
+    // above it (the caller-ID window stays on top of the others).
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return main_.get();
+}
+
+void ShellApp::updateMenu() {
+    const bool tables = started_.outcome == StartOutcome::Ready && !dataFolder_.empty();
+    const QString noTables = QString::fromUtf8("자료 폴더에 테이블이 없습니다.");
+    for (QAction* a : {main_->PopUpDaily, main_->PopUpBoard, main_->PopUpDrivers}) {
+        if (tables)
+            setAvailable(a);
+        else
+            setNotAvailable(a, noTables);
+    }
+    if (caller_)
+        setAvailable(main_->PopUpCaller);
+    else
+        setNotAvailable(main_->PopUpCaller, QString::fromUtf8("프로그램이 아직 시작 중입니다."));
+    if (supervisor())
+        setAvailable(main_->PopUpUsers);
+    else
+        setNotAvailable(main_->PopUpUsers, QString::fromUtf8("관리자만 사용할 수 있습니다."));
+}
+
+void ShellApp::chooseDataFolder() {
+    TFormSLDataFolder w(programFolder_, dialogParent());
+    if (w.exec() != QDialog::Accepted) return;
+    if (dataFolderOf(programFolder_) == dataFolder_) return;
+    // The tables of the running program stay where they were opened.
+    qd::ui::inform(QString::fromUtf8("자료 폴더를 바꾸었습니다:\r") + QString::fromStdString(w.chosenFolder()) +
+                       QString::fromUtf8("\r\r프로그램을 다시 시작하면 새 자료 폴더를 사용합니다."),
+                   dialogParent());
+}
+
 void ShellApp::showCallerWindow() {
-    if (!caller_) return;
-    if (caller_->isMinimized()) caller_->showNormal();
-    caller_->show();
-    caller_->raise();
-    caller_->activateWindow();
+    if (caller_) bringUp(caller_.get());
 }
 
 void ShellApp::openLatestCallOrder() {
@@ -453,6 +501,10 @@ std::optional<InstanceReply> ShellApp::handleRequest(const InstanceRequest& requ
     if (request.command == kShowCommand) {
         main_->bringForward();
         emit callerWindowRequested();
+    } else if (request.command == kDailyCommand) {
+        showDailyWindow();
+    } else if (request.command == kBoardCommand) {
+        showDriverBoard();
     } else if (request.command == kCallCommand) {
         if (request.args.empty()) return InstanceReply{false, "no number was given"};
         const std::string& number = request.args[0];

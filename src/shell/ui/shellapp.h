@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +90,14 @@ signals:
     void latestCallOrderRequested();
 
 private:
+    // Enables the menu's commands this program and its data folder can carry
+    // out now; the others are greyed with the reason in their tooltip.
+    void updateMenu();
+    // "자료 폴더 설정": takes effect at the next start.
+    void chooseDataFolder();
+    bool supervisor() const;
+    // The window a dialog opened from the menu belongs to.
+    QWidget* dialogParent() const;
     void bindHost();
     void createDayWindows();
     // The order window of a call, brought forward when open. False when it

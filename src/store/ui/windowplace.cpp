@@ -4,6 +4,11 @@
 #include "store/winsettings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QMargins>
+#include <QTimer>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -14,17 +19,18 @@ namespace qd::ui {
 
 namespace {
 
-std::vector<ScreenArea> screenAreas() {
+ScreenArea areaOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QRect rectOf(const ScreenArea& a) { return QRect(a.x, a.y, a.width, a.height); }
+
+// The screens, the primary first: whole (for the saved place's rule) or
+// their usable areas (without panels and docks).
+std::vector<ScreenArea> screenAreas(bool usable = false) {
     std::vector<ScreenArea> out;
     QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary) {
-        const QRect g = primary->geometry();
-        out.push_back({g.x(), g.y(), g.width(), g.height()});
-    }
+    if (primary) out.push_back(areaOf(usable ? primary->availableGeometry() : primary->geometry()));
     for (QScreen* s : QGuiApplication::screens()) {
         if (s == primary) continue;
-        const QRect g = s->geometry();
-        out.push_back({g.x(), g.y(), g.width(), g.height()});
+        out.push_back(areaOf(usable ? s->availableGeometry() : s->geometry()));
     }
     return out;
 }
@@ -34,7 +40,131 @@ bool resizable(const QWidget* w) {
            !w->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint);
 }
 
+bool framed(const QWidget* w) {
+    return !w->windowFlags().testFlag(Qt::FramelessWindowHint) && w->windowType() != Qt::Popup &&
+           w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen;
+}
+
+// The frame the window manager has put around a shown window; none before.
+QMargins knownMargins(const QWidget* w) {
+    if (!w->isVisible() || !framed(w)) return {};
+    const QWindow* handle = w->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// The frame a window will get: its own once known, else that of another
+// framed window of the program that is shown (one window manager frames
+// them alike), else none.
+QMargins expectedMargins(const QWidget* w) {
+    if (!framed(w)) return {};
+    if (const QMargins own = knownMargins(w); !own.isNull()) return own;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == w || (other->windowType() != Qt::Window && other->windowType() != Qt::Dialog))
+            continue;
+        if (const QMargins m = knownMargins(other); !m.isNull()) return m;
+    }
+    return {};
+}
+
+// The size the window will have when shown: a window not sized by hand gets
+// its layout's size at show.
+QSize shownSize(const QWidget* w) {
+    if (w->isVisible() || w->testAttribute(Qt::WA_Resized)) return w->size();
+    const QSize hint = w->sizeHint();
+    return hint.isValid() ? hint.expandedTo(w->minimumSize()) : w->size();
+}
+
+// Puts the frame's top-left at framePos with the inside of the given size,
+// the whole frame on a screen; the frame's margins as expected now. designed:
+// the size is the one the window gets at show anyway (its layout's).
+void setFrame(QWidget* w, QPoint framePos, QSize inside, const QMargins& m, bool designed = false) {
+    const QRect frame(framePos, inside.grownBy(m));
+    const QRect fitted = rectOf(fitOnScreen(areaOf(frame), screenAreas(true), resizable(w)));
+    const QRect client = fitted.marginsRemoved(m);
+    if (client == w->geometry()) return;
+    // A window not sized by hand keeps getting its layout's size at show.
+    const bool sized = w->testAttribute(Qt::WA_Resized);
+    w->setGeometry(client);
+    if (!sized && designed && client.size() == inside) w->setAttribute(Qt::WA_Resized, false);
+}
+
+// Checks a window's place when it is shown and again once the window manager
+// has framed it (the frame was only expected before): the frame's top-left
+// where it was meant to be, the whole frame on a screen. Then it goes.
+class FramePlaceKeeper : public QObject {
+public:
+    FramePlaceKeeper(QWidget* window, QPoint framePos, QMargins expected)
+        : QObject(window), window_(window), framePos_(framePos), expected_(expected) {
+        setObjectName("FramePlaceKeeper");
+        timer_.setInterval(40);
+        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+        window->installEventFilter(this);
+        if (window->isVisible()) shown();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show && !timer_.isActive()) shown();
+        return false;
+    }
+
+private:
+    void shown() {
+        // Its size is final now: the whole frame on a screen.
+        setFrame(window_, framePos_, window_->size(), expected_);
+        ticks_ = 0;
+        timer_.start();
+        check();
+    }
+    void check() {
+        const QMargins m = knownMargins(window_);
+        if (!m.isNull()) {
+            if (m != expected_) setFrame(window_, framePos_, window_->size(), m);
+            return finish();
+        }
+        // No window manager frames it (or none at all): it stays as placed.
+        if (++ticks_ > 50) finish();
+    }
+    void finish() {
+        timer_.stop();
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QPoint framePos_;
+    QMargins expected_;
+    QTimer timer_;
+    int ticks_ = 0;
+};
+
+void placeFrame(QWidget* window, QPoint framePos, QSize inside, bool designed) {
+    for (QObject* old : window->children())
+        if (old->objectName() == QLatin1String("FramePlaceKeeper")) {
+            window->removeEventFilter(old);
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
+    const QMargins m = expectedMargins(window);
+    setFrame(window, framePos, inside, m, designed);
+    new FramePlaceKeeper(window, framePos, m);
+}
+
 }  // namespace
+
+QRect frameRect(const QWidget* window) {
+    return window->geometry().marginsAdded(expectedMargins(window));
+}
+
+QPoint framePosition(const QWidget* window) { return frameRect(window).topLeft(); }
+
+void placeWindow(QWidget* window, int left, int top) {
+    placeFrame(window, QPoint(left, top), shownSize(window), true);
+}
+
+void keepWindowOnScreen(QWidget* window) {
+    placeFrame(window, framePosition(window), shownSize(window), true);
+}
 
 bool restoreWindowPosition(QWidget* window, const std::string& programLog,
                            const std::string& positionName, int defTop, int defLeft,
@@ -46,14 +176,18 @@ bool restoreWindowPosition(QWidget* window, const std::string& programLog,
         return false;
     }
     keepOnScreen(*p, screenAreas());
-    window->move(p->left, p->top);
-    if (p->height && p->width && resizable(window)) window->resize(*p->width, *p->height);
+    QSize inside = shownSize(window);
+    const bool sized = p->height && p->width && resizable(window);
+    if (sized)
+        inside = QSize(*p->width, *p->height).expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    placeFrame(window, QPoint(p->left, p->top), inside, !sized);
     return true;
 }
 
 bool saveWindowPosition(const QWidget* window, const std::string& programLog,
                         const std::string& positionName) {
-    return saveWindowPosition(window, programLog, positionName, window->y(), window->x());
+    const QPoint at = framePosition(window);
+    return saveWindowPosition(window, programLog, positionName, at.y(), at.x());
 }
 
 bool saveWindowPosition(const QWidget* window, const std::string& programLog,

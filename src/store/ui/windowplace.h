@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
+#include <QRect>
 
 #include <string>
 
@@ -12,14 +14,34 @@ namespace qd::ui {
 inline constexpr const char* kPositionFailureText =
     "화면크기 설정에 문제가 발생하였습니다 [ xReadPosition ]";
 
+// A saved place is the top-left corner of the window's frame (title bar and
+// border included, as the window manager draws it) and the size of its
+// inside. A window reopens with its frame exactly where it was left: under a
+// window manager the frame of a window not yet shown is not known, so it is
+// taken from another framed window of the program and checked once the
+// window manager has framed this one.
+
 // Puts the window where it was last closed, kept on a screen; the size only
-// for windows that can be resized. False when the saved place cannot be read
-// (the window stays as designed; with report the operator is told).
+// for windows that can be resized. The whole frame lies on the usable area of
+// the screen it belongs to (fitOnScreen), checked again when the window is
+// shown with its final size. False when the saved place cannot be read (the
+// window stays as designed; with report the operator is told).
 bool restoreWindowPosition(QWidget* window, const std::string& programLog,
                            const std::string& positionName, int defTop, int defLeft,
                            bool report = true);
+// Puts a window's frame top-left at (left, top) and the whole frame on a
+// screen, now and again once it is shown and framed (a window opened at a
+// designed place).
+void placeWindow(QWidget* window, int left, int top);
+// Moves a window, shown or about to be, wholly onto the usable area of the
+// screen it belongs to (a resizable one shrinks when larger than that area).
+void keepWindowOnScreen(QWidget* window);
+// A window's frame (its inside and the margins the window manager puts or
+// will put around it) and that frame's top-left corner.
+QRect frameRect(const QWidget* window);
+QPoint framePosition(const QWidget* window);
 // Saves the window's place and size at close; top and left are the window's
-// own unless given. False when the file could not be written.
+// own frame corner unless given. False when the file could not be written.
 bool saveWindowPosition(const QWidget* window, const std::string& programLog,
                         const std::string& positionName);
 bool saveWindowPosition(const QWidget* window, const std::string& programLog,

@@ -36,13 +36,57 @@ TEST(TFormMainDODorede, CaptionButtonAndIconMenu) {
     EXPECT_EQ(w.SpeedButtonCaller->objectName(), "SpeedButtonCaller");
     EXPECT_EQ(w.SpeedButtonCaller->text(), QString::fromUtf8("발신자표시"));
     QStringList items;
-    for (QAction* a : w.PopupMenu1->actions()) items << a->text();
+    for (QAction* a : w.PopupMenu1->actions())
+        if (!a->isSeparator()) items << a->text();
     EXPECT_EQ(items, (QStringList{QString::fromUtf8("화면 보이기"), QString::fromUtf8("화면 감추기"),
-                                  QString::fromUtf8("일별 접수처리"), QString::fromUtf8("사용자 관리"),
+                                  QString::fromUtf8("수신내역"), QString::fromUtf8("일별 접수처리"),
+                                  QString::fromUtf8("배차현황"), QString::fromUtf8("고객관리"),
+                                  QString::fromUtf8("설정"), QString::fromUtf8("사용자 관리"),
+                                  QString::fromUtf8("환경설정"), QString::fromUtf8("도움말 [F1]"),
                                   QString::fromUtf8("종료")}));
+    // The same menu on the window itself.
+    EXPECT_EQ(w.ButtonMenu->menu(), w.PopupMenu1);
     EXPECT_EQ(w.balloonTitle(), QString::fromUtf8("도움말"));
     w.SpeedButtonCaller->grab().save("/tmp/helph-mainbutton.png");
     w.grab().save("/tmp/helph-mainwindow.png");
+}
+
+TEST(ShellApp, MenuReachesEveryWindowAndGreysWhatIsNotThere) {
+    qdtest::TempDir dir;
+    const std::string prog = dir.path() + "/";
+    qd::initDataFolder(prog);
+    qd::setProgramFolder(prog);
+    ShellApp shell(prog);
+    shell.start();
+    TFormMainDODorede* m = shell.mainWindow();
+    emit m->PopupMenu1->aboutToShow();
+
+    // What the program has: enabled, and each opens its window.
+    for (QAction* a : {m->PopUpCaller, m->PopUpDaily, m->PopUpBoard, m->PopUpDrivers,
+                       m->PopUpDataFolder, m->PopUpHelp, m->PopUpExit})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    shell.callerWindow()->close();
+    ASSERT_FALSE(shell.callerWindow()->isVisible());
+    m->PopUpCaller->trigger();
+    EXPECT_TRUE(shell.callerWindow()->isVisible()) << "a closed caller window opens again";
+    m->PopUpDaily->trigger();
+    ASSERT_NE(shell.dailyWindow(), nullptr);
+    EXPECT_TRUE(shell.dailyWindow()->isVisible());
+    m->PopUpBoard->trigger();
+    ASSERT_NE(shell.driverBoard(), nullptr);
+    EXPECT_TRUE(shell.driverBoard()->isVisible());
+
+    // What it has not: greyed with the reason, never a message when chosen.
+    for (QAction* a : m->PopupMenu1->actions()) {
+        if (a->isSeparator() || a->isEnabled() || a->menu()) continue;
+        EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
+        EXPECT_NE(a->toolTip(), a->text()) << a->text().toStdString() << " says why";
+        a->trigger();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << a->text().toStdString();
+    }
+    shell.driverBoard()->close();
+    shell.dailyWindow()->close();
+    qd::setProgramFolder("");
 }
 
 TEST(TFormMainDODorede, ButtonAsksForTheCallerWindowOrTheLatestCallsOrder) {
