@@ -1,8 +1,8 @@
 #include "customers/guest_book.h"
 
-#include "customers/anniversaries.h"
 #include "customers/companion.h"
 #include "customers/customer_table.h"
+#include "customers/customer_extras.h"
 #include "customers/documents.h"
 #include "store/changelog.h"
 #include "store/codec.h"
@@ -259,17 +259,8 @@ void deleteHistory(store::Table& tsh, std::string_view number, DeleteReport& rep
 GuestBook::GuestBook(std::string dataFolder, std::string programLog)
     : data_(std::move(dataFolder)), programLog_(std::move(programLog)) {
     deleteExtras = [this](const std::string& data, const std::string& number) {
-        std::vector<std::string> problems;
-        {
-            store::Table slms;
-            openTable(slms, TableId::Anniversaries, data, false);
-            deleteAllAnniversaries(data, slms, number, problems);
-        }
-        if (std::filesystem::exists(tablePath(tableDef(TableId::Documents), data))) {
-            if (!sldoc_.isOpen()) openTable(sldoc_, TableId::Documents, data, false);
-            deleteDocuments(sldoc_, documentFolder(programLog_, data), number, problems);
-        }
-        if (!problems.empty()) throw CustomerError(problems.front());
+        const ExtrasRemoved removed = removeCustomerExtras(programLog_, data, number, &log_);
+        if (!removed.problems.empty()) throw CustomerError(removed.problems.front());
     };
     openTable(tbm_, TableId::Customers, data_, true);
     openTable(tsh_, TableId::OrderHistory, data_, false);
@@ -460,8 +451,8 @@ void GuestBook::cancel() {
     if (recno_ > 0) tbm_.go(recno_);
 }
 
-SaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool takeNext) {
-    SaveOutcome out;
+GuestSaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool takeNext) {
+    GuestSaveOutcome out;
     if (mode_ == GuestMode::View) throw CustomerError("저장할 입력이나 수정 중인 자료가 없습니다.");
     // The memo is checked before anything is written, so a memo that cannot
     // be stored never leaves a customer saved without it.
@@ -471,7 +462,7 @@ SaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool takeN
         if (!takeNext) {
             fileNumber(c.SLM05);  // a number that cannot name a file is refused here
             if (customerNumberTaken(tbm_, c.SLM05)) {
-                out.result = SaveResult::NumberTaken;
+                out.result = GuestSaveResult::NumberTaken;
                 return out;
             }
         }
@@ -481,7 +472,7 @@ SaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool takeN
         } catch (const CustomerError&) {
             // Another PC took the number between the look and the lock.
             if (!takeNext && customerNumberTaken(tbm_, c.SLM05)) {
-                out.result = SaveResult::NumberTaken;
+                out.result = GuestSaveResult::NumberTaken;
                 return out;
             }
             throw;

@@ -7,7 +7,7 @@
 // What a caller may rely on:
 //  - a new customer's number is taken or checked under one lock of the whole
 //    table (addCustomer), so two PCs never store one number; a typed number
-//    that is taken comes back as SaveResult::NumberTaken with nothing written;
+//    that is taken comes back as GuestSaveResult::NumberTaken with nothing written;
 //  - a typed number that cannot name a file (separators, "..", control
 //    characters) is refused before anything is written;
 //  - the counters TBM03, TBM04, TBM05, TBM10 and TBM11 are never written from
@@ -129,13 +129,13 @@ void deleteHistory(store::Table& tsh, std::string_view number, DeleteReport& rep
 
 // ---- the window's model ----------------------------------------------------------
 
-enum class SaveResult {
+enum class GuestSaveResult {
     Saved,
     NumberTaken,  // 입력: the typed number is held by another record
 };
 
-struct SaveOutcome {
-    SaveResult result = SaveResult::Saved;
+struct GuestSaveOutcome {
+    GuestSaveResult result = GuestSaveResult::Saved;
     std::string number;  // as stored, right-aligned in 10
     int mailMembers = 0;  // direct-mail member records rewritten
 };
@@ -209,7 +209,7 @@ public:
     // the file). Back in 조회 on the saved customer.
     // Throws CustomerError (nothing written) for a number that cannot be
     // stored or name a file, store::EngineError for a table failure.
-    SaveOutcome save(const Customer& c, std::string_view memo, bool takeNext = false);
+    GuestSaveOutcome save(const Customer& c, std::string_view memo, bool takeNext = false);
 
     // Deletes the current customer: the change log, the record, its history,
     // the extras (when set), its memo and picture files. Throws (nothing
@@ -217,8 +217,9 @@ public:
     // what they left. The next customer in the order becomes current.
     DeleteReport deleteCurrent();
     // Deletes what else hangs off a customer number; throws with the first
-    // problem. By default the anniversaries (with their day-note lines) and
-    // the documents (files no other customer names).
+    // problem. By default removeCustomerExtras: the anniversaries (with their
+    // day-note lines), the documents (files no other customer names), the
+    // business registration and the picture.
     std::function<void(const std::string& dataFolder, const std::string& number)> deleteExtras;
 
     // The supervisor's correction of the current customer's counters.

@@ -22,7 +22,7 @@ using qd::Customer;
 using qd::CustomerError;
 using qd::GuestBook;
 using qd::GuestMode;
-using qd::SaveResult;
+using qd::GuestSaveResult;
 using qd::TableId;
 using qd::store::Table;
 
@@ -142,7 +142,7 @@ TEST_F(GuestBookTest, FirstCustomerOfAnEmptyTableIsNumberOne) {
     c.SLM01 = "한빛상사";
     c.TBM05 = 999999;  // a counter typed into the new entry is not stored
     const auto out = book.save(c, "첫 메모\n둘째 줄");
-    EXPECT_EQ(out.result, SaveResult::Saved);
+    EXPECT_EQ(out.result, GuestSaveResult::Saved);
     EXPECT_EQ(out.number, "         1");
     EXPECT_EQ(book.mode(), GuestMode::View);
     EXPECT_EQ(book.current().SLM01, "한빛상사");
@@ -158,13 +158,13 @@ TEST_F(GuestBookTest, TakenNumberAsksAndWritesNothingUntilTheNextIsTaken) {
     Customer c = person("7", "새고객");
     const int before = book.physicalCount();
     const auto refused = book.save(c, "메모");
-    EXPECT_EQ(refused.result, SaveResult::NumberTaken);
+    EXPECT_EQ(refused.result, GuestSaveResult::NumberTaken);
     EXPECT_EQ(book.mode(), GuestMode::New);  // the window stays in 입력
     EXPECT_EQ(book.physicalCount(), before);
     EXPECT_FALSE(fs::exists(qd::memoPath(office_.data(), "7")));
 
     const auto taken = book.save(c, "", true);
-    EXPECT_EQ(taken.result, SaveResult::Saved);
+    EXPECT_EQ(taken.result, GuestSaveResult::Saved);
     EXPECT_EQ(taken.number, "         8");
     EXPECT_EQ(book.current().SLM01, "새고객");
 }
@@ -174,8 +174,8 @@ TEST_F(GuestBookTest, TwoPcsOfferingOneNumberNeverStoreItTwice) {
     const std::string offeredA = a.beginNew(false).customer.SLM05;
     const std::string offeredB = b.beginNew(false).customer.SLM05;
     ASSERT_EQ(offeredA, offeredB);
-    EXPECT_EQ(a.save(person(offeredA, "가"), "").result, SaveResult::Saved);
-    EXPECT_EQ(b.save(person(offeredB, "나"), "").result, SaveResult::NumberTaken);
+    EXPECT_EQ(a.save(person(offeredA, "가"), "").result, GuestSaveResult::Saved);
+    EXPECT_EQ(b.save(person(offeredB, "나"), "").result, GuestSaveResult::NumberTaken);
     const auto second = b.save(person(offeredB, "나"), "", true);
     EXPECT_EQ(second.number, "         2");
     Table t;
@@ -345,7 +345,7 @@ TEST_F(GuestBookTest, DeleteRemovesHistoryMemoPictureAndLogsIt) {
 
     // The number stays taken.
     book.beginNew(false);
-    EXPECT_EQ(book.save(person("1", "다"), "").result, SaveResult::NumberTaken);
+    EXPECT_EQ(book.save(person("1", "다"), "").result, GuestSaveResult::NumberTaken);
 }
 
 TEST_F(GuestBookTest, DeleteTakesTheAnniversariesAndDocumentsOfThatCustomerOnly) {

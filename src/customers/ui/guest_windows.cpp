@@ -344,6 +344,8 @@ TFormTSGuestAll::TFormTSGuestAll(GuestBook& book, const GuestPlace& place, Guest
         if (hooks_.printCards) hooks_.printCards(this, book_.customers());
     });
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(GridList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { showCount(); });
     reload();
     qd::ui::applyGridLayout(GridList, place_.programLog(), "TSGuestAll2");
     placeAt(this, place_.programLog(), "TSGuestAll2", 90, 2);
@@ -355,8 +357,6 @@ void TFormTSGuestAll::reload() {
     const int keep = book_.recNo();
     model_->load(book_.customers());
     model_->setHighlight(sortField(book_.sortOrder()));
-    connect(GridList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { showCount(); }, Qt::UniqueConnection);
     goRecNo(keep);
 }
 
@@ -479,6 +479,13 @@ bool TFormTSGuestDupe::addCallerNumber() const { return CheckBoxCID->isChecked()
 void TFormTSGuestDupe::choose() {
     const int r = currentRecNo(GridList, model_);
     if (r <= 0) return;  // an empty list has nothing to move to
+    try {
+        tbm_.go(r);
+        chosenNumber_ = tbm_.getString("SLM05");
+    } catch (const std::exception& e) {
+        qd::ui::inform(q(e.what()), this);
+        return;
+    }
     chosen_ = r;
     accept();
 }

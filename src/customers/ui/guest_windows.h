@@ -136,6 +136,8 @@ public:
     TFormTSGuestDupe(const GuestPlace& place, const std::string& text, QWidget* parent = nullptr);
     int count() const;
     int chosenRecNo() const { return chosen_; }
+    // The chosen customer's number as stored (empty before OK).
+    std::string chosenNumber() const { return chosenNumber_; }
     bool addCallerNumber() const;
 
     QTableView* GridList = nullptr;
@@ -154,6 +156,7 @@ private:
     store::Table tbm_;
     CustomerGridModel* model_ = nullptr;
     int chosen_ = 0;
+    std::string chosenNumber_;
 };
 
 // " 고객정보복사": another customer's name, address and location for a new

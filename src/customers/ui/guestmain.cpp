@@ -385,6 +385,12 @@ void TFormTSGuestMain::build() {
     connect(BitBtnDoc, &QPushButton::clicked, this, [this, brief, extras] {
         runExtra([&] { openDocuments(this, extras, brief()); });
     });
+    connect(BitBtnImage, &QPushButton::clicked, this, [this, brief, extras] {
+        runExtra([&] { showSharedPicture(extras, brief()); });
+    });
+    connect(BitBtnSaup, &QPushButton::clicked, this, [this, brief, extras] {
+        runExtra([&] { openBusinessRegistration(this, extras, brief()); });
+    });
     connect(BitBtnTel, &QPushButton::clicked, this, [this] {
         if (shown_.SLM05.empty()) return;
         TFormSLTel w(place(), edit("SLM05")->text().toStdString(), "P", this);
@@ -581,8 +587,15 @@ void TFormTSGuestMain::display() {
     }
     BitBtnDoc->setText(docs > 0 ? QStringLiteral("문서있음") : QStringLiteral("문서파일"));
     enableButtons();
-    // TSS_AddPic (the picture window beside every customer) waits for the
-    // picture window.
+    // TSS_AddPic: the picture window follows every customer shown.
+    if (settings_.showPicture && !c.SLM05.empty() && isVisible()) {
+        try {
+            showSharedPicture({ctx_.programFolder, ctx_.dataFolder},
+                              {c.SLM05, c.SLM01, c.SLM32, c.SLM33, c.SLM02, c.SLM12, c.TBM15});
+        } catch (const std::exception& e) {
+            qd::ui::inform(q(e.what()), this);
+        }
+    }
 }
 
 void TFormTSGuestMain::enableButtons() {
@@ -594,7 +607,7 @@ void TFormTSGuestMain::enableButtons() {
         b->setToolTip(whyNot && !on ? QString::fromUtf8(whyNot) : QString());
     };
     set(BitBtnMemo, view && has);
-    set(BitBtnImage, false, "그림참조 창은 아직 없습니다.");
+    set(BitBtnImage, view && has && rep);
     set(BitBtnDays, view && has);
     set(BitBtnHistory, view && has && ctx_.hooks.showHistory, ctx_.hooks.showHistory ? nullptr : kNotBuilt);
     set(BitBtnMisu, view && has && ctx_.hooks.showReceivables,
@@ -602,7 +615,7 @@ void TFormTSGuestMain::enableButtons() {
     set(BitBtnSms, view && has && ctx_.hooks.sendText, ctx_.hooks.sendText ? nullptr : kNotBuilt);
     set(BitBtnPartners, view && has && ctx_.hooks.showPartners,
         ctx_.hooks.showPartners ? nullptr : kNotBuilt);
-    set(BitBtnSaup, false, "사업자등록증 창은 아직 없습니다.");
+    set(BitBtnSaup, view && has);
     set(BitBtnDoc, view && has && rep);
     set(BitBtnTel, view && has);
     set(BitBtnSet, view && sup && ctx_.hooks.editSettings,
@@ -700,8 +713,8 @@ bool TFormTSGuestMain::save() {
     }
     Customer c = edited();
     try {
-        SaveOutcome out = book_->save(c, s(Memo->toPlainText()));
-        if (out.result == SaveResult::NumberTaken) {
+        GuestSaveOutcome out = book_->save(c, s(Memo->toPlainText()));
+        if (out.result == GuestSaveResult::NumberTaken) {
             if (!qd::ui::ask(QStringLiteral("고객번호는\r중복되어서는 안됩니다.!\r\r새로운 고객번호를 "
                                             "자동으로 부여한 후\r저장하겠습니까 ?"),
                              this))
@@ -1084,7 +1097,8 @@ bool openCustomers(QWidget* caller, const std::string& customerNumber, bool refu
             QObject::connect(qApp, &QCoreApplication::aboutToQuit, w.data(), &QObject::deleteLater);
     }
     if (refuseWhenBusy && w->isVisible() && w->busy()) return false;
-    if (!w->showCustomer(customerNumber, caller)) return false;
+    // A window that could not open its tables has told the operator why.
+    if (!w->showCustomer(customerNumber, caller)) return !w->started();
     if (w->isMinimized()) w->showNormal();
     w->show();
     w->raise();

@@ -6,6 +6,7 @@
 #include "controls/ui/txedit.h"
 #include "customers/companion.h"
 #include "customers/customer_table.h"
+#include "customers/ui/guest_windows.h"
 #include "orders/dayfile.h"
 #include "orders/routes.h"
 #include "orders/ui/daymenu_dialogs.h"
@@ -1210,27 +1211,27 @@ void TFormTSDayMenu::pickDate() {
 }
 
 void TFormTSDayMenu::copyCustomer(const std::string& text) {
-    CustomerListWindow w(place(), CustomerListWindow::Purpose::Copy, text, this);
-    if (w.exec() != QDialog::Accepted || w.chosen().size() < 11) return;
-    const auto& v = w.chosen();
-    setText("SLM24", v[4]);
-    setText("SLM02", v[2]);
-    setText("SLM04", v[3]);
-    setText("SLM32", v[6]);
-    setText("SLM33", v[7]);
-    setText("TBM21", v[8]);
-    setText("TBM22", v[9]);
-    setText("TBM23", v[10]);
-    if (set_.TSS_AutoAddr) setText("TSD11", trim(v[6]));
+    customers::ui::TFormTSGuestCopy w({ctx_.programFolder, ctx_.dataFolder}, text, this);
+    if (w.exec() != QDialog::Accepted) return;
+    const Customer v = w.chosen();
+    setText("SLM24", v.SLM24);
+    setText("SLM02", v.SLM02);
+    setText("SLM04", v.SLM04);
+    setText("SLM32", v.SLM32);
+    setText("SLM33", v.SLM33);
+    setText("TBM21", v.TBM21);
+    setText("TBM22", v.TBM22);
+    setText("TBM23", v.TBM23);
+    if (set_.TSS_AutoAddr) setText("TSD11", v.SLM32);
 }
 
 void TFormTSDayMenu::duplicateCheck(const std::string& text) {
-    CustomerListWindow w(place(), CustomerListWindow::Purpose::Duplicate, text, this);
+    customers::ui::TFormTSGuestDupe w({ctx_.programFolder, ctx_.dataFolder}, text, this);
     if (w.count() == 0) return;
-    if (w.exec() != QDialog::Accepted || w.chosen().size() < 12) return;
+    if (w.exec() != QDialog::Accepted || w.chosenNumber().empty()) return;
     form_.newOrder = true;
     form_.newCustomer = false;
-    form_.customerNumber = w.chosen()[11];
+    form_.customerNumber = w.chosenNumber();
     progress_ = {};
     plan_.reset();
     try {

@@ -1,8 +1,9 @@
 // The small modal lists the order window chooses from: origins and
 // destinations of the route table, customer categories, delivery items,
-// extra fares, famous places, drivers, operator phrases, and the customers
-// of a duplicate check or a copy. Each is a read-only grid with whole-row
-// selection; F12, Enter in the grid or a double-click choose, Esc cancels.
+// extra fares, famous places, drivers and operator phrases (the customers of
+// a duplicate check or a copy are the customer windows' own lists). Each is
+// a read-only grid with whole-row selection; F12, Enter in the grid or a
+// double-click choose, Esc cancels.
 //
 // A list whose table is missing says so and is not shown. The lists the
 // operator keeps (extra fares, delivery items, customer categories, gifts,
@@ -240,30 +241,6 @@ class PhraseListWindow : public TableListWindow {
     Q_OBJECT
 public:
     PhraseListWindow(const PickPlace& place, QWidget* parent = nullptr);
-};
-
-// Customers whose phone search text holds the text (a duplicate check, or
-// the customer whose data is copied). Results: the record number, then
-// SLM01, SLM02, SLM04, SLM24, SLM31, SLM32, SLM33, TBM21, TBM22, TBM23.
-class CustomerListWindow : public TableListWindow {
-    Q_OBJECT
-public:
-    enum class Purpose { Duplicate, Copy };
-    CustomerListWindow(const PickPlace& place, Purpose purpose, std::string_view text,
-                       QWidget* parent = nullptr);
-    int count() const { return static_cast<int>(values_.size()); }
-    // Duplicate: whether the caller's number is to be added to the customer.
-    bool addCallerNumber() const;
-
-    QCheckBox* CheckBoxCID = nullptr;
-
-protected:
-    void done(int result) override;
-
-private:
-    void fill(const QString& text);
-    PickPlace place_;
-    Purpose purpose_;
 };
 
 }  // namespace qd::orders::ui

@@ -20,6 +20,7 @@
 #include "print/ui/scope31.h"
 #include "orders/ui/tsday_model.h"
 #include "shell/host.h"
+#include "shell/ui/customer_links.h"
 #include "shell/ui/datafolder.h"
 #include "shell/ui/mainwindow.h"
 #include "store/folders.h"
@@ -315,6 +316,8 @@ void ShellApp::createDayWindows() {
     dayHooks.changeMade = [this](const UndoMark& mark) {
         if (board_) board_->rememberChange(mark);
     };
+    // "고객정보[F11]" and the customer window's own links.
+    linkCustomerWindows(prog, data, dayHooks);
     daily_ = std::make_unique<orders::ui::TFormTSDay>(orders::ui::TSDayContext{prog, data, dayHooks});
 
     // The board asks the daily window for its date and current order, and
@@ -347,6 +350,7 @@ void ShellApp::createDayWindows() {
         if (printLabel) showDailyWindow();
         daily_->orderSaved(number, newOrder, printLabel);
     };
+    linkOrderWindows(prog, data, hooks);
     orders::ui::setOrderWindowContext({prog, data, std::move(hooks)});
 }
 

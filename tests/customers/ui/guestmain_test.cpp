@@ -8,6 +8,7 @@
 
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
+#include "customers/guest_book.h"
 #include "customers/ui/guest_grid.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -167,6 +168,34 @@ TEST_F(GuestWindowTest, PhonesShowWithoutPaddingAndKeepTheirStoredForm) {
     w.close();
 }
 
+TEST_F(GuestWindowTest, ProgramWindowOpensOnACustomerAndIsLeftAloneWhileBusy) {
+    office_.addCustomer(person("1", "가", "02-111-1111"));
+    office_.addCustomer(person("2", "나", "02-222-2222"));
+    setCustomerWindowContext(context());
+    ASSERT_TRUE(openCustomers(nullptr, "2"));
+    TFormTSGuestMain* w = customerWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->edit("SLM01")->text(), QStringLiteral("나"));
+    EXPECT_TRUE(openCustomers(nullptr, "1"));  // the same window, another customer
+    EXPECT_EQ(customerWindow(), w);
+    EXPECT_EQ(w->edit("SLM01")->text(), QStringLiteral("가"));
+
+    // The daily window's way: an entry in progress is left alone.
+    w->editCustomer();
+    w->edit("SLM01")->setText(QStringLiteral("가나다"));
+    EXPECT_FALSE(openCustomers(nullptr, "2", true));
+    EXPECT_EQ(w->edit("SLM01")->text(), QStringLiteral("가나다"));
+    // Others ask; the operator discards here.
+    w->askLeaveEntry = [](QWidget*) { return 1; };
+    EXPECT_TRUE(openCustomers(nullptr, "2"));
+    EXPECT_EQ(w->edit("SLM01")->text(), QStringLiteral("나"));
+    w->close();
+    EXPECT_FALSE(w->started());  // closing gives the tables back
+    delete w;
+    setCustomerWindowContext({});
+}
+
 TEST_F(GuestWindowTest, CountersAndWebPasswordNeedTheSupervisor) {
     Customer c = person("1", "가", "02-111-1111");
     office_.addCustomer(c);
@@ -211,6 +240,84 @@ TEST_F(GuestWindowTest, CountersAndWebPasswordNeedTheSupervisor) {
     EXPECT_TRUE(w.BitBtnEdit->isEnabled());  // the edit right is still there
     w.close();
     thisProgram() = RightsSession{};
+}
+
+TEST_F(GuestWindowTest, AllCustomersListDeletesSortsAndLeavesTheWindowOnItsRow) {
+    office_.addCustomer(person("1", "다", "02-111-1111"));
+    office_.addCustomer(person("2", "가", "02-222-2222"));
+    office_.addCustomer(person("3", "나", "02-333-3333"));
+    TFormTSGuestMain main(context());
+    ASSERT_TRUE(main.start());
+    GuestBook& book = *main.book();
+    {
+        TFormTSGuestAll w(book, place(), {});
+        ASSERT_EQ(w.model()->rowCount(), 3);
+        // Name order, on the last customer; the name column is yellow.
+        EXPECT_EQ(w.GridList->currentIndex().row(), 2);
+        EXPECT_EQ(w.LabelCount->text(), QStringLiteral("3 / 3"));
+        const int nameColumn = w.model()->columnOf("SLM01");
+        EXPECT_EQ(w.model()->index(0, nameColumn).data(Qt::BackgroundRole).value<QColor>(),
+                  orderColumnColour());
+        EXPECT_FALSE(w.BitBtnHistory->isEnabled());  // no history window yet
+        EXPECT_FALSE(w.BitBtnHistory->toolTip().isEmpty());
+
+        // Deleting "나" (row 1) asks first; the list closes the gap.
+        w.GridList->selectRow(1);
+        qdtest::onModal([](QWidget* m) { QTest::keyClick(m, Qt::Key_Y); });
+        QTest::keyClick(&w, Qt::Key_F4);
+        ASSERT_EQ(w.model()->rowCount(), 2);
+        EXPECT_EQ(w.model()->index(1, nameColumn).data().toString(), QStringLiteral("다"));
+        EXPECT_EQ(w.LabelCount->text().section(QLatin1Char('/'), 1).trimmed(), QStringLiteral("3"));
+
+        // Key 3 in the sort window: number order, the number column yellow.
+        qdtest::onModal([](QWidget* m) { QTest::keyClick(m, Qt::Key_3); });
+        w.sort();
+        EXPECT_EQ(book.sortOrder(), 3);
+        EXPECT_EQ(w.model()->index(0, w.model()->columnOf("SLM05"))
+                      .data(Qt::BackgroundRole)
+                      .value<QColor>(),
+                  orderColumnColour());
+        EXPECT_EQ(w.model()->index(0, nameColumn).data().toString(), QStringLiteral("다"));
+        w.GridList->selectRow(1);
+        w.accept();
+    }
+    // The customer window stands on the row the list ended on.
+    EXPECT_EQ(book.current().SLM01, "가");
+    main.close();
+}
+
+TEST_F(GuestWindowTest, SearchWindowTakesOneMatchAtOnceAndListsMany) {
+    office_.addCustomer(person("12", "한빛", "02-555-1234"));
+    office_.addCustomer(person("13", "가람", "031-555-1234"));
+    store::Table t;
+    openTable(t, TableId::Customers, office_.data(), false);
+    {
+        TFormTSGuestSeek w(t, programLog(office_.prog()));
+        w.EditSeek->setText(QStringLiteral("/12"));
+        QTest::keyClick(w.EditSeek, Qt::Key_Return);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        t.go(w.chosenRecNo());
+        EXPECT_EQ(t.getTrimmed("SLM01"), "한빛");
+    }
+    TFormTSGuestSeek w(t, programLog(office_.prog()));
+    w.show();
+    w.EditSeek->setText(QStringLiteral("555-1234"));
+    QString said;
+    qdtest::onModal([&](QWidget* m) {
+        said = qdtest::labelsOf(m);
+        m->close();
+    });
+    QTest::keyClick(w.EditSeek, Qt::Key_Return);
+    EXPECT_TRUE(said.contains(QStringLiteral("해당자료가 2개 존재합니다."))) << said.toStdString();
+    EXPECT_EQ(w.GridList->model()->rowCount(), 2);
+    EXPECT_EQ(t.count(), 2);  // the caller's table is whole again
+    // The list is in the table's order (names); Down from the text moves the row.
+    EXPECT_EQ(w.GridList->model()->index(0, 1).data().toString(), QStringLiteral("가람"));
+    QTest::keyClick(w.EditSeek, Qt::Key_Down);
+    QTest::keyClick(w.GridList, Qt::Key_Return);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    t.go(w.chosenRecNo());
+    EXPECT_EQ(t.getTrimmed("SLM01"), "한빛");
 }
 
 TEST_F(GuestWindowTest, SortWindowKeyBSetsTheLastOrderAndCloses) {

@@ -3,6 +3,7 @@
 
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
+#include "customers/ui/guest_windows.h"
 #include "orders/dayfile.h"
 #include "orders/order_record.h"
 #include "orders/ui/order_windows.h"
@@ -610,7 +611,7 @@ TEST_F(OrderWindow, ANewCallerFoundByNameSwitchesToThatCustomer) {
     QString caption;
     onModal([&caption](QWidget* m) {
         caption = m->windowTitle();
-        auto* list = qobject_cast<CustomerListWindow*>(m);
+        auto* list = dynamic_cast<customers::ui::TFormTSGuestDupe*>(m);
         if (!list) {
             m->close();
             return;

@@ -1,0 +1,87 @@
+#include "shell/ui/customer_links.h"
+
+#include "customers/customer_table.h"
+#include "customers/ui/extras.h"
+#include "orders/ui/order_windows.h"
+#include "orders/ui/picklist.h"
+#include "orders/ui/tsday.h"
+#include "print/ui/report_run.h"
+#include "store/folders.h"
+#include "store/openers.h"
+#include "store/ui/messages.h"
+
+#include <QDialog>
+
+namespace qd::shell::ui {
+
+namespace {
+
+// The record of a customer in TBM.DBF (0 when it is not there).
+int recordOf(const std::string& dataFolder, const std::string& number) {
+    store::Table t;
+    openTable(t, TableId::Customers, dataFolder, false);
+    return findCustomer(t, number) ? t.recNo() : 0;
+}
+
+// The customer cards in number order, starting at the given record.
+void printCards(QWidget* parent, const std::string& programFolder, const std::string& dataFolder,
+                int currentRecNo) {
+    const print::ui::ReportPlace place{programFolder, dataFolder, false};
+    try {
+        auto report = print::ui::CatalogueReport::forCustomers(place, {}, currentRecNo);
+        print::ui::runReport(parent, *report, place);
+    } catch (const std::exception& e) {
+        qd::ui::inform(QString::fromStdString(e.what()), parent);
+    }
+}
+
+}  // namespace
+
+customers::ui::GuestContext customerWindowContext(const std::string& programFolder,
+                                                  const std::string& dataFolder) {
+    customers::ui::GuestContext c{programFolder, dataFolder, {}};
+    const std::string prog = programFolder.empty() ? qd::programFolder() : programFolder;
+    const std::string data = dataFolder.empty() ? dataFolderOf(prog) : dataFolder;
+    c.hooks.pickClass = [data, prog](QWidget* parent) -> std::optional<std::string> {
+        orders::ui::TFormTSItem6 w({data, programLog(prog)}, parent);
+        if (w.exec() != QDialog::Accepted || w.chosen().empty()) return std::nullopt;
+        return w.chosen().front();
+    };
+    c.hooks.printCard = [prog, data](QWidget* parent, const Customer& customer) {
+        int recno = 0;
+        try {
+            recno = recordOf(data, customer.SLM05);
+        } catch (const std::exception&) {
+        }
+        printCards(parent, prog, data, recno);
+    };
+    c.hooks.printCards = [prog, data](QWidget* parent, store::Table& tbm) {
+        printCards(parent, prog, data, tbm.eof() ? 0 : tbm.recNo());
+    };
+    return c;
+}
+
+void linkCustomerWindows(const std::string& programFolder, const std::string& dataFolder,
+                         orders::ui::TSDayHooks& dayHooks) {
+    customers::ui::setCustomerWindowContext(customerWindowContext(programFolder, dataFolder));
+    dayHooks.showCustomer = [](QWidget* parent, const std::string& number) {
+        return customers::ui::openCustomers(parent, number, true);
+    };
+}
+
+void linkOrderWindows(const std::string& programFolder, const std::string& dataFolder,
+                      orders::ui::OrderWindowHooks& orderHooks) {
+    orderHooks.showPicture = [programFolder, dataFolder](
+                                 QWidget* parent, const std::string& number,
+                                 const std::string& name, const std::string& address1,
+                                 const std::string& address2) {
+        try {
+            customers::ui::openPicture(parent, {programFolder, dataFolder},
+                                       {number, name, address1, address2, {}, {}, {}});
+        } catch (const std::exception& e) {
+            qd::ui::inform(QString::fromStdString(e.what()), parent);
+        }
+    };
+}
+
+}  // namespace qd::shell::ui
