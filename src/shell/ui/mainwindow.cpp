@@ -91,9 +91,6 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     // Until the program has them.
     setNotAvailable(PopUpCustomers, QString::fromUtf8("고객관리 창은 아직 이 프로그램에 없습니다."));
     setNotAvailable(PopUpSettings, QString::fromUtf8("환경설정 창은 아직 이 프로그램에 없습니다."));
-    setNotAvailable(PopUpRoutes, QString::fromUtf8("구간요금 관리 창은 아직 이 프로그램에 없습니다."));
-    PopUpLists->setEnabled(false);
-    PopUpLists->menuAction()->setToolTip(QString::fromUtf8("목록 관리 창은 아직 이 프로그램에 없습니다."));
 
     // F1 anywhere in the program's windows opens the help page.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);

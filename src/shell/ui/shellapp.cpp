@@ -8,7 +8,10 @@
 #include "export/ui/dbf2excel.h"
 #include "orders/dayfile.h"
 #include "orders/order_draft.h"
+#include "orders/list_master.h"
 #include "orders/ui/daymenu.h"
+#include "orders/ui/listedit.h"
+#include "orders/ui/routeedit.h"
 #include "orders/ui/notsent.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/tsday.h"
@@ -122,6 +125,18 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
         editor.exec();
         if (board_ && board_->isVisible()) board_->refresh();  // new and deleted drivers show at once
     });
+    // "구간요금 관리" and the small lists' editors.
+    const auto place = [this] {
+        return orders::ui::PickPlace{dataFolder_, programLog(programFolder_)};
+    };
+    connect(main_->PopUpRoutes, &QAction::triggered, this,
+            [this, place] { orders::ui::openRouteFares(place(), dialogParent()); });
+    for (ListKind kind : listKinds()) {
+        QAction* a = main_->PopUpLists->addAction(QString::fromStdString(listSpec(kind).name));
+        a->setObjectName(QStringLiteral("PopUpList%1").arg(int(kind)));
+        connect(a, &QAction::triggered, this,
+                [this, place, kind] { orders::ui::editList(kind, place(), dialogParent()); });
+    }
     updateMenu();
     connect(this, &ShellApp::callerWindowRequested, this, &ShellApp::showCallerWindow);
     connect(this, &ShellApp::latestCallOrderRequested, this, &ShellApp::openLatestCallOrder);
@@ -454,7 +469,8 @@ QWidget* ShellApp::dialogParent() const {
 void ShellApp::updateMenu() {
     const bool tables = started_.outcome == StartOutcome::Ready && !dataFolder_.empty();
     const QString noTables = QString::fromUtf8("자료 폴더에 테이블이 없습니다.");
-    for (QAction* a : {main_->PopUpDaily, main_->PopUpBoard, main_->PopUpDrivers}) {
+    for (QAction* a : {main_->PopUpDaily, main_->PopUpBoard, main_->PopUpDrivers,
+                       main_->PopUpRoutes, main_->PopUpLists->menuAction()}) {
         if (tables)
             setAvailable(a);
         else

@@ -63,7 +63,8 @@ TEST(ShellApp, MenuReachesEveryWindowAndGreysWhatIsNotThere) {
 
     // What the program has: enabled, and each opens its window.
     for (QAction* a : {m->PopUpCaller, m->PopUpDaily, m->PopUpBoard, m->PopUpDrivers,
-                       m->PopUpDataFolder, m->PopUpHelp, m->PopUpExit})
+                       m->PopUpRoutes, m->PopUpLists->menuAction(), m->PopUpDataFolder,
+                       m->PopUpHelp, m->PopUpExit})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     shell.callerWindow()->close();
     ASSERT_FALSE(shell.callerWindow()->isVisible());
@@ -75,6 +76,12 @@ TEST(ShellApp, MenuReachesEveryWindowAndGreysWhatIsNotThere) {
     m->PopUpBoard->trigger();
     ASSERT_NE(shell.driverBoard(), nullptr);
     EXPECT_TRUE(shell.driverBoard()->isVisible());
+
+    QStringList lists;
+    for (QAction* a : m->PopUpLists->actions()) lists << a->text();
+    EXPECT_EQ(lists, (QStringList{QString::fromUtf8("추가요금내역"), QString::fromUtf8("배달품목"),
+                                  QString::fromUtf8("고객분류"), QString::fromUtf8("사은품"),
+                                  QString::fromUtf8("유명한곳")}));
 
     // What it has not: greyed with the reason, never a message when chosen.
     for (QAction* a : m->PopupMenu1->actions()) {
