@@ -15,6 +15,8 @@
 #include <netdb.h>
 #include <poll.h>
 #include <stdexcept>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -293,9 +295,27 @@ bool TcpPrinterSink::write(std::string_view bytes) {
 
 bool TcpPrinterSink::close() {
     if (fd_ < 0) return error_.empty();
-    // The printer has every byte once our side of the connection is shut
-    // and it closes its own (or at least does not reset it).
     bool ok = error_.empty();
+    // Done only once the printer's side acknowledged every byte: nothing
+    // left unsent or unacknowledged in the socket, and no reset.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    while (ok) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err != 0) {
+            error_ = "네트워크 프린터에 보내지 못했습니다: " + where() + ": " + std::strerror(err);
+            ok = false;
+            break;
+        }
+        int left = 0;
+        if (::ioctl(fd_, SIOCOUTQ, &left) != 0 || left == 0) break;
+        if (Clock::now() >= deadline) {
+            error_ = "네트워크 프린터가 자료를 받지 않습니다: " + where() + " (시간 초과)";
+            ok = false;
+            break;
+        }
+        ::usleep(5000);
+    }
     if (::shutdown(fd_, SHUT_WR) != 0 && ok) {
         error_ = "네트워크 프린터에 보내지 못했습니다: " + where() + ": " + std::strerror(errno);
         ok = false;

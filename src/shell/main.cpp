@@ -86,7 +86,7 @@ static void addOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption("report", "render a report (TSPRT#07, TSPRT#03, TSPRT#04, TSPRT#11, TSPRT#01) without a window and end", "KEY"));
     parser.addOption(QCommandLineOption("date", "with --report: the day (default today)", "YYYY.MM.DD"));
     parser.addOption(QCommandLineOption("driver", "with --report TSPRT#03: the driver whose deliveries are listed", "NAME"));
-    parser.addOption(QCommandLineOption("to", "with --report: FILE.pdf, FILE.txt or FILE.xlsx (default DOC/NORVEX.pdf)", "FILE"));
+    parser.addOption(QCommandLineOption("to", "with --report: FILE.pdf, FILE.txt or FILE.xlsx (default DOC/NORVEX.pdf); with --label: the label's bytes, or its PDF for a page label", "FILE"));
     parser.addOption(QCommandLineOption("label", "write an order's label without a window and end: the printer's bytes, or a PDF for a page label", "ORDERNO"));
     parser.addOption(QCommandLineOption("type", "with --label: the label type 1 to 23 (default this PC's)", "N"));
     parser.addOption(QCommandLineOption("init-data", "set up an empty data folder and end", "DIR"));

@@ -19,6 +19,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace qd::print {
 namespace {
 
@@ -542,6 +547,30 @@ TEST(PrinterSinks, TcpRefusedIsTold) {
     EXPECT_FALSE(sink.write("x"));
     TcpPrinterSink nowhere("no-such-host.invalid", 9100, 2000);
     EXPECT_FALSE(nowhere.open());
+}
+
+TEST(PrinterSinks, TcpPrinterThatTakesNothingIsNotAPrint) {
+    // A listener that never reads: the bytes back up and the sink gives up
+    // after its time instead of reporting a print.
+    const int l = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(l, 0);
+    int small = 4096;
+    ::setsockopt(l, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(l, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+    TcpPrinterSink sink("127.0.0.1", ntohs(a.sin_port), 300);
+    ASSERT_TRUE(sink.open()) << sink.error();
+    // Small enough for this side's buffer, too much for the printer's window.
+    const bool wrote = sink.write(std::string(12 << 10, 'x'));
+    const bool closed = sink.close();
+    EXPECT_FALSE(wrote && closed);
+    EXPECT_NE(sink.error().find("시간 초과"), std::string::npos) << sink.error();
+    ::close(l);
 }
 
 }  // namespace
