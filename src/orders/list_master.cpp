@@ -276,6 +276,10 @@ std::string listWriteText(const ListSpec& spec, const ListOutcome& o) {
     return "";
 }
 
+ListOutcome checkListEntry(const Table& t, const ListSpec& spec, const ListEntry& e) {
+    return check(t, spec, e);
+}
+
 ListOutcome addListEntry(Table& t, Table* log, const ListSpec& spec, ListEntry& e) {
     ListOutcome c = check(t, spec, e);
     if (!c.done()) return c;

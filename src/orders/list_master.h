@@ -95,6 +95,10 @@ struct ListOutcome {
 // The operator-facing text of an outcome ("" for Done).
 std::string listWriteText(const ListSpec& spec, const ListOutcome& outcome);
 
+// The checks a write makes before anything is written (blank key, texts and
+// numbers that do not fit); the key is not looked up.
+ListOutcome checkListEntry(const store::Table& t, const ListSpec& spec, const ListEntry& e);
+
 // Adds e; e.recNo is set on Done.
 ListOutcome addListEntry(store::Table& t, store::Table* log, const ListSpec& spec, ListEntry& e);
 // Writes after over the entry that was read as before (before.recNo).
