@@ -249,8 +249,6 @@ TEST_F(OrderWindow, KnownCallerTakesAnOrderAndF12SavesIt) {
     EXPECT_EQ(text(next, "TBM04"), "1");
 }
 
-TEST_F(OrderWindow, LargeFiguresShowEveryDigit) {
-    {
 TEST_F(OrderWindow, PhonesShowWithoutPaddingAndKeepTheirStoredForm) {
     Customer c;
     c.SLM05 = "7";
@@ -286,6 +284,8 @@ TEST_F(OrderWindow, PhonesShowWithoutPaddingAndKeepTheirStoredForm) {
     EXPECT_EQ(v[0].TSD23, "02  -1234-5678");
 }
 
+TEST_F(OrderWindow, LargeFiguresShowEveryDigit) {
+    {
         Table t;
         openTable(t, TableId::Customers, data_, false);
         ASSERT_TRUE(findCustomer(t, known_));
