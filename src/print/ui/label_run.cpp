@@ -4,10 +4,12 @@
 #include "orders/dayfile.h"
 #include "orders/settings.h"
 #include "print/catalogue.h"
+#include "print/order_settings.h"
 #include "print/receipt_printers.h"
 #include "print/templates.h"
 #include "print/ui/pagesetup.h"
 #include "print/ui/serial_printer.h"
+#include "print/ui/waybill_run.h"
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/openers.h"
@@ -263,13 +265,36 @@ int labelWithoutWindows(const std::string& programFolder, const std::string& ord
     std::string templateName;
     if (type != 0) {
         const LabelType* t = labelTypeByNumber(type);
-        if (!t || !*t->file) {
-            message = "--type takes a label type from 1 to 23 (24 prints no label)";
+        if (!t) {
+            message = "--type takes a label type from 1 to 24";
             return 1;
         }
         templateName = t->file;
     }
     ReportPlace place{programFolder, dataFolderOf(programFolder), fullCommitOf(programFolder)};
+    // Type 24 (asked for, or this PC's setting): the three-part waybill as PDF.
+    bool waybill = type == 24;
+    if (type == 0) {
+        try {
+            waybill = labelTypeChoice(readTTSSet(programFolder)) == 24;
+        } catch (const std::exception&) {
+            // Unreadable settings: the label of the default type.
+        }
+    }
+    if (waybill) {
+        std::string pdf = to;
+        try {
+            if (pdf.empty())
+                pdf = withSlash(ensureFolder(programFolder, "DOC")) + "WAYBILL-" + trim(orderNo) + ".pdf";
+        } catch (const std::exception& e) {
+            message = e.what();
+            return 1;
+        }
+        message = waybillToPdf(place, orderNo, dateText(*day), pdf);
+        if (!message.empty()) return 1;
+        message = pdf;
+        return 0;
+    }
     try {
         installTemplates(place.dataFolder);
     } catch (const std::exception&) {

@@ -72,8 +72,9 @@ std::optional<Date> dayOfOrderNumber(const std::string& orderNo);
 // quickdesk --home DIR --label ORDERNO [--type N] [--to FILE]: the label of
 // an order without a screen. Raw types: the bytes to FILE, or to this PC's
 // "LPT1" without --to; page types: a PDF file (FILE, default
-// DOC/LABEL-<order>.pdf). type 0: this PC's label type. 0 done (message:
-// where it went), 1 failed (message: why).
+// DOC/LABEL-<order>.pdf); type 24 (the three-part waybill): a PDF file
+// (FILE, default DOC/WAYBILL-<order>.pdf). type 0: this PC's label type.
+// 0 done (message: where it went), 1 failed (message: why).
 int labelWithoutWindows(const std::string& programFolder, const std::string& orderNo, int type,
                         const std::string& to, std::string& message);
 
