@@ -3,6 +3,9 @@
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
 #include "orders/routes.h"
+#include "export/ui/dbf2excel.h"
+#include "export/ui/excel2dbf.h"
+#include "orders/list_import.h"
 #include "orders/ui/listedit.h"
 #include "store/folders.h"
 #include "store/rights.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <optional>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -485,6 +489,22 @@ TFormTSFamous::TFormTSFamous(const PickPlace& place, std::string_view text, QWid
     BitBtnEdit->setEnabled(!missing_ && hasRight(Right::Rep, plog, dlog));
     BitBtnDelete->setEnabled(!missing_ && hasRight(Right::Del, plog, dlog));
     setEmptyHint(QStringLiteral("등록된 곳이 없습니다. 신규입력[F2]으로 입력하십시오."));
+    ActionExport = new QAction(
+        QStringLiteral("&1. 엑셀로 저장하기 - 화면에 보이는 자료를 엑셀파일로 저장합니다"), GridList);
+    ActionImport = new QAction(
+        QStringLiteral("&2. 엑셀을 붙여넣기 - 외부의 엑셀파일을 불러옵니다"), GridList);
+    ActionExport->setEnabled(!missing_);
+    ActionImport->setEnabled(!missing_ && hasRight(Right::Add, plog, dlog));
+    connect(ActionExport, &QAction::triggered, this, [this] { exportPlaces(); });
+    connect(ActionImport, &QAction::triggered, this, [this] { importPlaces(); });
+    GridList->addAction(ActionExport);
+    GridList->addAction(ActionImport);
+    {
+        const auto [font, reset] = qd::ui::addGridMenu(GridList, place.programLog, "TSFamous");
+        font->setText(QStringLiteral("&3. 폰트지정 - 화면에 보이는  목록의 글씨체와 크기를 변경합니다"));
+        reset->setText(QStringLiteral(
+            "&4. 셀순서 초기화 - 프로그램을 다시 실행하면 설정한 셀순서가 무시됩니다"));
+    }
     onSearch = [this](const QString& s) {
         fill(s);
         std::vector<QStringList> rows;
@@ -563,6 +583,53 @@ bool TFormTSFamous::deletePlace() {
     if (!o.done()) qd::ui::inform(q(listWriteText(spec, o)), this);
     refresh();
     return o.done();
+}
+
+void TFormTSFamous::exportPlaces() {
+    Table t;
+    try {
+        openTable(t, TableId::FamousPlaces, place_.dataFolder, true);
+        t.setOrder(0);
+        const std::string s = EditSearch ? EditSearch->text().trimmed().toStdString() : "";
+        if (!s.empty()) t.setFilter("? $ TSFAMOUS01", {s});
+    } catch (const std::exception& e) {
+        qd::ui::inform(q(e.what()), this);
+        return;
+    }
+    sheet::ui::TFormDBF2Excel::Request req;
+    req.kind = sheet::SourceKind::Dbf;
+    req.key = "TSFamous";
+    req.table = &t;
+    req.columns = {{"TSFAMOUS01", "호칭"},
+                   {"TSFAMOUS03", "도착지"},
+                   {"TSFAMOUS04", "추가요금내역"},
+                   {"TSFAMOUS05", "추가요금"},
+                   {"TSFAMOUS02", "설명"}};
+    sheet::ui::TFormDBF2Excel w(std::move(req), this);
+    if (runSheetWindow)
+        runSheetWindow(w);
+    else
+        w.exec();
+}
+
+void TFormTSFamous::importPlaces() {
+    if (!ActionImport->isEnabled()) return;
+    Table t, log;
+    try {
+        openTable(t, TableId::FamousPlaces, place_.dataFolder, true);
+        openTable(log, TableId::ChangeLog, place_.dataFolder, true);
+    } catch (const std::exception& e) {
+        qd::ui::inform(q(e.what()), this);
+        return;
+    }
+    ListImporter importer(t, &log, listSpec(ListKind::FamousPlaces));
+    sheet::ui::TFormExcel2DBF w({" 엑셀포맷을 지원합니다.", &importer, ""}, this);
+    w.setWindowTitle(QStringLiteral(" XLS 관리 - 유명한곳"));
+    if (runSheetWindow)
+        runSheetWindow(w);
+    else
+        w.exec();
+    refresh();
 }
 
 DriverListWindow::DriverListWindow(const PickPlace& place, std::string_view text,

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -212,6 +213,15 @@ public:
     void newPlace();
     void editPlace();
     bool deletePlace();
+    // Pop-up menu "&1. 엑셀로 저장하기": the places as listed (search kept) to
+    // a sheet through the export window; "&2. 엑셀을 붙여넣기": a sheet in
+    // through the import window (right ADD), names looked up whole.
+    void exportPlaces();
+    void importPlaces();
+    // Runs the export and import windows (default: modal); tests act on them.
+    std::function<void(QDialog&)> runSheetWindow;
+    QAction* ActionExport = nullptr;
+    QAction* ActionImport = nullptr;
 
     QPushButton* BitBtnNew = nullptr;
     QPushButton* BitBtnEdit = nullptr;
