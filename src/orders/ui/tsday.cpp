@@ -11,6 +11,7 @@
 #include "orders/ui/daymenu.h"
 #include "orders/ui/notsent.h"
 #include "orders/ui/order_windows.h"
+#include "orders/ui/partners_window.h"
 #include "orders/ui/picklist.h"
 #include "orders/ui/tsday_dialogs.h"
 #include "orders/ui/tsday_model.h"
@@ -285,9 +286,14 @@ void TFormTSDay::build() {
     connect(ButtonPartners, &QPushButton::clicked, this, [this] {
         const OrderRecord* o = current(kEmptyDay);
         if (!o) return;
-        if (!ctx_.hooks.showPartners) return notReady(QStringLiteral("고객거래처"));
         Pause p(*this);
-        ctx_.hooks.showPartners(this, o->TSD01, o->TSD02, o->TSD43);
+        if (ctx_.hooks.showPartners) return ctx_.hooks.showPartners(this, o->TSD01, o->TSD02, o->TSD43);
+        TFormTSRecom w({ctx_.dataFolder, programLog_}, o->TSD01, o->TSD02, o->TSD43, this);
+        if (ctx_.hooks.showCustomer)
+            w.showCustomer = [this](QWidget* parent, const std::string& number) {
+                ctx_.hooks.showCustomer(parent, number);
+            };
+        w.exec();
     });
     connect(BitBtnNew, &QPushButton::clicked, this, [this] { newOrder(); });
     connect(BitBtnChange, &QPushButton::clicked, this, [this] { changeOrder(); });
@@ -505,7 +511,6 @@ void TFormTSDay::applyRights() {
     const std::pair<QPushButton*, bool> missing[] = {
         {ButtonBoard, !ctx_.hooks.showBoard},
         {BitBtnDispatch, boardDispatch && !ctx_.hooks.showBoard},
-        {ButtonPartners, !ctx_.hooks.showPartners},
         {BitBtnCustomer, !ctx_.hooks.showCustomer},
         {BitBtnExport, !ctx_.hooks.exportDay},
         {BitBtnSettings, !ctx_.hooks.editSettings},
