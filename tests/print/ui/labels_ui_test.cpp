@@ -324,12 +324,17 @@ TEST_F(LabelOffice, HeadlessLabelToBytesAndToPdf) {
         {"261213-0099", 0, "접수번호를 찾을 수 없습니다"},
         {"261299-0001", 0, "not an order number"},
         {"261212-0001", 0, "접수번호를 찾을 수 없습니다"},  // no day file: none is made
-        {office.number(1), 24, "--type"},
+        {office.number(1), 25, "--type"},
+        {"261213-0099", 24, "접수번호를 찾을 수 없습니다"},
     };
     for (const Case& c : refused) {
         EXPECT_EQ(labelWithoutWindows(office.office.prog(), c.order, c.type, bytes, message), 1) << c.order;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
+    // Type 24 is the three-part waybill, written as PDF.
+    const std::string waybill = office.office.root() + "/waybill.pdf";
+    EXPECT_EQ(labelWithoutWindows(office.office.prog(), office.number(1), 24, waybill, message), 0) << message;
+    EXPECT_EQ(readFile(waybill).substr(0, 5), "%PDF-");
     EXPECT_FALSE(dayExists(office.office.data(), Date{2026, 12, 12}));
 
     // A template name that would leave the "sys" folder is not read.
