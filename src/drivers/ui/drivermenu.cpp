@@ -15,8 +15,8 @@
 #include "store/folders.h"
 #include "store/numbers.h"
 #include "store/openers.h"
-#include "store/text.h"
 #include "store/phone.h"
+#include "store/text.h"
 #include "store/ui/gridlayout.h"
 #include "store/ui/messages.h"
 #include "store/ui/windowplace.h"
@@ -112,8 +112,8 @@ std::vector<BoardColumn> orderColumns() {
 // An order field as the lower list shows it.
 QString orderCell(const Table& t, const QString& field) {
     const std::string f = field.toStdString();
-    if (t.fieldType(f) != 'N') return q(trim(t.getTrimmed(f)));
     if (isPhoneField(f)) return q(displayPhone(t.getString(f)));
+    if (t.fieldType(f) != 'N') return q(trim(t.getTrimmed(f)));
     const long long v = t.getInteger(f);
     if (f == "TSD08") return q(trim(formatPicture(std::to_string(v), "999,999")));
     if (f == "TSD10" || f == "TSD36" || f == "TSD37" || f == "TSD39")
