@@ -130,7 +130,8 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
                 });
         CoolTrayIcon1->show();
     } else {
-        PopUpHideWindow->setEnabled(false);
+        setNotAvailable(PopUpHideWindow,
+                        QString::fromUtf8("이 화면에는 알림 영역이 없어 창을 감출 수 없습니다."));
     }
     placeOnScreen();
 }
