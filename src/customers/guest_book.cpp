@@ -1,5 +1,6 @@
 #include "customers/guest_book.h"
 
+#include "customers/anniversaries.h"
 #include "customers/companion.h"
 #include "customers/customer_table.h"
 #include "customers/customer_extras.h"
@@ -493,6 +494,10 @@ GuestSaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool 
             openTable(slms, TableId::Anniversaries, data_, false);
             Customer stored = loadCustomer(tbm_);
             out.mailMembers = updateMailMembers(slms, stored);
+            // The day-note lines carry the name: move them along, or a later
+            // delete looks for lines under the new name and leaves the old ones.
+            if (trim(before.SLM01) != trim(rec.SLM01))
+                renameAnniversaryLines(data_, slms, out.number, before.SLM01, out.problems);
         }
     }
     saveMemo(data_, out.number, memo);

@@ -138,6 +138,9 @@ struct GuestSaveOutcome {
     GuestSaveResult result = GuestSaveResult::Saved;
     std::string number;  // as stored, right-aligned in 10
     int mailMembers = 0;  // direct-mail member records rewritten
+    // What went wrong after the record was saved (day-note lines of a renamed
+    // customer's anniversaries that could not be moved), for the operator.
+    std::vector<std::string> problems;
 };
 
 // The customer window on one data folder: TBM.DBF opened with full commit,

@@ -315,6 +315,34 @@ TEST_F(GuestBookTest, NameOrPostcodeChangeRewritesTheMailMembersOnly) {
                                                "옛이름/"}));
 }
 
+TEST_F(GuestBookTest, RenameMovesTheAnniversariesDayNoteLinesSoADeleteFindsThem) {
+    add(person("5", "옛이름"));
+    Table slms, tbm;
+    qd::openTable(slms, TableId::Anniversaries, office_.data(), false);
+    qd::openTable(tbm, TableId::Customers, office_.data(), false);
+    qd::addAnniversary({office_.data(), 2026}, slms, tbm, "5", "옛이름",
+                       {"2026.05.05", std::string(qd::kSolar), "생일", "", false});
+    auto day = [&] {
+        Table t;
+        qd::openDayNotes(t, office_.data(), false, 2026);
+        return t.seekExact("2026.05.05") ? qd::trim(t.getMemo("MEMO1")) : std::string("-");
+    };
+    ASSERT_EQ(day(), "(생일)옛이름");
+
+    GuestBook book(office_.data(), qd::programLog(office_.prog()));
+    ASSERT_TRUE(book.goNumber("5"));
+    book.beginEdit();
+    Customer c = book.current();
+    c.SLM01 = "새이름";
+    const qd::GuestSaveOutcome out = book.save(c, "");
+    EXPECT_TRUE(out.problems.empty());
+    EXPECT_EQ(day(), "(생일)새이름");
+    // The delete builds the line from the stored name and finds it.
+    ASSERT_TRUE(book.goNumber("5"));
+    EXPECT_TRUE(book.deleteCurrent().complete());
+    EXPECT_EQ(day().find("이름"), std::string::npos) << day();
+}
+
 // ---- deleting ----
 
 TEST_F(GuestBookTest, DeleteRemovesHistoryMemoPictureAndLogsIt) {

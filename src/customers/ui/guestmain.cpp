@@ -721,6 +721,11 @@ bool TFormTSGuestMain::save() {
                 return false;  // the window stays in 입력
             out = book_->save(c, s(Memo->toPlainText()), true);
         }
+        if (!out.problems.empty()) {
+            std::string text = "고객자료는 저장되었지만 다음을 처리하지 못했습니다.";
+            for (const std::string& p : out.problems) text += "\r" + p;
+            qd::ui::inform(q(text), this);
+        }
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         return false;
