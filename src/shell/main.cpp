@@ -88,7 +88,7 @@ static void addOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption("driver", "with --report TSPRT#03: the driver whose deliveries are listed", "NAME"));
     parser.addOption(QCommandLineOption("to", "with --report: FILE.pdf, FILE.txt or FILE.xlsx (default DOC/NORVEX.pdf); with --label: the label's bytes, or its PDF for a page label", "FILE"));
     parser.addOption(QCommandLineOption("label", "write an order's label without a window and end: the printer's bytes, or a PDF for a page label", "ORDERNO"));
-    parser.addOption(QCommandLineOption("type", "with --label: the label type 1 to 23 (default this PC's)", "N"));
+    parser.addOption(QCommandLineOption("type", "with --label: the label type 1 to 24 (default this PC's)", "N"));
     parser.addOption(QCommandLineOption("init-data", "set up an empty data folder and end", "DIR"));
     parser.addOption(QCommandLineOption(
         "call", "ring NUMBER on the program running for this program folder, then end", "NUMBER"));
@@ -246,7 +246,7 @@ static int labelOption(int argc, char* argv[]) {
         bool ok = false;
         type = parser.value("type").toInt(&ok);
         if (!ok || type < 1) {
-            std::fprintf(stderr, "--type takes a label type from 1 to 23\n");
+            std::fprintf(stderr, "--type takes a label type from 1 to 24\n");
             return 1;
         }
     }

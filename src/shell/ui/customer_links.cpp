@@ -3,9 +3,11 @@
 #include "customers/customer_table.h"
 #include "customers/ui/extras.h"
 #include "orders/ui/order_windows.h"
+#include "orders/ui/partners_window.h"
 #include "orders/ui/picklist.h"
 #include "orders/ui/tsday.h"
 #include "print/ui/report_run.h"
+#include "print/ui/tsdayset.h"
 #include "store/folders.h"
 #include "store/openers.h"
 #include "store/ui/messages.h"
@@ -57,6 +59,18 @@ customers::ui::GuestContext customerWindowContext(const std::string& programFold
     };
     c.hooks.printCards = [prog, data](QWidget* parent, store::Table& tbm) {
         printCards(parent, prog, data, tbm.eof() ? 0 : tbm.recNo());
+    };
+    c.hooks.showPartners = [prog, data](QWidget* parent, const Customer& customer) {
+        try {
+            orders::ui::TFormTSRecom w({data, programLog(prog)}, customer.SLM05, customer.SLM01,
+                                       customer.SLM24, parent);
+            w.exec();
+        } catch (const std::exception& e) {
+            qd::ui::inform(QString::fromStdString(e.what()), parent);
+        }
+    };
+    c.hooks.editSettings = [prog, data](QWidget* parent) {
+        return print::ui::editOrderSettings(parent, print::ui::SettingsPlace{prog, data, std::nullopt});
     };
     return c;
 }

@@ -88,9 +88,9 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     connect(PopUpUsers, &QAction::triggered, this, &TFormMainDODorede::usersWindowRequested);
     connect(PopUpHelp, &QAction::triggered, this, &TFormMainDODorede::helpRequested);
     connect(PopUpExit, &QAction::triggered, this, &QWidget::close);
-    // Until the program has them.
-    setNotAvailable(PopUpCustomers, QString::fromUtf8("고객관리 창은 아직 이 프로그램에 없습니다."));
-    setNotAvailable(PopUpSettings, QString::fromUtf8("환경설정 창은 아직 이 프로그램에 없습니다."));
+    // Until the data folder's tables are open (the program sets them).
+    setNotAvailable(PopUpCustomers, QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
+    setNotAvailable(PopUpSettings, QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
 
     // F1 anywhere in the program's windows opens the help page.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);

@@ -1,6 +1,7 @@
 #include "shell/ui/shellapp.h"
 
 #include "cid/ui/callermain.h"
+#include "customers/ui/guestmain.h"
 #include "drivers/ui/board_host.h"
 #include "drivers/ui/driveredit.h"
 #include "drivers/ui/drivermenu.h"
@@ -21,6 +22,8 @@
 #include "print/ui/label_run.h"
 #include "print/ui/report_run.h"
 #include "print/ui/scope31.h"
+#include "print/ui/tsdayset.h"
+#include "print/ui/waybill_run.h"
 #include "orders/ui/tsday_model.h"
 #include "shell/host.h"
 #include "shell/ui/customer_links.h"
@@ -129,6 +132,14 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
     const auto place = [this] {
         return orders::ui::PickPlace{dataFolder_, programLog(programFolder_)};
     };
+    // "고객관리": the program's one customer window; "환경설정": the order settings.
+    connect(main_->PopUpCustomers, &QAction::triggered, this,
+            [this] { customers::ui::openCustomers(dialogParent()); });
+    connect(main_->PopUpSettings, &QAction::triggered, this, [this] {
+        print::ui::SettingsPlace s{programFolder_, dataFolder_, std::nullopt};
+        if (caller_) s.unitPorts = caller_->settings().CIDP;
+        print::ui::editOrderSettings(dialogParent(), s);
+    });
     connect(main_->PopUpRoutes, &QAction::triggered, this,
             [this, place] { orders::ui::openRouteFares(place(), dialogParent()); });
     for (ListKind kind : listKinds()) {
@@ -300,14 +311,19 @@ void ShellApp::createDayWindows() {
         const ListMode mode = daily_ ? daily_->model()->mode() : ListMode::All;
         sheet::ui::exportTableFile(parent, path, "TSD88", listModeFilter(mode), "TSDay", std::move(columns));
     };
-    // Labels: the serial receipt printers, or the label job of this PC's
-    // label type (the three-part waybill is not part of the program yet).
+    // " 환경설정": the order settings; the daily window re-reads them on OK.
+    dayHooks.editSettings = [this, prog, data](QWidget* parent) {
+        print::ui::SettingsPlace s{prog, data, std::nullopt};
+        if (caller_) s.unitPorts = caller_->settings().CIDP;
+        return print::ui::editOrderSettings(parent, s);
+    };
+    // Labels: the serial receipt printers, the three-part waybill, or the
+    // label job of this PC's label type.
     dayHooks.printLabel = [this, prog, data](QWidget* parent, const LabelRequest& r,
                                              const std::string& memo) -> bool {
-        if (r.output == LabelOutput::Waybill) {
-            orders::ui::showLabelNotPrinted(parent, r);
-            return false;
-        }
+        if (r.output == LabelOutput::Waybill)
+            return print::ui::printWaybill(parent, {prog, data, fullCommitOf(prog)}, r.orderNumber,
+                                           r.dateText);
         if (r.output == LabelOutput::ReceiptPrinters) {
             const TTSSet& set = daily_->settings();
             print::ui::DayBillContext c{prog, data, std::nullopt};
@@ -470,7 +486,8 @@ void ShellApp::updateMenu() {
     const bool tables = started_.outcome == StartOutcome::Ready && !dataFolder_.empty();
     const QString noTables = QString::fromUtf8("자료 폴더에 테이블이 없습니다.");
     for (QAction* a : {main_->PopUpDaily, main_->PopUpBoard, main_->PopUpDrivers,
-                       main_->PopUpRoutes, main_->PopUpLists->menuAction()}) {
+                       main_->PopUpRoutes, main_->PopUpLists->menuAction(),
+                       main_->PopUpCustomers, main_->PopUpSettings}) {
         if (tables)
             setAvailable(a);
         else

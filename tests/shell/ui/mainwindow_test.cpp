@@ -1,3 +1,4 @@
+#include "customers/ui/guestmain.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/shellapp.h"
 #include "cid/ui/callerbig.h"
@@ -66,7 +67,7 @@ TEST(ShellApp, MenuReachesEveryWindowAndGreysWhatIsNotThere) {
     // What the program has: enabled, and each opens its window.
     for (QAction* a : {m->PopUpCaller, m->PopUpDaily, m->PopUpBoard, m->PopUpDrivers,
                        m->PopUpRoutes, m->PopUpLists->menuAction(), m->PopUpDataFolder,
-                       m->PopUpHelp, m->PopUpExit})
+                       m->PopUpCustomers, m->PopUpSettings, m->PopUpHelp, m->PopUpExit})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     shell.callerWindow()->close();
     ASSERT_FALSE(shell.callerWindow()->isVisible());
@@ -78,6 +79,10 @@ TEST(ShellApp, MenuReachesEveryWindowAndGreysWhatIsNotThere) {
     m->PopUpBoard->trigger();
     ASSERT_NE(shell.driverBoard(), nullptr);
     EXPECT_TRUE(shell.driverBoard()->isVisible());
+    m->PopUpCustomers->trigger();
+    ASSERT_NE(qd::customers::ui::customerWindow(), nullptr);
+    EXPECT_TRUE(qd::customers::ui::customerWindow()->isVisible());
+    qd::customers::ui::customerWindow()->close();
 
     QStringList lists;
     for (QAction* a : m->PopUpLists->actions()) lists << a->text();
