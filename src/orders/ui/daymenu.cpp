@@ -728,13 +728,13 @@ std::string TFormTSDayMenu::text(const std::string& field) const {
     const TxEdit* e = edit(field);
     if (!e) return {};
     const std::string t = s(e->text());
-    if (e->pictureKind() == controls::PictureKind::Input) return pictureValue(t);
-    if (e->pictureKind() == controls::PictureKind::Numeric) return trim(t);
-    return trimRight(t);
     if (showsPhone(field)) {
         auto it = storedPhones_.find(field);
         return phoneToStore(t, it == storedPhones_.end() ? std::string() : it->second);
     }
+    if (e->pictureKind() == controls::PictureKind::Input) return pictureValue(t);
+    if (e->pictureKind() == controls::PictureKind::Numeric) return trim(t);
+    return trimRight(t);
 }
 
 long long TFormTSDayMenu::number(const std::string& field) const {

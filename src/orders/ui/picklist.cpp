@@ -20,7 +20,6 @@
 #include "store/ui/gridlayout.h"
 #include "store/ui/windowplace.h"
 #include "store/winsettings.h"
-#include "store/phone.h"
 
 #include <algorithm>
 #include <optional>
