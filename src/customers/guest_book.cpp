@@ -493,14 +493,25 @@ GuestSaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool 
             store::Table slms;
             openTable(slms, TableId::Anniversaries, data_, false);
             Customer stored = loadCustomer(tbm_);
-            out.mailMembers = updateMailMembers(slms, stored);
-            // The day-note lines carry the name: move them along, or a later
-            // delete looks for lines under the new name and leaves the old ones.
-            if (trim(before.SLM01) != trim(rec.SLM01))
-                renameAnniversaryLines(data_, slms, out.number, before.SLM01, out.problems);
+            // The record is saved: what fails from here on is told, never a
+            // reason to stay in the entry (a second save would enter the
+            // customer twice).
+            try {
+                out.mailMembers = updateMailMembers(slms, stored);
+                // The day-note lines carry the name: move them along, or a later
+                // delete looks for lines under the new name and leaves the old ones.
+                if (trim(before.SLM01) != trim(rec.SLM01))
+                    renameAnniversaryLines(data_, slms, out.number, before.SLM01, out.problems);
+            } catch (const std::exception& e) {
+                out.problems.push_back(std::string("기념일 자료: ") + e.what());
+            }
         }
     }
-    saveMemo(data_, out.number, memo);
+    try {
+        saveMemo(data_, out.number, memo);
+    } catch (const std::exception& e) {
+        out.problems.push_back(std::string("메모: ") + e.what());
+    }
     mode_ = GuestMode::View;
     tbm_.go(recno_);
     return out;
@@ -524,6 +535,14 @@ DeleteReport GuestBook::deleteCurrent() {
     deleteCustomer(tbm_, number, &log_);
     DeleteReport report;
     deleteHistory(tsh_, number, report);
+    // One line for the history records that went with the customer: how many.
+    if (report.historyDeleted > 0) {
+        try {
+            appendChangeLog(log_, "TSH", kLogDeleted, number, std::to_string(report.historyDeleted));
+        } catch (const std::exception&) {
+            // The records are gone either way; the customer's own line is logged.
+        }
+    }
     if (deleteExtras) {
         try {
             deleteExtras(data_, number);

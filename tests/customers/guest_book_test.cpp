@@ -200,6 +200,19 @@ TEST_F(GuestBookTest, MemoThatCannotBeStoredLeavesNoCustomer) {
     EXPECT_EQ(book.physicalCount(), 0);
 }
 
+TEST_F(GuestBookTest, MemoFailingAfterTheRecordIsToldAndTheEntryEndsSoNothingIsEnteredTwice) {
+    GuestBook book(office_.data());
+    book.beginNew(false);
+    // A folder where the memo file should go: the record is written, the memo cannot be.
+    fs::create_directories(qd::memoPath(office_.data(), "1"));
+    const qd::GuestSaveOutcome out = book.save(person("1", "가"), "메모");
+    EXPECT_EQ(out.result, GuestSaveResult::Saved);
+    ASSERT_EQ(out.problems.size(), 1u);
+    EXPECT_EQ(out.problems[0].rfind("메모: ", 0), 0u) << out.problems[0];
+    EXPECT_EQ(book.mode(), GuestMode::View);
+    EXPECT_EQ(book.physicalCount(), 1);
+}
+
 // ---- editing and the counters ----
 
 TEST_F(GuestBookTest, EditKeepsOtherPcsCounterDeltasAndACreditBalance) {
@@ -368,7 +381,11 @@ TEST_F(GuestBookTest, DeleteRemovesHistoryMemoPictureAndLogsIt) {
     EXPECT_FALSE(fs::exists(qd::memoPath(office_.data(), "1")));
     EXPECT_FALSE(fs::exists(qd::picturePath(office_.data(), "1")));
     EXPECT_EQ(extras, (std::vector<std::string>{"         1"}));
-    EXPECT_EQ(logLines().back(), "삭제|1|");
+    // The customer's line, then one for the two history records that went with it.
+    const std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "삭제|1|");
+    EXPECT_EQ(lines.back(), "삭제|1|2");
     EXPECT_EQ(book.current().SLM01, "나");
 
     // The number stays taken.
