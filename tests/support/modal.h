@@ -21,6 +21,16 @@ inline void onModal(std::function<void(QWidget*)> act, int tries = 300) {
     });
 }
 
+// The same for the next modal window that is not a job's progress window
+// (that one is modal too and, on a busy machine, may be up first).
+inline void onModalMessage(std::function<void(QWidget*)> act, int tries = 300) {
+    QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && !w->inherits("qd::ui::ProgressWindow")) return act(w);
+        if (tries > 0) onModalMessage(std::move(act), tries - 1);
+    });
+}
+
 // The texts of all labels of a window, joined.
 inline QString labelsOf(QWidget* w) {
     QString all;

@@ -208,7 +208,7 @@ TEST_F(LabelOffice, LabelAtOnceGoesToThisPcsPortOrIsToldNotPrinted) {
 
     // The device is not there: told, not printed, and no file made.
     QString told;
-    qdtest::onModal([&](QWidget* m) {
+    qdtest::onModalMessage([&](QWidget* m) {
         told = qdtest::labelsOf(m);
         m->close();
     });
@@ -235,7 +235,7 @@ TEST_F(LabelOffice, LabelAtOnceGoesToThisPcsPortOrIsToldNotPrinted) {
     EXPECT_EQ(readFile(device), esc::kStart + "02-123-4567 " + cp("가나상사") + "\r\n" + esc::kEnd);
     setSetting("SET", "TSS_SFormName", "TSPRT#L5.TXT");
     told.clear();
-    qdtest::onModal([&](QWidget* m) {
+    qdtest::onModalMessage([&](QWidget* m) {
         told = qdtest::labelsOf(m);
         m->close();
     });
