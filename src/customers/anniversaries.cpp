@@ -44,6 +44,14 @@ int dateYear(std::string_view s) {
 
 std::string monthDay(std::string_view date) { return std::string(date.substr(5, 5)); }
 
+// The day of a yearly solar entry in year y: 29 February falls on the 28th in
+// a common year (there is no 29th to note it on).
+std::string dayInYear(int y, std::string_view date, std::string_view calendar) {
+    std::string md = monthDay(date);
+    if (md == "02.29" && trim(calendar) == kSolar && !isLeapYear(y)) md = "02.28";
+    return std::to_string(y) + "." + md;
+}
+
 bool isLunar(std::string_view calendar) { return trim(calendar) == kLunar; }
 
 std::string lunarOfSolar(const std::string& solar) {
@@ -141,14 +149,14 @@ void removeLines(DayNotes& notes, const Stored& s) {
     const std::string line = dayNoteLine(s.entry.content, s.entry.note, s.name);
     notes.remove(s.entry.date, s.entry.calendar, line);
     if (const int y = copyYear(s))
-        notes.remove(std::to_string(y) + "." + monthDay(s.entry.date), s.entry.calendar, line);
+        notes.remove(dayInYear(y, s.entry.date, s.entry.calendar), s.entry.calendar, line);
 }
 
 void addLines(DayNotes& notes, const AnniversaryEntry& e, std::string_view name, int y) {
     const std::string line = dayNoteLine(e.content, e.note, name);
     notes.add(e.date, e.calendar, line);
     if (e.yearly && dateYear(e.date) != y)
-        notes.add(std::to_string(y) + "." + monthDay(e.date), e.calendar, line);
+        notes.add(dayInYear(y, e.date, e.calendar), e.calendar, line);
 }
 
 std::string calendarField(std::string_view calendar) {
@@ -243,7 +251,7 @@ ThisYear anniversaryThisYear(std::string_view date, std::string_view calendar, i
             out.solar = solarOfLunar(out.lunar);
         }
     } else {
-        out.solar = std::to_string(y) + "." + md;
+        out.solar = dayInYear(y, date, calendar);
         out.lunar = lunarOfSolar(out.solar);
     }
     return out;
@@ -357,7 +365,7 @@ int renameAnniversaryLines(const std::string& dataFolder, store::Table& slms,
         const std::string from = dayNoteLine(a.entry.content, a.entry.note, nameBefore);
         const std::string to = dayNoteLine(a.entry.content, a.entry.note, a.name);
         std::vector<std::string> days = {a.entry.date};
-        if (const int y = copyYear(s)) days.push_back(std::to_string(y) + "." + monthDay(a.entry.date));
+        if (const int y = copyYear(s)) days.push_back(dayInYear(y, a.entry.date, a.entry.calendar));
         for (const std::string& d : days) {
             const std::string day = dayNoteDate(d, a.entry.calendar);
             if (day.empty()) continue;

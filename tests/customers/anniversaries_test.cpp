@@ -209,6 +209,19 @@ TEST_F(Anniversaries, aRenamedCustomersLinesFollowTheNameSoTheyCanStillBeRemoved
     EXPECT_EQ(day("2015.05.03"), "-");
 }
 
+TEST_F(Anniversaries, yearlyTwentyNinthOfFebruaryFallsOnTheTwentyEighthInACommonYear) {
+    const auto out = qd::addAnniversary(in(2026), slms, tbm, "77", "가나다",
+                                        {"2024.02.29", "양", "생일", "", true});
+    EXPECT_EQ(out.dayNoteProblem, "");
+    EXPECT_EQ(day("2024.02.29"), "(생일)가나다");
+    EXPECT_EQ(day("2026.02.28"), "(생일)가나다");
+    EXPECT_EQ(day("2026.02.29"), "-");
+    EXPECT_EQ(qd::trim(field(out.recNo, "SLDM05")), "2026.02.28");
+    qd::deleteAnniversary(in(2026), slms, out.recNo, "77");
+    EXPECT_EQ(day("2024.02.29"), "-");
+    EXPECT_EQ(day("2026.02.28"), "-");
+}
+
 TEST_F(Anniversaries, deletingAllOfACustomersEntriesTakesTheirLinesToo) {
     qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"1970.05.03", "양", "생일", "", true});
     qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"2000.10.10", "양", "결혼", "", false});
