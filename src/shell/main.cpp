@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <exception>
 #include <optional>
 #include <string>
@@ -189,14 +190,18 @@ static int askRunningProgram(int argc, char* argv[]) {
     return 1;
 }
 
-// --report KEY: renders a catalogue report to a file without a screen and
-// ends: 0 done, 1 failed with the reason on stderr.
-static bool wantsReport(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0)
+// Whether the command line holds the option, as "--name VALUE" or "--name=VALUE".
+static bool hasOption(int argc, char* argv[], std::string_view name) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a(argv[i]);
+        if (a == name || (a.starts_with(name) && a.size() > name.size() && a[name.size()] == '='))
             return true;
+    }
     return false;
 }
+
+// --report KEY: renders a catalogue report to a file without a screen and
+// ends: 0 done, 1 failed with the reason on stderr.
 
 static int reportOption(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -226,13 +231,6 @@ static int reportOption(int argc, char* argv[]) {
 // --label ORDERNO [--type N] [--to FILE]: an order's label without a screen:
 // receipt-printer bytes to FILE (or to this PC's LPT1 without --to), a page
 // label as PDF (FILE, default DOC/LABEL-<order>.pdf). 0 done, 1 failed.
-static bool wantsLabel(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--label") == 0 || std::strncmp(argv[i], "--label=", 8) == 0)
-            return true;
-    return false;
-}
-
 static int labelOption(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -259,8 +257,8 @@ static int labelOption(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     if (int rc = initDataOption(argc, argv); rc >= 0) return rc;
-    if (wantsReport(argc, argv)) return reportOption(argc, argv);
-    if (wantsLabel(argc, argv)) return labelOption(argc, argv);
+    if (hasOption(argc, argv, "--report")) return reportOption(argc, argv);
+    if (hasOption(argc, argv, "--label")) return labelOption(argc, argv);
     if (needsNoDisplay(argc, argv)) return askRunningProgram(argc, argv);
     // An engine error that a window lets out is shown there and the program goes on.
     qd::shell::ui::GuardedApplication app(argc, argv);
