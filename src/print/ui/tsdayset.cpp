@@ -89,9 +89,19 @@ void select(QComboBox* c, const std::string& value) {
 }
 
 // A template edit that never holds more than the template's columns, with
-// its counter.
-void capTemplate(QPlainTextEdit* edit, QLabel* counter) {
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, counter] {
+// its counter beside it, on its own row of the page.
+void templateBox(QWidget* page, QVBoxLayout* l, const char* editName, const char* counterName,
+                 QPlainTextEdit*& edit, QLabel*& counter) {
+    edit = new QPlainTextEdit(page);
+    edit->setObjectName(editName);
+    edit->setFixedHeight(56);
+    counter = new QLabel(page);
+    counter->setObjectName(counterName);
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(counter);
+    l->addLayout(row);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit = edit, counter = counter] {
         const std::string typed = s(edit->toPlainText());
         if (typedColumns(typed) > kMessageTemplateColumns) {
             const QSignalBlocker b(edit);
@@ -212,18 +222,7 @@ TFormTSDaySet::TFormTSDaySet(SettingsPlace place, QWidget* parent)
     p = page(Pages, " 6.기사문자전송", l);
     CheckBMessageOK = check(p, l, "CheckBMessageOK",
                             "1. 기사에게 문자 보낼 때 다음의 내용으로 보냅니다  ( 한글 40자, 영문 80자로 제한 )");
-    MemoBMessage = new QPlainTextEdit(p);
-    MemoBMessage->setObjectName("MemoBMessage");
-    MemoBMessage->setFixedHeight(56);
-    LabelBCount = new QLabel(p);
-    LabelBCount->setObjectName("LabelBCount");
-    {
-        auto* row = new QHBoxLayout;
-        row->addWidget(MemoBMessage, 1);
-        row->addWidget(LabelBCount);
-        l->addLayout(row);
-    }
-    capTemplate(MemoBMessage, LabelBCount);
+    templateBox(p, l, "MemoBMessage", "LabelBCount", MemoBMessage, LabelBCount);
     note(p, l, "변수) .고객성명 .고객정보 .출발지n .도착지n .연락처 .출발지전화 .도착지전화");
     note(p, l, ".배달내역n .위치설명n .주소n .배달운임 .추가요금내역  ( n = 1,2 )");
     ButtonSample1 = qd::ui::namedButton(
@@ -257,18 +256,7 @@ TFormTSDaySet::TFormTSDaySet(SettingsPlace place, QWidget* parent)
     p = page(Pages, " 7.고객문자전송", l);
     CheckGMessageOK = check(p, l, "CheckGMessageOK",
                             "1. 고객에게 문자 보낼 때 다음의 내용으로 보냅니다  ( 한글 40자, 영문 80자로 제한 )");
-    MemoGMessage = new QPlainTextEdit(p);
-    MemoGMessage->setObjectName("MemoGMessage");
-    MemoGMessage->setFixedHeight(56);
-    LabelGCount = new QLabel(p);
-    LabelGCount->setObjectName("LabelGCount");
-    {
-        auto* row = new QHBoxLayout;
-        row->addWidget(MemoGMessage, 1);
-        row->addWidget(LabelGCount);
-        l->addLayout(row);
-    }
-    capTemplate(MemoGMessage, LabelGCount);
+    templateBox(p, l, "MemoGMessage", "LabelGCount", MemoGMessage, LabelGCount);
     note(p, l, "변수) .고객성명");
     note(p, l, "예) .고객성명 고객님이 의뢰하신 물품이 안전하게 배달되었습니다");
     CheckGAutoGO = check(p, l, "CheckGAutoGO", "2. 고객문자 전송시에 전송버튼을 안눌러도 전송되게 합니다.");
