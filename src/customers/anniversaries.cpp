@@ -341,15 +341,34 @@ AnniversaryOutcome deleteAnniversary(const AnniversaryPlace& place, store::Table
     return {recNo, notes.problems()};
 }
 
-int deleteAllAnniversaries(const std::string& dataFolder, store::Table& slms,
-                           std::string_view customerNumber, std::vector<std::string>& problems) {
-    int n = 0;
+AnniversariesDeleted deleteAllAnniversaries(const std::string& dataFolder, store::Table& slms,
+                                            std::string_view customerNumber,
+                                            std::vector<std::string>& problems) {
+    AnniversariesDeleted out;
     for (const Anniversary& a : listAnniversaries(slms, customerNumber)) {
-        const AnniversaryOutcome o = deleteAnniversary({dataFolder, 0}, slms, a.recNo, customerNumber);
-        if (!o.dayNoteProblem.empty()) problems.push_back(o.dayNoteProblem);
-        ++n;
+        try {
+            slms.lock(a.recNo);
+        } catch (const store::EngineError&) {
+            ++out.locked;  // another PC holds it: it stays, the others still go
+            continue;
+        }
+        try {
+            const AnniversaryOutcome o =
+                deleteAnniversary({dataFolder, 0}, slms, a.recNo, customerNumber);
+            if (!o.dayNoteProblem.empty()) problems.push_back(o.dayNoteProblem);
+            ++out.deleted;
+        } catch (const CustomerError&) {
+            // Another PC deleted or moved it meanwhile: nothing left to do here.
+        } catch (const std::exception& e) {
+            unlockQuietly(slms, a.recNo);
+            problems.push_back(e.what());
+        }
     }
-    return n;
+    return out;
+}
+
+std::string lockedAnniversariesText(int locked) {
+    return "기념일 " + std::to_string(locked) + "건은 다른 PC에서 사용 중이어서 삭제하지 못했습니다.";
 }
 
 int renameAnniversaryLines(const std::string& dataFolder, store::Table& slms,

@@ -127,10 +127,20 @@ AnniversaryOutcome changeAnniversary(const AnniversaryPlace& place, store::Table
 AnniversaryOutcome deleteAnniversary(const AnniversaryPlace& place, store::Table& slms, int recNo,
                                      std::string_view customerNumber);
 
-// Deletes every anniversary of the customer with its day-note lines; the
-// number of records deleted. Day-note problems are collected in problems.
-int deleteAllAnniversaries(const std::string& dataFolder, store::Table& slms,
-                           std::string_view customerNumber, std::vector<std::string>& problems);
+// Deletes every anniversary of the customer with its day-note lines. A
+// record another PC holds locked is left and counted, and the others still
+// go; one another PC deleted meanwhile is passed over. Day-note problems are
+// collected in problems.
+struct AnniversariesDeleted {
+    int deleted = 0;
+    int locked = 0;  // left: locked by another PC
+};
+AnniversariesDeleted deleteAllAnniversaries(const std::string& dataFolder, store::Table& slms,
+                                            std::string_view customerNumber,
+                                            std::vector<std::string>& problems);
+// What the operator is told about the records left: "기념일 2건은 다른 PC에서
+// 사용 중이어서 삭제하지 못했습니다."
+std::string lockedAnniversariesText(int locked);
 
 // After the customer's name changed in its anniversary records (SLMS06, the
 // customer window's member update), moves their day-note lines from the old

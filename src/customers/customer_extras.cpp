@@ -29,7 +29,10 @@ ExtrasRemoved removeCustomerExtras(const std::string& programLog, const std::str
     try {
         store::Table slms;
         openTable(slms, TableId::Anniversaries, dataFolder, true);
-        out.anniversaries = deleteAllAnniversaries(dataFolder, slms, number, out.problems);
+        const AnniversariesDeleted a = deleteAllAnniversaries(dataFolder, slms, number, out.problems);
+        out.anniversaries = a.deleted;
+        out.anniversariesLocked = a.locked;
+        if (a.locked > 0) out.problems.push_back(lockedAnniversariesText(a.locked));
     } catch (const std::exception& e) {
         out.problems.push_back(e.what());
     }

@@ -22,6 +22,7 @@ inline constexpr std::string_view kLogPicture = "IMG";
 
 struct ExtrasRemoved {
     int anniversaries = 0;
+    int anniversariesLocked = 0;  // left: another PC held them locked
     bool documents = false;  // the documents record
     int documentFiles = 0;
     bool registration = false;

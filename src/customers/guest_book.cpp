@@ -261,7 +261,10 @@ GuestBook::GuestBook(std::string dataFolder, std::string programLog)
     : data_(std::move(dataFolder)), programLog_(std::move(programLog)) {
     deleteExtras = [this](const std::string& data, const std::string& number) {
         const ExtrasRemoved removed = removeCustomerExtras(programLog_, data, number, &log_);
-        if (!removed.problems.empty()) throw CustomerError(removed.problems.front());
+        if (removed.problems.empty()) return;
+        std::string text;
+        for (const std::string& p : removed.problems) text += (text.empty() ? "" : "\r") + p;
+        throw CustomerError(text);
     };
     openTable(tbm_, TableId::Customers, data_, true);
     openTable(tsh_, TableId::OrderHistory, data_, false);

@@ -227,12 +227,46 @@ TEST_F(Anniversaries, deletingAllOfACustomersEntriesTakesTheirLinesToo) {
     qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"2000.10.10", "양", "결혼", "", false});
     qd::addAnniversary(in(2015), slms, tbm, "78", "라마", {"2000.10.10", "양", "결혼", "", false});
     std::vector<std::string> problems;
-    EXPECT_EQ(qd::deleteAllAnniversaries(office.data(), slms, "77", problems), 2);
+    EXPECT_EQ(qd::deleteAllAnniversaries(office.data(), slms, "77", problems).deleted, 2);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(day("1970.05.03"), "-");
     EXPECT_EQ(day(std::to_string(2015) + ".05.03"), "-");
     EXPECT_EQ(day("2000.10.10"), "(결혼)라마");
     EXPECT_EQ(qd::listAnniversaries(slms, "78").size(), 1u);
+}
+
+TEST_F(Anniversaries, deletingAllGoesPastARecordAnotherPcHoldsAndCountsIt) {
+    const int first =
+        qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"1999.01.02", "양", "개업", "", false}).recNo;
+    const int held =
+        qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"2000.10.10", "양", "결혼", "", false}).recNo;
+    const int last =
+        qd::addAnniversary(in(2015), slms, tbm, "77", "가나다", {"2001.03.04", "양", "이사", "", false}).recNo;
+    Table other;  // another PC, in the middle of changing the second one
+    qd::openTable(other, qd::TableId::Anniversaries, office.data(), true);
+    other.go(held);
+    other.lock(held);
+    const int timeout = Table::lockTimeoutMs();
+    Table::setLockTimeoutMs(100);
+    std::vector<std::string> problems;
+    const qd::AnniversariesDeleted out = qd::deleteAllAnniversaries(office.data(), slms, "77", problems);
+    Table::setLockTimeoutMs(timeout);
+    EXPECT_EQ(out.deleted, 2);
+    EXPECT_EQ(out.locked, 1);
+    EXPECT_TRUE(problems.empty());
+    const auto left = qd::listAnniversaries(slms, "77");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].recNo, held);
+    EXPECT_EQ(day("1999.01.02"), "-");
+    EXPECT_EQ(day("2001.03.04"), "-");
+    EXPECT_EQ(day("2000.10.10"), "(결혼)가나다");  // its line stays with its record
+    EXPECT_NE(first, last);
+    EXPECT_EQ(qd::lockedAnniversariesText(out.locked),
+              "기념일 1건은 다른 PC에서 사용 중이어서 삭제하지 못했습니다.");
+    // Once the other PC lets go, a second run takes the rest.
+    other.unlock(held);
+    EXPECT_EQ(qd::deleteAllAnniversaries(office.data(), slms, "77", problems).deleted, 1);
+    EXPECT_EQ(day("2000.10.10"), "-");
 }
 
 }  // namespace

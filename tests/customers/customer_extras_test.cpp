@@ -97,4 +97,23 @@ TEST(CustomerExtras, aDeletedCustomersExtrasGoWithItsLinesFilesAndLogAndOthersSt
     EXPECT_EQ(log.count(), 4);
 }
 
+TEST(CustomerExtras, anAnniversaryAnotherPcHoldsIsToldAndTheRestStillGoes) {
+    qdtest::Office office;
+    const std::string mine = furnish(office, "21", "가");
+    Table other;
+    qd::openTable(other, qd::TableId::Anniversaries, office.data(), true);
+    const int held = qd::listAnniversaries(other, "21").at(0).recNo;
+    other.lock(held);
+    const int timeout = Table::lockTimeoutMs();
+    Table::setLockTimeoutMs(100);
+    const qd::ExtrasRemoved r =
+        qd::removeCustomerExtras(qd::programLog(office.prog()), office.data(), "21", nullptr);
+    Table::setLockTimeoutMs(timeout);
+    EXPECT_EQ(r.anniversaries, 0);
+    EXPECT_EQ(r.anniversariesLocked, 1);
+    EXPECT_EQ(r.problems, std::vector<std::string>{qd::lockedAnniversariesText(1)});
+    EXPECT_TRUE(r.documents && r.registration && r.picture);
+    EXPECT_FALSE(fs::exists(mine));
+}
+
 }  // namespace
