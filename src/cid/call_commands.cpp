@@ -3,6 +3,8 @@
 #include "store/codec.h"
 #include "store/text.h"
 
+#include <algorithm>
+
 namespace qd::cid {
 
 namespace {
@@ -59,6 +61,21 @@ OrderNewArgs newCustomerArguments(const CallRow& row) {
     return {row.tele, row.line, row.serial};
 }
 
+LabelArgs labelArguments(const CallRow& row) {
+    LabelArgs a;
+    a.date = row.dateTime.substr(0, std::min<std::size_t>(10, row.dateTime.size()));
+    a.time = row.dateTime.size() > 11 ? row.dateTime.substr(11, 5) : std::string();
+    a.phone = row.tele;
+    a.custNo = paddedCustomerNumber(row);
+    return a;
+}
+
+LabelButton labelButton(const CallerHost& host, bool callSelected) {
+    if (!host.OnLabelPrint) return {false, kLabelNoPrintHint};
+    if (!callSelected) return {false, kLabelNoCallHint};
+    return {true, kLabelHint};
+}
+
 bool runCallCommand(CallCommand command, const CallRow& row, const CallerSettings& s,
                     const CallerHost& host) {
     switch (command) {
@@ -76,6 +93,11 @@ bool runCallCommand(CallCommand command, const CallRow& row, const CallerSetting
             const auto a = infoArguments(row, s);
             if (!a) return false;
             return host.OnOrderOpen(a->date, a->phone, a->custNo, a->mode, a->line, a->serial);
+        }
+        case CallCommand::Label: {
+            if (!host.OnLabelPrint) return false;
+            const LabelArgs a = labelArguments(row);
+            return host.OnLabelPrint(a.kind, a.date, a.time, a.phone, a.custNo);
         }
     }
     return false;

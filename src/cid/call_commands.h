@@ -18,12 +18,18 @@ inline constexpr const char* kNewAHint = "신규고객(A)으로 새로 입력합
 inline constexpr const char* kNewBHint = "신규고객(B)으로 새로 입력합니다.";
 inline constexpr const char* kInfoCaption = " 정보[F5]";
 inline constexpr const char* kInfoHint = "발신자의 상세고객정보로 이동합니다";
+inline constexpr const char* kLabelCaption = " 라벨[F11]";
+inline constexpr const char* kLabelHint = "현재 자료위치의 수신내역을 프린터로 인쇄합니다";
+// The label button's tooltip while it cannot print.
+inline constexpr const char* kLabelNoCallHint = "인쇄할 수신내역을 먼저 선택하십시오";
+inline constexpr const char* kLabelNoPrintHint = "이 PC에서는 라벨을 인쇄할 수 없습니다";
 
 enum class CallCommand {
     None,
     NewA,  // " 신규A[F2]": first new-customer entry
     NewB,  // " 신규B[F3]": second new-customer entry
     Info,  // " 정보[F5]": the caller's customer
+    Label, // " 라벨[F11]": the call's label
 };
 
 // Which order buttons are enabled.
@@ -75,6 +81,26 @@ std::optional<OrderOpenArgs> infoArguments(const CallRow& row, const CallerSetti
 // " 신규A" / " 신규B": the row's number, line and serial; all empty for a
 // registered caller (a new customer that is not this call's).
 OrderNewArgs newCustomerArguments(const CallRow& row);
+
+// " 라벨": what the label of a call is printed with (kind 0 is the only
+// kind).
+struct LabelArgs {
+    int kind = 0;
+    std::string date;    // characters 1-10 of the date and time, "YYYY.MM.DD"
+    std::string time;    // characters 12-16, "HH:MM"
+    std::string phone;   // the display number
+    std::string custNo;  // padded (blank for an unregistered caller)
+    friend bool operator==(const LabelArgs&, const LabelArgs&) = default;
+};
+LabelArgs labelArguments(const CallRow& row);
+
+// The label button: enabled only with a call selected and a way to print;
+// the tooltip says why not.
+struct LabelButton {
+    bool enabled = false;
+    std::string hint;
+};
+LabelButton labelButton(const CallerHost& host, bool callSelected);
 
 // Runs a command for a row through the host's slots. False when nothing was
 // called (no command, an empty slot, " 정보" on an unregistered caller) or

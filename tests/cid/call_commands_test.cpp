@@ -141,3 +141,39 @@ TEST(CallCommands, PaddedCustomerNumber) {
         EXPECT_EQ(paddedCustomerNumber(r), padded) << stored;
     }
 }
+
+TEST(CallCommands, LabelOfACallAndItsButton) {
+    std::vector<LabelArgs> printed;
+    CallerHost host;
+    // Without a way to print the button stays off and says so, row or not.
+    for (bool selected : {false, true}) {
+        const LabelButton b = labelButton(host, selected);
+        EXPECT_FALSE(b.enabled);
+        EXPECT_EQ(b.hint, kLabelNoPrintHint);
+    }
+    EXPECT_FALSE(runCallCommand(CallCommand::Label, knownRow(), CallerSettings{}, host));
+    host.OnLabelPrint = [&](int kind, const std::string& d, const std::string& t,
+                            const std::string& p, const std::string& c) {
+        printed.push_back({kind, d, t, p, c});
+        return true;
+    };
+    EXPECT_EQ(labelButton(host, false).hint, kLabelNoCallHint);
+    EXPECT_FALSE(labelButton(host, false).enabled);
+    EXPECT_TRUE(labelButton(host, true).enabled);
+    EXPECT_EQ(labelButton(host, true).hint, kLabelHint);
+
+    // The date and time are cut from the one column; an unregistered caller
+    // still gets his label (blank customer, his number).
+    CallRow shortTime = unknownRow();
+    shortTime.dateTime = "2024.03.15";
+    const std::pair<CallRow, LabelArgs> cases[] = {
+        {knownRow(), {0, "2024.03.15", "10:20", "031 -123-4567", "        17"}},
+        {unknownRow(), {0, "2024.03.15", "10:20", "010-9876-5432", "          "}},
+        {shortTime, {0, "2024.03.15", "", "010-9876-5432", "          "}},
+    };
+    for (const auto& [row, want] : cases) {
+        EXPECT_EQ(labelArguments(row), want) << row.tele;
+        EXPECT_TRUE(runCallCommand(CallCommand::Label, row, CallerSettings{}, host));
+        EXPECT_EQ(printed.back(), want);
+    }
+}

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -245,6 +246,10 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     GridCID->horizontalHeader()->setStretchLastSection(false);
     fitColumns();
     connect(GridCID, &QTableView::doubleClicked, this, &TFormSLCallerMain::listDoubleClicked);
+    connect(GridCID->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { updateLabelButtons(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateLabelButtons(); });
+    updateLabelButtons();
     auto* gridBox = new QVBoxLayout(PanelGrid);
     gridBox->setContentsMargins(2, 0, 2, 2);
     gridBox->addWidget(GridCID);
@@ -648,11 +653,13 @@ void TFormSLCallerMain::buildCommandButtons() {
         {&TFormSLCallerMain::AdvSmoothButton1New, "AdvSmoothButton1New", " 신규A[F2]", kNewAHint, CallCommand::NewA},
         {&TFormSLCallerMain::AdvSmoothButton1Cop, "AdvSmoothButton1Cop", " 신규B[F3]", kNewBHint, CallCommand::NewB},
         {&TFormSLCallerMain::AdvSmoothButton1Inf, "AdvSmoothButton1Inf", kInfoCaption, kInfoHint, CallCommand::Info},
+        {&TFormSLCallerMain::AdvSmoothButton1Prt, "AdvSmoothButton1Prt", kLabelCaption, kLabelHint, CallCommand::Label},
     };
     const Def second[] = {
         {&TFormSLCallerMain::AdvSmoothButton2New, "AdvSmoothButton2New", " 신규A[F2]", kNewAHint, CallCommand::NewA},
         {&TFormSLCallerMain::AdvSmoothButton2Cop, "AdvSmoothButton2Cop", " 신규B[F3]", kNewBHint, CallCommand::NewB},
         {&TFormSLCallerMain::AdvSmoothButton2Inf, "AdvSmoothButton2Inf", kInfoCaption, kInfoHint, CallCommand::Info},
+        {&TFormSLCallerMain::AdvSmoothButton1, "AdvSmoothButton1", kLabelCaption, kLabelHint, CallCommand::Label},
     };
     auto fill = [this](QWidget* panel, const Def* defs, std::size_t n) {
         auto* row = new QHBoxLayout(panel);
@@ -673,6 +680,14 @@ void TFormSLCallerMain::buildCommandButtons() {
     };
     fill(PanelMenu1, first, std::size(first));
     fill(PanelMenu2, second, std::size(second));
+}
+
+void TFormSLCallerMain::updateLabelButtons() {
+    const LabelButton b = labelButton(reception_.host, currentRow() >= 0);
+    for (QPushButton* p : {AdvSmoothButton1Prt, AdvSmoothButton1}) {
+        p->setEnabled(b.enabled);
+        p->setToolTip(QString::fromStdString(b.hint));
+    }
 }
 
 CommandButtons TFormSLCallerMain::commandButtonsEnabled() const {
@@ -750,6 +765,9 @@ bool TFormSLCallerMain::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_F5:
             if (enabled.info) command = CallCommand::Info;
             break;
+        case Qt::Key_F11:
+            if (AdvSmoothButton1Prt->isEnabled()) command = CallCommand::Label;
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             // In the memo editor Enter is a line break.
@@ -784,6 +802,7 @@ void TFormSLCallerMain::showEvent(QShowEvent* event) {
     const bool newB = commandButtons(reception_.host).newB;
     AdvSmoothButton1Cop->setEnabled(newB);
     AdvSmoothButton2Cop->setEnabled(newB);
+    updateLabelButtons();
     shownOnce_ = true;
     if (pauses_ == 0 && !timerNetwork_->isActive()) timerNetwork_->start();
 }

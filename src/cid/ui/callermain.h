@@ -167,6 +167,10 @@ public:
     QPushButton* AdvSmoothButton2New = nullptr;
     QPushButton* AdvSmoothButton2Cop = nullptr;
     QPushButton* AdvSmoothButton2Inf = nullptr;
+    // " 라벨[F11]" of each row: enabled while a call is selected and the
+    // host can print its label.
+    QPushButton* AdvSmoothButton1Prt = nullptr;
+    QPushButton* AdvSmoothButton1 = nullptr;
     QWidget* PanelMemo = nullptr;
     QStackedWidget* PageControlMemo = nullptr;  // left: display page, memo page
     QPlainTextEdit* MemoCID_L = nullptr;
@@ -219,6 +223,7 @@ protected:
 
 private:
     void buildCommandButtons();
+    void updateLabelButtons();
     CommandButtons commandButtonsEnabled() const;
     void listDoubleClicked(const QModelIndex& index);
     void applyShow(const ShowOutcome& o);

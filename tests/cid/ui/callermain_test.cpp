@@ -708,4 +708,42 @@ TEST_F(CallerWindow, NetworkTimerRunsOnceShownAndPausesForCommands) {
     EXPECT_TRUE(w.networkRunning());
 }
 
+TEST_F(CallerWindow, LabelButtonPrintsTheSelectedCallOnlyWhenItCan) {
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    QPushButton* buttons[] = {w.AdvSmoothButton1Prt, w.AdvSmoothButton1};
+    // No way to print on this PC: off, with the reason.
+    w.ringNumber(QStringLiteral("0311234567"));
+    ASSERT_GE(w.currentRow(), 0);
+    for (QPushButton* b : buttons) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->toolTip().toStdString(), kLabelNoPrintHint);
+    }
+    std::vector<std::string> printed;
+    w.host().OnLabelPrint = [&](int, const std::string& d, const std::string& t,
+                                const std::string& p, const std::string& c) {
+        printed.push_back(d + "|" + t + "|" + p + "|" + c);
+        return true;
+    };
+    // No call selected: off, with the reason; F11 prints nothing.
+    w.LoadCallList();
+    w.GridCID->setCurrentIndex({});
+    for (QPushButton* b : buttons) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->toolTip().toStdString(), kLabelNoCallHint);
+    }
+    QTest::keyClick(w.GridCID, Qt::Key_F11);
+    EXPECT_TRUE(printed.empty());
+    // A call selected: both rows' buttons and F11 print its label.
+    w.GridCID->setCurrentIndex(w.model()->index(0, 1));
+    for (QPushButton* b : buttons) EXPECT_TRUE(b->isEnabled());
+    QTest::keyClick(w.GridCID, Qt::Key_F11);
+    w.AdvSmoothButton1->click();
+    ASSERT_EQ(printed.size(), 2u);
+    const CallRow& row = w.model()->row(0);
+    EXPECT_EQ(printed[0], row.dateTime.substr(0, 10) + "|" + row.dateTime.substr(11, 5) + "|" +
+                              row.tele + "|       101");
+    EXPECT_EQ(printed[1], printed[0]);
+}
+
 }  // namespace
