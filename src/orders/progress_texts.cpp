@@ -141,20 +141,6 @@ std::string routeKey(std::string_view place, bool secondSave) {
 
 // ---- recipients and requests ----
 
-bool isMobileNumber(std::string_view phone) {
-    std::string digits;
-    for (char ch : phone) {
-        if (ch >= '0' && ch <= '9')
-            digits += ch;
-        else if (ch != '-' && ch != ' ')
-            return false;
-    }
-    if (digits.size() != 10 && digits.size() != 11) return false;
-    static const std::array<const char*, 6> prefixes = {"010", "011", "016", "017", "018", "019"};
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&](const char* p) { return digits.compare(0, 3, p) == 0; });
-}
-
 std::string customerSender(const std::optional<Customer>& c) {
     if (!c) return {};
     const std::string phone = trim(c->SLM34);

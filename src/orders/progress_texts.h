@@ -10,6 +10,7 @@
 #include "orders/drivers.h"
 #include "orders/order_record.h"
 #include "orders/settings.h"
+#include "store/phone.h"
 
 #include <optional>
 #include <string>
@@ -52,10 +53,6 @@ DetailLines orderDetailLines(const OrderRecord& o, std::string_view routeNote);
 std::string routeKey(std::string_view place, bool secondSave);
 
 // ---- recipients and requests ----
-
-// A Korean mobile number: 010, 011, 016, 017, 018 or 019 and 10 or 11
-// digits in all ("-" and blanks ignored).
-bool isMobileNumber(std::string_view phone);
 
 inline constexpr const char* kNoDriverPhoneMessage =
     "배달자명과 배달자 휴대폰번호가 없으므로\r문자메세지 호출이 불가능합니다.";

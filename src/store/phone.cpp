@@ -1,5 +1,8 @@
 #include "store/phone.h"
 
+#include <algorithm>
+#include <array>
+
 #include "store/codec.h"
 #include "store/text.h"
 
@@ -51,6 +54,20 @@ std::string phoneToStore(std::string_view editText, std::string_view shown) {
     const std::string typed = trim(editText);
     if (typed == displayPhone(shown)) return trimRight(shown);
     return formatPhone(typed);
+}
+
+bool isMobileNumber(std::string_view phone) {
+    std::string digits;
+    for (char ch : phone) {
+        if (ch >= '0' && ch <= '9')
+            digits += ch;
+        else if (ch != '-' && ch != ' ')
+            return false;
+    }
+    if (digits.size() != 10 && digits.size() != 11) return false;
+    static const std::array<const char*, 6> prefixes = {"010", "011", "016", "017", "018", "019"};
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const char* p) { return digits.compare(0, 3, p) == 0; });
 }
 
 bool isPhoneField(std::string_view field) {

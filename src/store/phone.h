@@ -26,6 +26,10 @@ std::string displayPhone(std::string_view text);
 // typed text, trimmed and grouped by formatPhone.
 std::string phoneToStore(std::string_view editText, std::string_view shown);
 
+// A Korean mobile number: 010, 011, 016, 017, 018 or 019 and 10 or 11
+// digits in all ("-" and blanks ignored).
+bool isMobileNumber(std::string_view phone);
+
 // True for the fields of the program's tables that hold a phone number
 // (customers' phones and mobile, an order's origin, destination and driver
 // phones, drivers' phone and mobile, the call log's number).
