@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -80,6 +81,43 @@ bool named(const std::vector<std::string>& names, std::string_view file) {
     for (const auto& n : names)
         if (n == u) return true;
     return false;
+}
+
+// "stem (n).ext" of a name.
+std::string numberedName(const std::string& name, int n) {
+    const std::size_t dot = name.rfind('.');
+    const bool hasExt = dot != std::string::npos && dot != 0;
+    return (hasExt ? name.substr(0, dot) : name) + " (" + std::to_string(n) + ")" +
+           (hasExt ? name.substr(dot) : "");
+}
+
+// Copies source to target, created new (O_EXCL): false when target exists.
+// For a folder whose file system has no hard links.
+bool copyCreatingNew(const std::string& source, const std::string& target) {
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        if (errno == EEXIST) return false;
+        throw std::runtime_error("문서를 복사할 수 없습니다: " + target);
+    }
+    std::ifstream in(source, std::ios::binary);
+    bool ok = static_cast<bool>(in);
+    char buf[65536];
+    while (ok && in) {
+        in.read(buf, sizeof buf);
+        for (std::streamsize done = 0; ok && done < in.gcount();) {
+            const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(in.gcount() - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+    }
+    ok = ok && in.eof() && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    if (!ok) {
+        ::unlink(target.c_str());
+        throw std::runtime_error("문서를 복사할 수 없습니다: " + target);
+    }
+    return true;
 }
 
 }  // namespace
@@ -196,12 +234,11 @@ AttachPlan planAttach(store::Table& sldoc, const std::string& folder,
         p.identical = sameBytes(target, sourcePath);
         p.usedByOthers = named(namesOfOthers(sldoc, anniversaryOwnerKey(customerNumber)), p.target);
     }
-    const std::size_t dot = p.target.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? p.target : p.target.substr(0, dot);
-    const std::string ext = stem.size() == p.target.size() ? "" : p.target.substr(dot);
     p.freeName = p.target;
-    for (int n = 2; fs::exists(documentPath(folder, p.freeName), ec); ++n)
-        p.freeName = stem + " (" + std::to_string(n) + ")" + ext;
+    for (int n = 2; fs::exists(documentPath(folder, p.freeName), ec); ++n) {
+        p.freeName = numberedName(p.target, n);
+        p.freeNumber = n;
+    }
     return p;
 }
 
@@ -211,8 +248,11 @@ bool copyDocument(const std::string& folder, const std::string& sourcePath, std:
     if (target.empty()) throw std::runtime_error("첨부할 수 없는 파일 이름입니다: " + std::string(name));
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string tmp = withSlash(folder) + ".attach-" + std::to_string(::getpid()) + ".tmp";
-    fs::remove(tmp, ec);
+    // A temporary name of its own (two windows of one program may attach at once).
+    std::string tmp = withSlash(folder) + ".attach-XXXXXX.tmp";
+    const int fd = ::mkstemps(tmp.data(), 4);
+    if (fd < 0) throw std::runtime_error("문서를 복사할 수 없습니다: " + target);
+    ::close(fd);
     if (!fs::copy_file(sourcePath, tmp, fs::copy_options::overwrite_existing, ec)) {
         fs::remove(tmp, ec);
         throw std::runtime_error("문서를 복사할 수 없습니다: " + sourcePath + " (" + ec.message() + ")");
@@ -221,17 +261,50 @@ bool copyDocument(const std::string& folder, const std::string& sourcePath, std:
     if (overwrite) {
         done = std::rename(tmp.c_str(), target.c_str()) == 0;
     } else {
-        // A name taken meanwhile (another PC) is never replaced.
+        // The name is made new: one taken meanwhile (another PC) is never replaced.
         done = ::link(tmp.c_str(), target.c_str()) == 0;
         const int err = errno;
         fs::remove(tmp, ec);
         if (!done && err == EEXIST) return false;
+        if (!done && (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK))
+            return copyCreatingNew(sourcePath, target);  // no hard links on this share
     }
     if (!done) {
         fs::remove(tmp, ec);
         throw std::runtime_error("문서를 복사할 수 없습니다: " + target);
     }
     return true;
+}
+
+bool attachNeedsQuestion(const AttachPlan& plan) {
+    return plan.exists && !plan.sameFile && !plan.identical && !plan.usedByOthers;
+}
+
+Attached attachDocument(const std::string& folder, const std::string& sourcePath,
+                        const AttachPlan& plan, bool overwrite) {
+    Attached out;
+    if (plan.sameFile || (plan.exists && plan.identical)) {
+        out.name = plan.target;
+        return out;
+    }
+    out.copied = true;
+    if (plan.exists && overwrite && !plan.usedByOthers) {
+        copyDocument(folder, sourcePath, plan.target, true);
+        out.name = plan.target;
+        return out;
+    }
+    // The first name the plan found free, then the next ones while each is
+    // taken by the time of the copy.
+    int n = plan.exists ? plan.freeNumber : 1;
+    for (int tries = 0; tries < 1000; ++tries, ++n) {
+        const std::string name = n == 1 ? plan.target : numberedName(plan.target, n);
+        if (copyDocument(folder, sourcePath, name, false)) {
+            out.name = name;
+            return out;
+        }
+        out.takenMeanwhile = true;
+    }
+    throw std::runtime_error("문서를 저장할 이름을 찾지 못했습니다: " + plan.target);
 }
 
 DocumentsDeleted deleteDocuments(store::Table& sldoc, const std::string& folder,

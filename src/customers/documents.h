@@ -71,6 +71,7 @@ struct AttachPlan {
     bool identical = false;    // ... with the same bytes: nothing to copy either
     bool usedByOthers = false; // ... named by another customer's documents
     std::string freeName;      // a name not in the folder: target with " (2)", " (3)" ...
+    int freeNumber = 1;        // ... its number (1: the target itself)
 };
 // Throws std::invalid_argument when the chosen file's name cannot be used.
 AttachPlan planAttach(store::Table& sldoc, const std::string& folder,
@@ -78,10 +79,31 @@ AttachPlan planAttach(store::Table& sldoc, const std::string& folder,
                       const std::string& sourcePath);
 
 // Copies the file into the folder (created when missing) as name. Without
-// overwrite an existing file of that name is kept and false returned. Throws
-// std::runtime_error when the copy fails (nothing left behind).
+// overwrite the name is taken exclusively (created new: a file of that name,
+// also one another PC makes at the same moment, is kept) and false returned
+// when it was there. Throws std::runtime_error when the copy fails (nothing
+// left behind).
 bool copyDocument(const std::string& folder, const std::string& sourcePath, std::string_view name,
                   bool overwrite);
+
+// Whether the operator must be asked before a plan is carried out: the
+// target is another file of this customer's (or nobody's) with other bytes.
+bool attachNeedsQuestion(const AttachPlan& plan);
+
+// What carrying out a plan did.
+struct Attached {
+    std::string name;            // the name the document now has in the folder
+    bool copied = false;         // false: the file was already there with these bytes
+    bool takenMeanwhile = false; // a name free at the plan was taken (another PC) and passed over
+};
+// Carries out a plan: nothing to copy for the same file or the same bytes;
+// otherwise the target when it was free, or replaced when overwrite (the
+// operator's answer to attachNeedsQuestion), else the free name. A name that
+// is taken by the time of the copy is passed over for the next " (n)" name,
+// never replaced. Throws std::runtime_error when the copy fails or no free
+// name is found: a failure is never reported as an attached file.
+Attached attachDocument(const std::string& folder, const std::string& sourcePath,
+                        const AttachPlan& plan, bool overwrite);
 
 // Deletes the customer's record and the files it names that no other
 // customer's record names. Files that cannot be removed are listed in problems.

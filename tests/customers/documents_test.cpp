@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using qd::DocumentRow;
@@ -31,6 +33,7 @@ protected:
     // A file the operator chooses, outside the document folder.
     std::string chosen(const std::string& name, const std::string& bytes) {
         const std::string p = office.root() + "/home/" + name;
+        fs::create_directories(fs::path(p).parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
@@ -86,6 +89,93 @@ TEST_F(Documents, anotherCustomersFileOfTheSameNameIsNeverOverwritten) {
     EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서.hwp"), "new");
     for (const auto& e : fs::directory_iterator(folder))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(Documents, twoPcsAttachingUnderTheSameNameEachGetANameOfTheirOwn) {
+    // Customer 1's contract is there; customers 2 and 3, both named 가나다,
+    // attach files of the same name on two PCs that looked at the folder at
+    // the same moment.
+    qd::copyDocument(folder, chosen("계약서.hwp", "first"), "가나다_계약서.hwp", false);
+    qd::saveDocuments(sldoc, "1", rows({{1, {"계약서", "가나다_계약서.hwp"}}}));
+    Table other;
+    qd::openTable(other, qd::TableId::Documents, office.data(), true);
+    struct Case {
+        const char* chosenName;  // what both PCs attach
+        const char* aGets;       // the name both planned with
+        const char* bGets;       // the later copy's name
+    };
+    for (const Case& c : {Case{"계약서.hwp", "가나다_계약서 (2).hwp", "가나다_계약서 (3).hwp"},
+                          Case{"견적.xls", "가나다_견적.xls", "가나다_견적 (2).xls"}}) {
+        SCOPED_TRACE(c.chosenName);
+        const std::string a = chosen(std::string("A/") + c.chosenName, "from A");
+        const std::string b = chosen(std::string("B/") + c.chosenName, "from B");
+        const qd::AttachPlan planA = qd::planAttach(sldoc, folder, "2", "가나다", a);
+        const qd::AttachPlan planB = qd::planAttach(other, folder, "3", "가나다", b);
+        ASSERT_EQ(planA.exists ? planA.freeName : planA.target, c.aGets);
+        ASSERT_EQ(planB.exists ? planB.freeName : planB.target, c.aGets);
+        const qd::Attached gotA = qd::attachDocument(folder, a, planA, false);
+        const qd::Attached gotB = qd::attachDocument(folder, b, planB, false);
+        EXPECT_EQ(gotA.name, c.aGets);
+        EXPECT_FALSE(gotA.takenMeanwhile);
+        EXPECT_EQ(gotB.name, c.bGets);
+        EXPECT_TRUE(gotB.takenMeanwhile);
+        EXPECT_EQ(qdtest::readFile(folder + "/" + c.aGets), "from A");
+        EXPECT_EQ(qdtest::readFile(folder + "/" + c.bGets), "from B");
+    }
+    EXPECT_EQ(qdtest::readFile(folder + "/가나다_계약서.hwp"), "first");
+
+    // Many attaches at once from two threads: every copy lands under a name
+    // of its own with its own bytes.
+    std::vector<std::pair<std::string, std::string>> got[2];  // name, bytes
+    const std::string srcs[2] = {chosen("T0/x.txt", ""), chosen("T1/x.txt", "")};
+    auto attachMany = [&](int who) {
+        Table t;
+        qd::openTable(t, qd::TableId::Documents, office.data(), true);
+        for (int i = 0; i < 20; ++i) {
+            const std::string bytes = "thread " + std::to_string(who) + " #" + std::to_string(i);
+            std::ofstream(srcs[who], std::ios::binary | std::ios::trunc) << bytes;
+            const qd::AttachPlan p = qd::planAttach(t, folder, "4", "동시", srcs[who]);
+            got[who].emplace_back(qd::attachDocument(folder, srcs[who], p, false).name, bytes);
+        }
+    };
+    std::thread t0(attachMany, 0), t1(attachMany, 1);
+    t0.join();
+    t1.join();
+    std::set<std::string> all;
+    for (int who : {0, 1})
+        for (const auto& [name, bytes] : got[who]) {
+            EXPECT_TRUE(all.insert(name).second) << name;
+            EXPECT_EQ(qdtest::readFile(folder + "/" + name), bytes) << name;
+        }
+    EXPECT_EQ(all.size(), 40u);
+}
+
+TEST_F(Documents, attachingDoesWhatThePlanAndTheAnswerSay) {
+    qd::copyDocument(folder, chosen("계약서.hwp", "old"), "가_계약서.hwp", false);
+    struct Case {
+        const char* bytes;
+        bool overwrite;
+        const char* name;
+        bool copied;
+        const char* targetAfter;
+    };
+    for (const Case& c : {Case{"old", false, "가_계약서.hwp", false, "old"},   // same bytes: nothing
+                          Case{"new", false, "가_계약서 (2).hwp", true, "old"},  // "no": a free name
+                          Case{"new", true, "가_계약서.hwp", true, "new"}}) {    // "yes": replaced
+        SCOPED_TRACE(c.name);
+        const std::string src = chosen("계약서.hwp", c.bytes);
+        const qd::AttachPlan p = qd::planAttach(sldoc, folder, "1", "가", src);
+        EXPECT_EQ(qd::attachNeedsQuestion(p), std::string(c.bytes) != "old");
+        const qd::Attached got = qd::attachDocument(folder, src, p, c.overwrite);
+        EXPECT_EQ(got.name, c.name);
+        EXPECT_EQ(got.copied, c.copied);
+        EXPECT_EQ(qdtest::readFile(folder + "/가_계약서.hwp"), c.targetAfter);
+    }
+    // A copy that fails is a failure, never an attached file.
+    const qd::AttachPlan p = qd::planAttach(sldoc, folder, "1", "가", chosen("없음.hwp", "x"));
+    fs::remove(office.root() + "/home/없음.hwp");
+    EXPECT_THROW(qd::attachDocument(folder, office.root() + "/home/없음.hwp", p, false), std::runtime_error);
+    EXPECT_FALSE(fs::exists(folder + "/가_없음.hwp"));
 }
 
 TEST_F(Documents, savedRowsCloseTheirGapsAndTwoPcsKeepOneRecordPerCustomer) {

@@ -234,27 +234,19 @@ void TFormSLDoc::attachFile(int n, const QString& path) {
     std::string name;
     try {
         const AttachPlan p = planAttach(sldoc_, folder_, customer_.number, customer_.name, source);
-        name = p.target;
-        if (p.sameFile || (p.exists && p.identical)) {
-            // Already there with these bytes.
-        } else if (!p.exists) {
-            if (!copyDocument(folder_, source, p.target, false)) {
-                name = planAttach(sldoc_, folder_, customer_.number, customer_.name, source).freeName;
-                copyDocument(folder_, source, name, false);
-            }
-        } else if (p.usedByOthers) {
-            name = p.freeName;
-            copyDocument(folder_, source, name, false);
+        const bool overwrite =
+            attachNeedsQuestion(p) &&
+            qd::ui::ask(q("같은 이름의 문서가 이미 있습니다.\r\r" + p.target +
+                          "\r\r덮어쓰겠습니까? (아니오: 다른 이름으로 저장)"),
+                        this);
+        const Attached done = attachDocument(folder_, source, p, overwrite);
+        name = done.name;
+        if (p.usedByOthers)
             qd::ui::inform(q("같은 이름의 문서를 다른 고객이 쓰고 있어 다른 이름으로 저장합니다.\r\r" + name),
                            this);
-        } else if (qd::ui::ask(q("같은 이름의 문서가 이미 있습니다.\r\r" + p.target +
-                                 "\r\r덮어쓰겠습니까? (아니오: 다른 이름으로 저장)"),
-                               this)) {
-            copyDocument(folder_, source, p.target, true);
-        } else {
-            name = p.freeName;
-            copyDocument(folder_, source, name, false);
-        }
+        else if (done.takenMeanwhile)
+            qd::ui::inform(q("같은 이름의 문서가 방금 다른 PC에서 저장되어 다른 이름으로 저장합니다.\r\r" + name),
+                           this);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         return;

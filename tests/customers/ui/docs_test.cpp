@@ -107,6 +107,19 @@ TEST_F(DocWindow, attachingAsksBeforeReplacingAndSavingStoresTheRowsInOrder) {
     EXPECT_EQ(rows[0].file, "가나다_계약서.hwp");
     EXPECT_EQ(rows[1].file, "가나다_계약서 (2).hwp");
     EXPECT_EQ(rows[1].description, "새 계약");
+
+    // A copy that cannot be made is told and fills no row.
+    const std::string unreadable = office.root() + "/home/폴더.hwp";
+    std::filesystem::create_directories(unreadable);
+    QString told;
+    onModal([&told](QWidget* m) {
+        told = labelsOf(m);
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    w->attachFile(6, QString::fromStdString(unreadable));
+    EXPECT_TRUE(told.contains(QStringLiteral("복사할 수 없습니다"))) << told.toStdString();
+    EXPECT_TRUE(w->EditFile[5]->text().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/가나다_폴더.hwp"));
 }
 
 TEST_F(DocWindow, theFolderSettingProposesTheDataFoldersDocrunAndIsReadAgain) {
