@@ -5,12 +5,14 @@
 #include "customers/customer_table.h"
 #include "customers/customer_extras.h"
 #include "customers/documents.h"
+#include "customers/receivable.h"
 #include "store/changelog.h"
 #include "store/codec.h"
 #include "store/dates.h"
 #include "store/folders.h"
 #include "store/ini.h"
 #include "store/keep_table.h"
+#include "store/numbers.h"
 #include "store/openers.h"
 #include "store/record_writes.h"
 #include "store/text.h"
@@ -111,7 +113,17 @@ std::string webPasswordProblem(std::string_view password) {
 }
 
 std::string maskedPassword(std::string_view password) {
-    return std::string(characters(trimRight(password)), '*');
+    return isBlank(password) ? std::string() : std::string(kPasswordMask);
+}
+
+std::string typedOverMask(std::string_view mask, std::string_view text) {
+    std::size_t head = 0;
+    while (head < mask.size() && head < text.size() && mask[head] == text[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < mask.size() - head && tail < text.size() - head &&
+           mask[mask.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    return std::string(text.substr(head, text.size() - head - tail));
 }
 
 // ---- counters ----
@@ -211,6 +223,20 @@ int updateMailMembers(store::Table& slms, const Customer& c) {
 }
 
 // ---- deleting ----
+
+namespace {
+std::string wonText(long long v) { return trim(formatPicture(std::to_string(v), "9,999,999,999")) + "원"; }
+}  // namespace
+
+std::string owingRefusal(long long owed) {
+    return "미수금이 남아있는 고객은 삭제를 못합니다\r미수총액: " + wonText(owed) +
+           "\r미수처리를 먼저 하시고 자료를 삭제하십시오";
+}
+
+std::string owingQuestion(long long owed) {
+    return "이 고객은 미수금이 남아있습니다 ( 미수총액: " + wonText(owed) +
+           " )\r\r삭제하면 미수내역도 같이 삭제됩니다.\r그래도 삭제하겠습니까 ?";
+}
 
 std::string deleteReportText(const DeleteReport& r) {
     std::string text;
@@ -386,38 +412,61 @@ int GuestBook::documents() {
     return documentCount(sldoc_, number);
 }
 
+namespace {
+
+// The customer's history records, oldest first (the scope of tag TSH03).
+template <class Visit>
+void forCustomerHistory(store::Table& tsh, const std::string& key, Visit visit) {
+    KeepTable keep(tsh);
+    tsh.setOrder("TSH03");
+    tsh.setScope(key, key);
+    try {
+        for (tsh.goTop(); !tsh.eof(); tsh.skip(1)) visit();
+    } catch (...) {
+        tsh.clearScope();
+        throw;
+    }
+    tsh.clearScope();
+}
+
+}  // namespace
+
+long long GuestBook::outstandingOfCurrent() {
+    if (!hasCurrent()) return 0;
+    const std::string key = customerKey(tbm_.getString("SLM05"));
+    long long total = 0;
+    forCustomerHistory(tsh_, key, [&] {
+        if (customerKey(tsh_.getString("TSH03")) == key)
+            total += receivableOf(tsh_.getInteger("TSH09"), tsh_.getString("TSH11"));
+    });
+    return total;
+}
+
 std::vector<GuestBook::HistoryRow> GuestBook::historyRows(int limit) {
     std::vector<HistoryRow> rows;
     if (!hasCurrent()) return rows;
     const std::string key = customerKey(tbm_.getString("SLM05"));
-    KeepTable keep(tsh_);
-    tsh_.setOrder("TSH03");
-    tsh_.setScope(key, key);
-    try {
-        for (tsh_.goTop(); !tsh_.eof(); tsh_.skip(1)) {
-            HistoryRow h;
-            auto s = [&](const char* f) { return tsh_.getTrimmed(f); };
-            h.TSH00 = s("TSH00");
-            h.TSH01 = s("TSH01");
-            h.TSH02 = s("TSH02");
-            h.TSH04 = s("TSH04");
-            h.TSH05 = s("TSH05");
-            h.TSH10 = s("TSH10");
-            h.TSH12 = s("TSH12");
-            h.TSH16 = s("TSH16");
-            h.TSH17 = s("TSH17");
-            h.TSH38 = s("TSH38");
-            h.TSH07 = tsh_.getInteger("TSH07");
-            h.TSH09 = tsh_.getInteger("TSH09");
-            h.TSH36 = tsh_.getInteger("TSH36");
-            h.TSH37 = tsh_.getInteger("TSH37");
-            rows.push_back(std::move(h));
-        }
-    } catch (...) {
-        tsh_.clearScope();
-        throw;
-    }
-    tsh_.clearScope();
+    forCustomerHistory(tsh_, key, [&] {
+        HistoryRow h;
+        auto s = [&](const char* f) { return tsh_.getTrimmed(f); };
+        h.TSH00 = s("TSH00");
+        h.TSH01 = s("TSH01");
+        h.TSH02 = s("TSH02");
+        h.TSH04 = s("TSH04");
+        h.TSH05 = s("TSH05");
+        h.TSH10 = s("TSH10");
+        h.TSH11 = s("TSH11");
+        h.TSH12 = s("TSH12");
+        h.TSH16 = s("TSH16");
+        h.TSH17 = s("TSH17");
+        h.TSH38 = s("TSH38");
+        h.TSH07 = tsh_.getInteger("TSH07");
+        h.TSH09 = tsh_.getInteger("TSH09");
+        h.TSH36 = tsh_.getInteger("TSH36");
+        h.TSH37 = tsh_.getInteger("TSH37");
+        h.owed = receivableOf(h.TSH09, h.TSH11);
+        rows.push_back(std::move(h));
+    });
     // The newest orders matter most: a limit keeps the last ones.
     if (limit > 0 && static_cast<int>(rows.size()) > limit)
         rows.erase(rows.begin(), rows.end() - limit);
@@ -520,9 +569,15 @@ GuestSaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool 
     return out;
 }
 
-DeleteReport GuestBook::deleteCurrent() {
+DeleteReport GuestBook::deleteCurrent(bool owingConfirmed) {
     if (!hasCurrent()) throw CustomerError("삭제할 고객이 없습니다.");
     const std::string number = customerKey(tbm_.getString("SLM05"));
+    // Deleting the history would wipe out what the customer still owes.
+    if (!owingConfirmed) {
+        const long long owed = outstandingOfCurrent();
+        if (owed > 0) throw CustomerError(owingRefusal(owed));
+        tbm_.go(recno_);
+    }
     // The next customer in the order becomes current afterwards.
     int after = 0;
     tbm_.skip(1);

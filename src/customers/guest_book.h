@@ -63,9 +63,15 @@ GuestSettings readGuestSettings(const std::string& programLog);
 std::string webIdProblem(std::string_view id);
 std::string webPasswordProblem(std::string_view password);
 
-// What the window shows for TBM14: the password hidden behind as many "*"
-// as it has characters (nothing for none).
+// What the window shows for TBM14 while it is hidden: a placeholder of fixed
+// length whatever the password's (nothing for none), so the box never tells
+// how long the password is.
+inline constexpr std::string_view kPasswordMask = "********";
 std::string maskedPassword(std::string_view password);
+// What the operator put into a box that held the mask: the text with what it
+// still shares with the mask at its start and end taken out (a paste into
+// the middle of the mask keeps only what was pasted).
+std::string typedOverMask(std::string_view mask, std::string_view text);
 
 // ---- counters ----------------------------------------------------------------
 
@@ -118,6 +124,11 @@ struct DeleteReport {
         return historyError.empty() && filesLeft.empty() && extrasError.empty();
     }
 };
+
+// Deleting a customer whose history still owes: the refusal, and the
+// question a supervisor answers instead.
+std::string owingRefusal(long long owed);
+std::string owingQuestion(long long owed);
 
 // What the window says after a delete that left something behind (empty
 // when the delete was complete).
@@ -183,11 +194,16 @@ public:
     // first use; 0 when the data folder has no such table).
     int documents();
     // The rows of the current customer's history, oldest first.
+    // owed: what the record still owes by the one rule of receivable.h
+    // (0 once a payment date is entered).
     struct HistoryRow {
-        std::string TSH00, TSH01, TSH02, TSH04, TSH05, TSH10, TSH12, TSH16, TSH17, TSH38;
+        std::string TSH00, TSH01, TSH02, TSH04, TSH05, TSH10, TSH11, TSH12, TSH16, TSH17, TSH38;
         long long TSH07 = 0, TSH09 = 0, TSH36 = 0, TSH37 = 0;
+        long long owed = 0;
     };
     std::vector<HistoryRow> historyRows(int limit = 0);
+    // What the current customer's history still owes, summed by the same rule.
+    long long outstandingOfCurrent();
 
     // ---- modes ----
     GuestMode mode() const { return mode_; }
@@ -216,9 +232,11 @@ public:
 
     // Deletes the current customer: the change log, the record, its history,
     // the extras (when set), its memo and picture files. Throws (nothing
-    // deleted) when the customer record cannot be deleted; later steps report
-    // what they left. The next customer in the order becomes current.
-    DeleteReport deleteCurrent();
+    // deleted) when the customer record cannot be deleted, and CustomerError
+    // with owingRefusal's text when its history still owes and the deletion
+    // of what is owed was not confirmed (a supervisor's word); later steps
+    // report what they left. The next customer in the order becomes current.
+    DeleteReport deleteCurrent(bool owingConfirmed = false);
     // Deletes what else hangs off a customer number; throws with the first
     // problem. By default removeCustomerExtras: the anniversaries (with their
     // day-note lines), the documents (files no other customer names), the

@@ -2,6 +2,7 @@
 
 #include "customers/companion.h"
 #include "customers/customer_table.h"
+#include "customers/receivable.h"
 #include "orders/order_record.h"
 #include "store/codec.h"
 #include "store/folders.h"
@@ -109,7 +110,8 @@ protected:
         }
         if (withHistory && data_.history && !trim(r.o.TSD00).empty() &&
             data_.history->seekExact(r.o.TSD00) && !data_.history->deleted())
-            r.receivable = data_.history->getInteger("TSH09");
+            r.receivable = receivableOf(data_.history->getInteger("TSH09"),
+                                        data_.history->getString("TSH11"));
         return r;
     }
 

@@ -46,7 +46,8 @@ protected:
     std::string add(const Customer& c) { return office_.addCustomer(c); }
 
     void addHistory(const std::string& number, const std::string& date, const std::string& time,
-                    const std::string& from = "시청", long long fare = 5000) {
+                    const std::string& from = "시청", long long fare = 5000, long long owed = 0,
+                    const std::string& paid = "") {
         Table t;
         qd::openTable(t, TableId::OrderHistory, office_.data(), false);
         t.appendBlank();
@@ -58,6 +59,8 @@ protected:
         t.replace("TSH16", from);
         t.replace("TSH17", "역삼동");
         t.replaceInteger("TSH07", fare);
+        t.replaceInteger("TSH09", owed);
+        t.replace("TSH11", paid);
         t.unlock(r);
         t.commit();
     }
@@ -113,8 +116,15 @@ TEST(GuestRules, WebLoginLengths) {
         EXPECT_EQ(qd::webPasswordProblem(text).empty(), ok) << text;
     }
     EXPECT_EQ(qd::webIdProblem("abc"), "아이디(ID)는 공백이거나 네자리 이상입력하셔야합니다.");
-    EXPECT_EQ(qd::maskedPassword("비번12"), "****");
-    EXPECT_EQ(qd::maskedPassword(""), "");
+    // The mask tells nothing of the length.
+    EXPECT_EQ(qd::maskedPassword("비번12"), qd::kPasswordMask);
+    EXPECT_EQ(qd::maskedPassword("a-much-longer-one"), qd::kPasswordMask);
+    EXPECT_EQ(qd::maskedPassword("  "), "");
+    // Typing over the mask keeps only what was typed.
+    const std::vector<std::pair<std::string, std::string>> typed{
+        {"********", ""}, {"", ""}, {"new1", "new1"}, {"****pw12****", "pw12"},
+        {"********x", "x"}, {"y********", "y"}, {"***", ""}};
+    for (const auto& [text, got] : typed) EXPECT_EQ(qd::typedOverMask(qd::kPasswordMask, text), got) << text;
 }
 
 TEST(GuestRules, CounterLogTexts) {
@@ -459,6 +469,35 @@ TEST_F(GuestBookTest, CustomerLockedElsewhereIsNotDeletedAtAll) {
     other.unlock(other.recNo());
     EXPECT_EQ(historyCount("6"), 1);
     EXPECT_TRUE(book.goNumber("6"));
+}
+
+// What the history owes follows the one rule of receivable.h, and a customer
+// who still owes keeps his history unless the deletion is confirmed.
+TEST_F(GuestBookTest, WhatIsOwedGuardsTheDelete) {
+    add(person("8", "미수고객"));
+    addHistory("8", "2026.01.01", "10:00", "시청", 5000, 5000, "2026.01.09");  // paid
+    addHistory("8", "2026.01.02", "10:00", "시청", 7000, 7000, "0000.00.00");  // unpaid
+    addHistory("8", "2026.01.03", "10:00", "시청", 3000, 3000, "");
+    addHistory("8", "2026.01.04", "10:00", "시청", 2000, 0, "");
+    GuestBook book(office_.data());
+    ASSERT_TRUE(book.goNumber("8"));
+    std::vector<long long> owed;
+    for (const auto& h : book.historyRows()) owed.push_back(h.owed);
+    EXPECT_EQ(owed, (std::vector<long long>{0, 7000, 3000, 0}));
+    EXPECT_EQ(book.outstandingOfCurrent(), 10000);
+
+    try {
+        book.deleteCurrent();
+        ADD_FAILURE() << "a customer who owes was deleted";
+    } catch (const qd::CustomerError& e) {
+        EXPECT_EQ(std::string(e.what()), qd::owingRefusal(10000));
+        EXPECT_NE(std::string(e.what()).find("10,000원"), std::string::npos);
+    }
+    EXPECT_EQ(historyCount("8"), 4);
+    ASSERT_TRUE(book.goNumber("8"));
+    EXPECT_TRUE(book.deleteCurrent(true).complete());
+    EXPECT_EQ(historyCount("8"), 0);
+    EXPECT_FALSE(book.goNumber("8"));
 }
 
 // ---- browsing ----

@@ -131,6 +131,28 @@ TEST_F(Catalogue, PerDriverSummaryAndReceivablesSkipDeletedHistory) {
     EXPECT_EQ(lineOf(pages, "L17"), "L17   1,009,999       5,000  10,014,999");
 }
 
+// The receivable printed is what the order still owes: the one rule of the
+// balance and the receivables list (a paid order owes nothing, "0000.00.00"
+// is no payment date).
+TEST_F(Catalogue, ReceivablesFollowTheOneOutstandingRule) {
+    const std::vector<int> listed = listedOrders(day, listModeFilter(ListMode::All));
+    const auto lines = marked(21, {{9, ".SEQ .TSD00      .TSH09    "}});
+    for (auto [paid, shown] : {std::pair{"2026.12.14", "        0"}, {"0000.00.00", "    5,000"}}) {
+        SCOPED_TRACE(paid);
+        tsh.setOrder("TSH00");
+        ASSERT_TRUE(tsh.seekExact("261213-0001"));
+        const int r = tsh.recNo();
+        tsh.lock(r);
+        tsh.replace("TSH11", paid);
+        tsh.unlock(r);
+        auto report = makeOrderReport(ReportKind::Drivers04, lines, "t", data(listed));
+        PageRecorder pages;
+        PrintOutput out(OutputMode::Preview, tall(), &pages);
+        run(*report, out);
+        EXPECT_EQ(lineOf(pages, "L9", 1), std::string("L9    1 261213-0001 ") + shown);
+    }
+}
+
 TEST_F(Catalogue, OneDriversDeliveriesAndADriverWithoutOrders) {
     const std::vector<int> listed = listedOrders(day, listModeFilter(ListMode::All));
     const auto lines =

@@ -547,7 +547,7 @@ void TFormTSGuestMain::fillHistory() {
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const auto& h = rows[static_cast<std::size_t>(r)];
         const QStringList cells{q(h.TSH01), q(h.TSH02), q(h.TSH04), q(h.TSH05), money(h.TSH07),
-                                q(h.TSH16), q(h.TSH17), q(h.TSH12), q(h.TSH10), money(h.TSH09),
+                                q(h.TSH16), q(h.TSH17), q(h.TSH12), q(h.TSH10), money(h.owed),
                                 money(h.TSH36), money(h.TSH37), q(h.TSH38), q(h.TSH00)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
@@ -752,9 +752,24 @@ void TFormTSGuestMain::deleteCustomer() {
                                     "거래내역도 같이 삭제됩니다.\r"),
                      this))
         return;
+    // A customer who still owes is kept unless a supervisor says otherwise.
+    long long owed = 0;
+    try {
+        owed = book_->outstandingOfCurrent();
+    } catch (const std::exception& e) {
+        qd::ui::inform(q(e.what()), this);
+        return;
+    }
+    if (owed > 0) {
+        if (!right(Right::Sup)) {
+            qd::ui::inform(q(owingRefusal(owed)), this);
+            return;
+        }
+        if (!qd::ui::ask(q(owingQuestion(owed)), this)) return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const DeleteReport report = book_->deleteCurrent();
+        const DeleteReport report = book_->deleteCurrent(owed > 0);
         QApplication::restoreOverrideCursor();
         if (!report.complete()) qd::ui::inform(q(deleteReportText(report)), this);
     } catch (const std::exception& e) {
