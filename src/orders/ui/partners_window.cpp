@@ -9,7 +9,9 @@
 #include "store/ui/buttons.h"
 #include "store/ui/messages.h"
 
+#include <QApplication>
 #include <QFormLayout>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,10 +37,7 @@ TFormTSRecom::TFormTSRecom(const PickPlace& place, const std::string& number,
                            QWidget* parent)
     : MasterWindow({QStringLiteral(" ") + q(trim(name)) + QStringLiteral(" 고객님의 주거래처"),
                     "TSRecom", 180, 270, partnerColumns()},
-                   place, parent),
-      own_(trim(number)),
-      name_(trim(name)),
-      department_(trim(department)) {
+                   place, parent) {
     setObjectName("TFormTSRecom");
     BitBtnSave->setText(QStringLiteral("자료저장[F12]"));
     BitBtnClose->setText(QStringLiteral("완료[Esc]"));
@@ -69,7 +68,6 @@ TFormTSRecom::TFormTSRecom(const PickPlace& place, const std::string& number,
     ButtonOwn = qd::ui::namedButton(this, "ButtonOwn", QStringLiteral("고객정보이동[F7]"));
     ButtonPartner =
         qd::ui::namedButton(this, "ButtonPartner", QStringLiteral("주거래처 고객으로 이동[F8]"));
-    ButtonOwn->setToolTip(q(name_) + QStringLiteral(" 고객님의 정보로 이동합니다"));
     connect(ButtonOwn, &QPushButton::clicked, this, [this] { goCustomer(own_); });
     connect(ButtonPartner, &QPushButton::clicked, this, [this] {
         if (row_ >= 0) goCustomer(partners_[std::size_t(row_)].number);
@@ -90,11 +88,53 @@ TFormTSRecom::TFormTSRecom(const PickPlace& place, const std::string& number,
         return trim(tbm_.getTrimmed("SLM05"));
     };
 
-    reload();
-    if (partners_.empty()) startNew();
+    setCustomer(number, name, department);
 }
 
 TFormTSRecom::~TFormTSRecom() = default;
+
+void TFormTSRecom::setCustomer(const std::string& number, const std::string& name,
+                               const std::string& department) {
+    own_ = trim(number);
+    name_ = trim(name);
+    department_ = trim(department);
+    setWindowTitle(QStringLiteral(" ") + q(name_) + QStringLiteral(" 고객님의 주거래처"));
+    reload();
+    customerButtons();
+    if (partners_.empty()) startNew();
+}
+
+void TFormTSRecom::done(int result) {
+    MasterWindow::done(result);
+    recom_.close();
+    tbm_.close();
+}
+
+TFormTSRecom* showPartners(const PickPlace& place, const std::string& number,
+                           const std::string& name, const std::string& department,
+                           std::function<void(QWidget*, const std::string&)> showCustomer) {
+    static QPointer<TFormTSRecom> shared;
+    // A window on another data folder (a test's) is not this one.
+    if (shared && (shared->where().dataFolder != place.dataFolder ||
+                   shared->where().programLog != place.programLog))
+        delete shared.data();
+    if (!shared) {
+        shared = new TFormTSRecom(place, number, name, department);
+        shared->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (qApp)
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, shared.data(),
+                             &QObject::deleteLater);
+        shared->showCustomer = std::move(showCustomer);
+    } else {
+        shared->showCustomer = std::move(showCustomer);
+        shared->setCustomer(number, name, department);
+    }
+    if (shared->isMinimized()) shared->showNormal();
+    shared->show();
+    shared->raise();
+    shared->activateWindow();
+    return shared.data();
+}
 
 bool TFormTSRecom::openTables() {
     try {
@@ -237,9 +277,15 @@ void TFormTSRecom::keyPressEvent(QKeyEvent* event) {
 
 void TFormTSRecom::showEvent(QShowEvent* event) {
     MasterWindow::showEvent(event);
+    customerButtons();
+}
+
+void TFormTSRecom::customerButtons() {
     ButtonOwn->setEnabled(bool(showCustomer));
     ButtonPartner->setEnabled(bool(showCustomer) && row_ >= 0);
-    if (!showCustomer) {
+    if (showCustomer) {
+        ButtonOwn->setToolTip(q(name_) + QStringLiteral(" 고객님의 정보로 이동합니다"));
+    } else {
         const QString off = QStringLiteral("이 창에서는 고객정보를 열 수 없습니다.");
         ButtonOwn->setToolTip(off);
         ButtonPartner->setToolTip(off);

@@ -24,6 +24,12 @@ public:
                  const std::string& department, QWidget* parent = nullptr);
     ~TFormTSRecom() override;
 
+    // Turns the window to another customer: caption, hint and list.
+    void setCustomer(const std::string& number, const std::string& name,
+                     const std::string& department);
+    const std::string& customerNumber() const { return own_; }
+    const PickPlace& where() const { return place(); }
+
     const std::vector<Partner>& listed() const { return partners_; }
     void reload(int keepRecNo = 0) override;
     void selectRow(int row) override;
@@ -55,14 +61,28 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closing closes its tables; the next showing opens them again.
+    void done(int result) override;
 
 private:
     bool openTables();
     void goCustomer(const std::string& number);
+    // "고객정보이동[F7]" and "주거래처 고객으로 이동[F8]" as showCustomer allows.
+    void customerButtons();
     std::string own_, name_, department_;
     store::Table recom_, tbm_;
     std::vector<Partner> partners_;
     int row_ = -1;  // the listed partner in the fields; -1 for a new one
 };
+
+// The program's one main partners window (the daily window's and the
+// customer window's "고객거래처"): shown without waiting, on the customer
+// given. The window already open is turned to that customer and raised,
+// never a second copy; it lives until the program ends. showCustomer: the
+// customer window (may be empty).
+TFormTSRecom* showPartners(const PickPlace& place, const std::string& number,
+                           const std::string& name, const std::string& department,
+                           std::function<void(QWidget* parent, const std::string& number)>
+                               showCustomer);
 
 }  // namespace qd::orders::ui

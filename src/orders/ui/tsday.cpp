@@ -288,12 +288,13 @@ void TFormTSDay::build() {
         if (!o) return;
         Pause p(*this);
         if (ctx_.hooks.showPartners) return ctx_.hooks.showPartners(this, o->TSD01, o->TSD02, o->TSD43);
-        TFormTSRecom w({ctx_.dataFolder, programLog_}, o->TSD01, o->TSD02, o->TSD43, this);
+        // The program's one partners window, shown without waiting.
+        std::function<void(QWidget*, const std::string&)> customer;
         if (ctx_.hooks.showCustomer)
-            w.showCustomer = [this](QWidget* parent, const std::string& number) {
+            customer = [this](QWidget* parent, const std::string& number) {
                 ctx_.hooks.showCustomer(parent, number);
             };
-        w.exec();
+        showPartners({ctx_.dataFolder, programLog_}, o->TSD01, o->TSD02, o->TSD43, customer);
     });
     connect(BitBtnNew, &QPushButton::clicked, this, [this] { newOrder(); });
     connect(BitBtnChange, &QPushButton::clicked, this, [this] { changeOrder(); });

@@ -60,11 +60,13 @@ customers::ui::GuestContext customerWindowContext(const std::string& programFold
     c.hooks.printCards = [prog, data](QWidget* parent, store::Table& tbm) {
         printCards(parent, prog, data, tbm.eof() ? 0 : tbm.recNo());
     };
+    // The program's one partners window, as the daily window opens it.
     c.hooks.showPartners = [prog, data](QWidget* parent, const Customer& customer) {
         try {
-            orders::ui::TFormTSRecom w({data, programLog(prog)}, customer.SLM05, customer.SLM01,
-                                       customer.SLM24, parent);
-            w.exec();
+            orders::ui::showPartners({data, programLog(prog)}, customer.SLM05, customer.SLM01,
+                                     customer.SLM24, [](QWidget* p, const std::string& number) {
+                                         customers::ui::openCustomers(p, number, true);
+                                     });
         } catch (const std::exception& e) {
             qd::ui::inform(QString::fromStdString(e.what()), parent);
         }

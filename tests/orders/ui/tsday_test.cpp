@@ -17,6 +17,7 @@
 #include "orders/save_order.h"
 #include "orders/ui/daymenu.h"
 #include "orders/ui/order_windows.h"
+#include "orders/ui/partners_window.h"
 #include "store/folders.h"
 #include "store/ini.h"
 #include "store/initdata.h"
@@ -803,6 +804,58 @@ TEST_F(DailyWindow, ALabelNotPrintedLeavesTheSendWorkPending) {
     sendLabel();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(order(number).TSD47, "0");
+}
+
+TEST_F(DailyWindow, PartnersOpenInTheOneSharedWindowWithoutWaiting) {
+    Customer other;
+    other.SLM05 = "2";
+    other.SLM01 = "대한물산";
+    other.SLM24 = "영업팀";
+    office_.addCustomer(other);
+    const std::string first = saveOrder(10000);
+    TFormTSDay* w = open();
+    selectNumber(w, first);
+    auto partnerWindows = [] {
+        std::vector<TFormTSRecom*> found;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<TFormTSRecom*>(t); r && r->isVisible()) found.push_back(r);
+        return found;
+    };
+    // The click returns with the window shown, not waiting on it.
+    w->ButtonPartners->click();
+    ASSERT_EQ(partnerWindows().size(), 1u);
+    TFormTSRecom* shown = partnerWindows().front();
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral(" 한빛상사 고객님의 주거래처"));
+    // Again, and for another customer's order: the same window turns to him.
+    w->ButtonPartners->click();
+    {
+        Table day;
+        openDay(day, data_, false, kDay);
+        day.setOrder("TSD00");
+        ASSERT_TRUE(day.seek(padRight(first, 11)));
+        day.lock(day.recNo());
+        day.replace("TSD01", "2");
+        day.replace("TSD02", "대한물산");
+        day.replace("TSD43", "영업팀");
+        day.unlock(day.recNo());
+        day.commit();
+    }
+    w->tick();
+    selectNumber(w, first);
+    w->ButtonPartners->click();
+    ASSERT_EQ(partnerWindows().size(), 1u);
+    EXPECT_EQ(partnerWindows().front(), shown);
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral(" 대한물산 고객님의 주거래처"));
+    EXPECT_EQ(shown->customerNumber(), "2");
+    // Closed, the next click shows it again.
+    shown->close();
+    EXPECT_TRUE(partnerWindows().empty());
+    w->ButtonPartners->click();
+    ASSERT_EQ(partnerWindows().size(), 1u);
+    EXPECT_EQ(partnerWindows().front(), shown);
+    shown->close();
 }
 
 }  // namespace
