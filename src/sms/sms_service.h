@@ -21,6 +21,8 @@
 //   adapter that sends nothing and answers every call with
 //   kUnsupportedText ("이 문자서비스는 지원되지 않습니다").
 // - The password never appears in a URL, a result text or an error.
+// - Texts are UTF-8 with "\n" line breaks; on the wire a line break is CR LF
+//   and the text CP949. The messages for the operator break lines with "\n".
 #pragma once
 
 #include "sms/transport.h"
@@ -65,6 +67,10 @@ struct Message {
     std::string picturePath;                  // MMS: a JPEG file
     std::string sender;                       // callback number shown to the recipient
     std::string subject;                      // LMS/MMS title
+    // A group send (the window's "단체발송"): the service's group request and
+    // the group summary; otherwise each recipient gets a single send.
+    bool group = false;
+    int duplicatesSkipped = 0;  // for the group summary only
 };
 
 // The text a recipient gets and the kind it goes as: MMS stays MMS; a text
@@ -79,6 +85,7 @@ constexpr int kUnsupported = -9002;  // the service cannot work on this system
 constexpr int kCancelled = -9003;    // cancel() before this recipient's request
 constexpr int kNoAccount = -9004;    // blank id or password: no request made
 constexpr int kBadInput = -9005;     // a value the service cannot carry (no CP949 form, ...)
+constexpr int kNoServer = -9006;     // no address of the service's server in the settings
 inline constexpr const char* kUnsupportedText = "이 문자서비스는 지원되지 않습니다";
 
 struct RecipientResult {
@@ -189,9 +196,11 @@ inline constexpr const char* kFtpPasswordKey = "sms/FTPPass";
 struct Services {
     HttpClient* http = nullptr;
     FtpClient* ftp = nullptr;  // may be null: MMS through M-Soft then fails with -6
-    // The time for names of uploaded pictures and the like; tests fix it.
-    std::function<std::string(const char* strftimeFormat)> now;
-    // Random digits for upload names; tests fix them.
+    // Runs f from the event loop soon after the caller returns (answers that
+    // need no request); null: f runs at once.
+    std::function<void(std::function<void()>)> defer;
+    // Random digits for upload names; null: std::random_device. Times come
+    // from qd::now() (store/dates.h).
     std::function<std::string(int digits)> randomDigits;
 };
 

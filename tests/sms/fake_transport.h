@@ -1,0 +1,68 @@
+// HTTP and FTP for the service tests: every request is recorded, answers come
+// from a queue and are delivered by pump(), never inside the call.
+#pragma once
+
+#include "sms/transport.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qdtest {
+
+class FakeHttp : public qd::sms::HttpClient {
+public:
+    std::vector<qd::sms::HttpRequest> requests;
+    // Answers by request number; when the list runs out, `otherwise` answers.
+    std::deque<qd::sms::HttpReply> replies;
+    std::function<qd::sms::HttpReply(const qd::sms::HttpRequest&)> otherwise;
+
+    void post(const qd::sms::HttpRequest& rq, std::function<void(qd::sms::HttpReply)> done) override {
+        requests.push_back(rq);
+        qd::sms::HttpReply r;
+        if (!replies.empty()) {
+            r = replies.front();
+            replies.pop_front();
+        } else if (otherwise) {
+            r = otherwise(rq);
+        }
+        pending_.push_back([done, r] { done(r); });
+    }
+    // Runs the queued answers (and what they queue) until none are left.
+    void pump() {
+        while (!pending_.empty()) {
+            auto f = std::move(pending_.front());
+            pending_.pop_front();
+            f();
+        }
+    }
+
+private:
+    std::deque<std::function<void()>> pending_;
+};
+
+inline qd::sms::HttpReply answer(const std::string& body, int status = 200) {
+    return qd::sms::HttpReply{true, status, body, {}};
+}
+inline qd::sms::HttpReply noAnswer(const std::string& why = "closed") {
+    return qd::sms::HttpReply{false, 0, {}, why};
+}
+
+class FakeFtp : public qd::sms::FtpClient {
+public:
+    struct Upload {
+        std::string local, remote;
+    };
+    std::vector<Upload> uploads;
+    qd::sms::FtpResult result{true, 1234, {}};
+
+    void upload(const std::string& localPath, const std::string& remoteName,
+                std::function<void(qd::sms::FtpResult)> done) override {
+        uploads.push_back({localPath, remoteName});
+        auto r = result;
+        done(r);
+    }
+};
+
+}  // namespace qdtest
