@@ -26,6 +26,7 @@
 #include "print/ui/waybill_run.h"
 #include "orders/ui/tsday_model.h"
 #include "shell/host.h"
+#include "shell/ui/address_links.h"
 #include "shell/ui/customer_links.h"
 #include "shell/ui/datafolder.h"
 #include "shell/ui/mainwindow.h"
@@ -349,6 +350,11 @@ void ShellApp::createDayWindows() {
     };
     // "고객정보[F11]" and the customer window's own links.
     linkCustomerWindows(prog, data, dayHooks);
+    {
+        customers::ui::GuestContext guest = customerWindowContext(prog, data);
+        linkAddressLookups(prog, data, guest.hooks);
+        customers::ui::setCustomerWindowContext(std::move(guest));
+    }
     daily_ = std::make_unique<orders::ui::TFormTSDay>(orders::ui::TSDayContext{prog, data, dayHooks});
 
     // The board asks the daily window for its date and current order, and
@@ -382,6 +388,7 @@ void ShellApp::createDayWindows() {
         daily_->orderSaved(number, newOrder, printLabel);
     };
     linkOrderWindows(prog, data, hooks);
+    linkAddressLookups(prog, data, hooks);
     orders::ui::setOrderWindowContext({prog, data, std::move(hooks)});
 }
 
