@@ -1,0 +1,106 @@
+#include "phrases/ui/sltable.h"
+
+#include "store/catalog.h"
+#include "store/folders.h"
+#include "store/ini.h"
+#include "store/openers.h"
+#include "store/table.h"
+#include "support/tempdir.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace qd::phrases;
+using namespace qd::phrases::ui;
+
+namespace {
+
+class PhraseWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(prog + "LOG");
+        std::filesystem::create_directories(data + "LOG");
+        qd::setProgramFolder(prog);
+        qd::store::Table::create(data + "SLWITH.DBF", qd::tableDef(qd::TableId::Phrases).fields);
+        qd::store::Table t;
+        qd::openTable(t, qd::TableId::Phrases, data, false);
+        for (const char* v : {"이김수", "김철수", "박민수", "최지우", "김영희"}) {
+            t.appendBlank();
+            t.replace("ASM19", v);
+            t.unlock(t.recNo());
+            t.commit();
+        }
+    }
+    void TearDown() override { qd::setProgramFolder(""); }
+    PhrasePlace place() const { return {prog, data}; }
+    std::vector<std::string> column() const {
+        qd::store::Table t;
+        qd::openTable(t, qd::TableId::Phrases, data, false);
+        return readColumn(t, "ASM19");
+    }
+    qdtest::TempDir dir;
+    std::string prog = dir.path() + "/prog/", data = dir.path() + "/data/";
+};
+
+TEST_F(PhraseWindows, PickSearchesAndChoosesAndAFailedSearchChoosesNothing) {
+    TFormSLTable w(place(), "ASM19");
+    EXPECT_EQ(w.windowTitle(), " 누구");
+    w.searchEdit()->setText("김");
+    EXPECT_TRUE(w.search(false));
+    EXPECT_EQ(w.currentRow(), 0);
+    w.noSeekBox()->setChecked(true);
+    EXPECT_TRUE(w.search(false));
+    EXPECT_EQ(w.currentRow(), 1);
+    EXPECT_TRUE(w.search(true));  // "▷": on from the next row
+    EXPECT_EQ(w.currentRow(), 4);
+    w.searchEdit()->setText("/3");
+    EXPECT_TRUE(w.search(false));
+    EXPECT_EQ(w.currentRow(), 2);
+    w.grab().save("/tmp/qd-sltable.png");
+    w.searchEdit()->setText("없는이름");
+    EXPECT_FALSE(w.search(false));
+    EXPECT_FALSE(w.choose());
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    w.searchEdit()->setText("박");
+    w.search(false);
+    EXPECT_TRUE(w.choose());
+    EXPECT_EQ(w.chosen(), "박민수");
+    // NOSEEK is kept for the next window.
+    TFormSLTable again(place(), "ASM19");
+    EXPECT_TRUE(again.noSeekBox()->isChecked());
+}
+
+TEST_F(PhraseWindows, MaintenanceInsertsEditsAndReadsBack) {
+    TFormSLTableData w(place(), "ASM19");
+    w.setCurrentRow(2);
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(w.mode(), TFormSLTableData::Mode::New);
+    EXPECT_EQ(w.currentRecord(), 4);
+    w.entry()->setText("한새봄");
+    QTest::keyClick(&w, Qt::Key_F12);
+    EXPECT_EQ(w.mode(), TFormSLTableData::Mode::View);
+    EXPECT_EQ(column(), (std::vector<std::string>{"이김수", "김철수", "박민수", "한새봄", "최지우", "김영희"}));
+    EXPECT_EQ(w.currentRecord(), 5);  // on to the next record
+    EXPECT_EQ(w.entry()->text(), "최지우");
+    w.grab().save("/tmp/qd-sltabledata.png");
+}
+
+TEST_F(PhraseWindows, MaintenanceFollowsTheOperatorsRights) {
+    qd::ini::writeValue(data + "LOG/SLUSER.INI", "PASS", "PassNoUse", "N");
+    qd::ini::writeValue(prog + "LOG/SLSTRING.INI", "PASS", "DEL", "N");
+    qd::ini::writeValue(prog + "LOG/SLSTRING.INI", "PASS", "ADD", "N");
+    TFormSLTableData w(place(), "ASM19");
+    EXPECT_FALSE(w.button("BitBtnDelete")->isEnabled());
+    EXPECT_FALSE(w.button("BitBtnInsert")->isEnabled());
+    EXPECT_FALSE(w.button("BitBtnImport")->isEnabled());
+    EXPECT_TRUE(w.button("BitBtnEdit")->isEnabled());
+    QTest::keyClick(&w, Qt::Key_F4);  // the key does not pass the right either
+    EXPECT_EQ(column().size(), 5u);
+}
+
+}  // namespace
