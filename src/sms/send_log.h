@@ -64,7 +64,8 @@ struct SendLogFilter {
 // The entries that pass the filter, oldest first.
 std::vector<SendLogEntry> readSendLog(store::Table& log, const SendLogFilter& filter);
 
-// The message that sends a logged entry again, now, to the same recipient.
+// The message that sends a logged entry again, now, to the same recipient
+// (an MMS as an LMS: the picture is not kept).
 Message resendMessage(const SendLogEntry& entry);
 
 }  // namespace qd::sms

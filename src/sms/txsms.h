@@ -55,25 +55,36 @@ struct FailureNotice {
 
 class SmsSender {
 public:
-    // programFolder: this PC's settings; dataFolder: where the send log lives.
+    // programFolder: this PC's settings; dataFolder: where the send log lives;
+    // transports: HTTP/FTP for the settings read (platform/sms_transport.h
+    // makeSmsSender gives the program's).
     SmsSender(std::string programFolder, std::string dataFolder, store::SecretStore& secrets,
-              Services transports, std::string operatorId);
+              std::function<Services(const ServiceSettings&)> transports, std::string operatorId);
     ~SmsSender();
 
     // The service these settings choose, made on first use (and again after
     // reloadSettings()). Its password comes from the secrets store.
     SmsService& service();
-    void reloadSettings();
+    void reloadSettings();  // not while a send runs (then nothing changes)
     const ServiceSettings& settings() const;
 
     // The office's default sender: SLUSER.INI [SMS] UserTele when OKTele is "Y".
     std::string defaultSender() const;
 
-    // Sends and logs each recipient; done gets the report (may be empty).
+    // Sends and logs each recipient; done gets the report. Sends go one after
+    // the other in the order given (send everything through here, not the
+    // service directly, so an automatic text never meets a busy service).
+    // A password the
+    // secrets store could not give fails every recipient with the store's reason.
     void send(const Message& message, std::function<void(SendReport)> done, bool automatic = false);
     // An AutoSend request of one person ("P"): no window, no question. An
-    // invalid recipient or blank text sends nothing (and is logged as failed).
+    // invalid recipient, a blank text or sender sends nothing and is logged as
+    // failed (and noticed). The text is made as the window makes it (sendText);
+    // one beyond 90 bytes goes as an LMS titled from its first line.
     void sendAutomatic(const TxSMS& request, std::function<void(SendReport)> done = {});
+
+    // Where the send log could not be written (empty when it was): the last send's.
+    const std::string& logError() const;
 
     static void setFailureNotice(std::function<void(const FailureNotice&)> handler);
 

@@ -152,6 +152,12 @@ const Row kRows[] = {
      "ETC C80*, SIDO C20*, GUGUN C30*, DNAME C60*, KBON C5*, KBU C5*, DONG C40*, KNAME C60*,"
      "ZIPCODE C6*",
      "ETC", 1, false},
+    // The send log: made by its opener in a data folder that lacks it, so an
+    // existing office's folder is not found short of a table.
+    {TableId::SmsLog, Home::Data, "", "SLSMSLOG.DBF",
+     "SLSL01 C10, SLSL02 C8, SLSL03 C10, SLSL04 C20, SLSL05 C30, SLSL06 C3, SLSL07 C1, SLSL08 C10,"
+     "SLSL09 C120, SLSL10 C20, SLSL11 C1, SLSL12 C20, SLSL13 C40, SLSL14 M",
+     "SLSL01=SLSL01+SLSL02", 1, false},
 };
 
 [[noreturn]] void bad(const char* what, std::string_view text) {

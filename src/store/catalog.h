@@ -38,6 +38,7 @@ enum class TableId {
     Postcodes,           // POSTCODE.DBF (program ZIPCODE folder or data folder)
     RoadPostcodes,       // ZIPCODE/ZIPCODE.DBF of the program folder
     RoadRegion,          // ZIPCODE/ZIP<region>.DBF of the program folder
+    SmsLog,              // SLSMSLOG.DBF, made by its opener (and by --init-data)
 };
 
 // Which folder a table's sub-folder is relative to.

@@ -64,7 +64,8 @@ std::vector<std::string> initDataFolder(const std::string& dir) {
         if (!had) done.push_back("created folder " + path);
     }
     for (const TableDef& def : tableCatalog()) {
-        if (!def.installed) continue;
+        // The send log is made by its opener elsewhere, but a new folder gets it at once.
+        if (!def.installed && def.id != TableId::SmsLog) continue;
         const std::string path = tablePath(def, root);
         store::Table::create(path, def.fields);
         std::string line = "created " + path + " (" + std::to_string(def.fields.size()) + " fields";

@@ -177,6 +177,14 @@ void openDayNotes(Table& table, const std::string& dataFolder, bool fullCommitAs
     openAt(table, tableDef(TableId::DayNotes), path, fullCommitAsked);
 }
 
+void openSmsLog(Table& table, const std::string& dataFolder, bool fullCommitAsked) {
+    const TableDef& def = tableDef(TableId::SmsLog);
+    if (table.isOpen()) table.close();
+    const std::string path = tablePath(def, dataFolder);
+    if (!fileExists(path)) Table::createIfMissing(path, def.fields);
+    openAt(table, def, path, fullCommitAsked);
+}
+
 void openBusinessRegs(Table& table, const std::string& dataFolder, bool fullCommitAsked,
                       bool rebuildIndex) {
     const TableDef& def = tableDef(TableId::BusinessRegs);

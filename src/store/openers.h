@@ -47,6 +47,10 @@ void openDriverTable(store::Table& table, const std::string& dataFolder, bool fu
 void openDayNotes(store::Table& table, const std::string& dataFolder, bool fullCommitAsked,
                   int year);
 
+// SLSMSLOG.DBF (the send log), created when missing (atomic: of two PCs one
+// makes it, the other opens it).
+void openSmsLog(store::Table& table, const std::string& dataFolder, bool fullCommitAsked);
+
 // ASDOC.DBF; with rebuildIndex the index file is deleted first and built anew.
 void openBusinessRegs(store::Table& table, const std::string& dataFolder, bool fullCommitAsked,
                       bool rebuildIndex);

@@ -1,0 +1,251 @@
+// The sender: settings and password of this PC, the send log, automatic
+// sends that never meet a busy service and whose failures are told once.
+#include "sms/form.h"
+#include "sms/send_log.h"
+#include "sms/txsms.h"
+#include "store/ini.h"
+#include "store/initdata.h"
+#include "store/openers.h"
+#include "store/secrets.h"
+
+#include "sms/fake_transport.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+using namespace qd::sms;
+using qdtest::answer;
+using qdtest::FakeHttp;
+
+namespace {
+
+class MemorySecrets : public qd::store::SecretStore {
+public:
+    std::map<std::string, std::string> values;
+    qd::store::SecretResult get(std::string_view k) override {
+        const auto it = values.find(std::string(k));
+        if (it == values.end()) return qd::store::SecretResult::fail(qd::store::SecretResult::Status::NotFound, "none");
+        return qd::store::SecretResult::done(it->second);
+    }
+    qd::store::SecretResult set(std::string_view k, std::string_view v) override {
+        values[std::string(k)] = std::string(v);
+        return qd::store::SecretResult::done();
+    }
+    qd::store::SecretResult remove(std::string_view k) override {
+        values.erase(std::string(k));
+        return qd::store::SecretResult::done();
+    }
+    std::string where() const override { return "memory"; }
+};
+
+struct Office {
+    qdtest::TempDir dir;
+    std::string program = dir.path() + "/prog/";
+    std::string data = dir.path() + "/data/";
+    std::string ini = program + "LOG/SLUSER.INI";
+    MemorySecrets secrets;
+    FakeHttp http;
+    std::vector<FailureNotice> notices;
+
+    Office() {
+        std::filesystem::create_directories(data);
+        qd::ini::IniFile f;
+        f.setValue("SMS", "SMS", "5");
+        f.setValue("SMS", "User5ID", "office1");
+        f.setValue("SMS", "User5Pass", qd::store::scrambleIniValue("Pw&=9"));
+        f.setValue("SMS", "MunjaneURL", "https://sms.test");
+        f.setValue("SMS", "OKTele", "Y");
+        f.setValue("SMS", "UserTele", "02-555-1234");
+        f.save(ini);
+        SmsSender::setFailureNotice([this](const FailureNotice& n) { notices.push_back(n); });
+    }
+    ~Office() { SmsSender::setFailureNotice({}); }
+
+    std::unique_ptr<SmsSender> sender() {
+        return std::make_unique<SmsSender>(program, data, secrets,
+                                           [this](const ServiceSettings&) {
+                                               Services sv;
+                                               sv.http = &http;
+                                               return sv;
+                                           },
+                                           "OPER1");
+    }
+    std::vector<SendLogEntry> log(const SendLogFilter& f = {}) {
+        qd::store::Table t;
+        qd::openSmsLog(t, data, false);
+        return readSendLog(t, f);
+    }
+};
+
+TxSMS away(const std::string& phone, const std::string& text) {
+    TxSMS r;
+    r.mode = "P";
+    r.name = "알림이";
+    r.phone = phone;
+    r.message = text;
+    r.autoSend = true;
+    return r;
+}
+
+}  // namespace
+
+TEST(SmsSender, TakesTheOldIniPasswordIntoTheStoreAndLogsEachRecipient) {
+    Office o;
+    o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
+        return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|1|");
+    };
+    auto s = o.sender();
+    EXPECT_EQ(s->defaultSender(), "02-555-1234");
+    SendReport got;
+    Message m;
+    m.recipients = {{"010-1111-2222", "홍길동", ""}};
+    m.text = "배차 안내";
+    m.sender = "0255512340";
+    s->send(m, [&](SendReport r) { got = r; });
+    o.http.pump();
+    EXPECT_EQ(got.sent(), 1);
+    EXPECT_EQ(o.secrets.values.at("sms/User5Pass"), "Pw&=9");
+    EXPECT_FALSE(qd::ini::IniFile::load(o.ini).has("SMS", "User5Pass"));
+    EXPECT_EQ(qd::ini::IniFile::load(o.ini).value("SMS", "User5ID"), "office1");
+    EXPECT_NE(o.http.requests[0].body.find("spw=Pw%26%3d9"), std::string::npos);
+
+    const auto log = o.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].phone, "010-1111-2222");
+    EXPECT_EQ(log[0].name, "홍길동");
+    EXPECT_EQ(log[0].service, "문자네");
+    EXPECT_EQ(log[0].kind, "SMS");
+    EXPECT_TRUE(log[0].sent);
+    EXPECT_EQ(log[0].code, "1");
+    EXPECT_EQ(log[0].operatorId, "OPER1");
+    EXPECT_FALSE(log[0].automatic);
+    EXPECT_EQ(log[0].text, "배차 안내");
+    EXPECT_TRUE(o.notices.empty());
+}
+
+TEST(SmsSender, AutomaticFailuresAreLoggedAndToldOnce) {
+    Office o;
+    o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
+        return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("-3|cash|0");
+    };
+    auto s = o.sender();
+    SendReport got;
+    s->sendAutomatic(away("010-3333-4444", "외출중입니다 "), [&](SendReport r) { got = r; });
+    o.http.pump();
+    EXPECT_EQ(got.failed(), 1);
+    ASSERT_EQ(o.notices.size(), 1u);
+    EXPECT_EQ(o.notices[0].text,
+              "자동 문자 전송 실패: 010-3333-4444 알림이 — ******** 전송실패(-3) 보유캐쉬 모자름 ****************");
+    // The sender is the office's number; the text as the window sends it.
+    EXPECT_NE(o.http.requests[1].body.find("&sSend=025551234&"), std::string::npos);
+    EXPECT_NE(o.http.requests[1].body.find("sContent=" + *formEncode("외출중입니다")), std::string::npos);
+    const auto failed = o.log({.sent = 0});
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(failed[0].automatic);
+    EXPECT_EQ(failed[0].code, "-3");
+    EXPECT_TRUE(o.log({.sent = 1}).empty());
+}
+
+TEST(SmsSender, AnAutomaticRequestThatCannotGoSendsNothingButIsLoggedAndTold) {
+    const struct {
+        TxSMS request;
+        std::string why;
+    } cases[] = {
+        {away("1234", "x"), "오류 : 받을사람 전화번호가 올바르지 않습니다"},
+        {away("010-1234-5678", "   "), "오류 : 보낼 메시지가 공백이면 안됩니다"},
+        {away("010-1234-5678", "x😀"), "오류 : 보낼 수 없는 글자가 있습니다 (😀)"},
+    };
+    for (const auto& c : cases) {
+        Office o;
+        auto s = o.sender();
+        s->sendAutomatic(c.request);
+        o.http.pump();
+        EXPECT_TRUE(o.http.requests.empty());
+        ASSERT_EQ(o.notices.size(), 1u);
+        EXPECT_NE(o.notices[0].text.find(c.why), std::string::npos) << o.notices[0].text;
+        EXPECT_EQ(o.log({.sent = 0}).size(), 1u);
+    }
+}
+
+TEST(SmsSender, AnAutomaticTextWaitsForAGroupSendInsteadOfFailing) {
+    Office o;
+    o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
+        return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|2|");
+    };
+    auto s = o.sender();
+    Message group;
+    group.group = true;
+    group.text = "단체";
+    group.sender = "0255512340";
+    group.recipients = {{"01011112222", "a", ""}, {"01022223333", "b", ""}};
+    std::vector<std::string> order;
+    s->send(group, [&](SendReport r) { order.push_back("group " + std::to_string(r.sent())); });
+    s->sendAutomatic(away("010-9999-8888", "배차"), [&](SendReport r) { order.push_back("auto " + std::to_string(r.sent())); });
+    o.http.pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"group 2", "auto 1"}));
+    EXPECT_TRUE(o.notices.empty());
+    EXPECT_EQ(o.log().size(), 3u);
+    EXPECT_EQ(o.log({.phoneDigits = "9999"}).size(), 1u);
+    EXPECT_EQ(o.log({.name = "b"}).size(), 1u);
+}
+
+TEST(SmsSendLog, FiltersByDayAndSendsAnEntryAgain) {
+    qdtest::TempDir dir;
+    qd::store::Table t;
+    qd::openSmsLog(t, dir.path() + "/", false);
+    Message m;
+    m.text = "긴 글";
+    m.subject = "제목";
+    m.sender = "021234567";
+    m.kind = Kind::Mms;
+    m.recipients = {{"010-1", "a", ""}, {"010-2", "b", "b의 글"}};
+    SendReport r;
+    r.results = {{m.recipients[0], Kind::Mms, true, 1, "ok"}, {m.recipients[1], Kind::Mms, false, -3, "cash\nline"}};
+    std::tm day{};
+    day.tm_year = 126;
+    day.tm_mon = 11;
+    day.tm_hour = 12;
+    for (const int d : {1, 2, 3}) {
+        day.tm_mday = d;
+        appendSendLog(t, logEntriesOf(m, r, "문자네", "OP", d == 2, std::mktime(&day)));
+    }
+    EXPECT_EQ(readSendLog(t, {}).size(), 6u);
+    const auto second = readSendLog(t, {.fromDate = "2026.12.02", .toDate = "2026.12.02"});
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].text, "b의 글");
+    EXPECT_EQ(second[1].result, "cash line");
+    EXPECT_TRUE(second[0].automatic);
+    EXPECT_EQ(readSendLog(t, {.fromDate = "2026.12.02"}).size(), 4u);
+    EXPECT_EQ(readSendLog(t, {.toDate = "2026.12.01", .sent = 0}).size(), 1u);
+    EXPECT_EQ(readSendLog(t, {.automaticOnly = true}).size(), 2u);
+
+    const Message again = resendMessage(second[1]);
+    ASSERT_EQ(again.recipients.size(), 1u);
+    EXPECT_EQ(again.recipients[0].phone, "010-2");
+    EXPECT_EQ(again.text, "b의 글");
+    EXPECT_EQ(again.kind, Kind::Lms);
+    EXPECT_EQ(again.subject, "제목");
+    EXPECT_EQ(again.sender, "021234567");
+}
+
+TEST(SmsSendLog, IsMadeOnceByTwoOpenersAndByInitData) {
+    qdtest::TempDir dir;
+    qd::store::Table a, b;
+    qd::openSmsLog(a, dir.path() + "/", false);
+    qd::openSmsLog(b, dir.path() + "/", false);
+    Message m;
+    m.text = "x";
+    m.recipients = {{"010", "", ""}};
+    SendReport r;
+    r.results = {{m.recipients[0], Kind::Sms, true, 1, "ok"}};
+    appendSendLog(a, logEntriesOf(m, r, "M-Soft", "OP", false, std::time(nullptr)));
+    appendSendLog(b, logEntriesOf(m, r, "M-Soft", "OP", false, std::time(nullptr)));
+    EXPECT_EQ(readSendLog(a, {}).size(), 2u);
+
+    qdtest::TempDir fresh;
+    qd::initDataFolder(fresh.path());
+    EXPECT_TRUE(std::filesystem::exists(fresh.path() + "/SLSMSLOG.DBF"));
+}
