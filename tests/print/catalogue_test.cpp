@@ -3,6 +3,7 @@
 // (deleted records never read), the customer card and spreadsheet rows.
 #include "print/catalogue.h"
 #include "orders/daily.h"
+#include "print/report_lines.h"
 #include "print/report_office.h"
 #include "store/job.h"
 #include "store/text.h"
@@ -13,45 +14,6 @@ namespace qd::print {
 namespace {
 
 using qdtest::kReportDay;
-
-// A template whose line n begins with a marker naming its role.
-std::vector<std::string> marked(int n, std::vector<std::pair<int, std::string>> items) {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i) lines.push_back("L" + std::to_string(i));
-    lines[3] = "L4" + std::string(38, '-');  // the title's width: 40 columns
-    for (auto& [i, text] : items) lines[std::size_t(i - 1)] += " " + text;
-    return lines;
-}
-
-// The markers of the printed lines, in order, pages joined with "|".
-std::string roles(const PageRecorder& pages) {
-    std::string s;
-    for (int p = 1; p <= pages.pageCount(); ++p) {
-        if (p > 1) s += " |";
-        for (const std::string& l : pages.pageText(p)) {
-            const std::string t = trim(l);
-            s += " " + t.substr(0, t.find_first_of(" -"));
-        }
-    }
-    return s.empty() ? s : s.substr(1);
-}
-
-// The printed line that starts with a marker ("" when none).
-std::string lineOf(const PageRecorder& pages, const std::string& marker, int nth = 1) {
-    for (int p = 1; p <= pages.pageCount(); ++p)
-        for (const std::string& l : pages.pageText(p))
-            if ((trimRight(l) == marker || l.rfind(marker + " ", 0) == 0) && --nth == 0)
-                return trimRight(l);
-    return "";
-}
-
-PageLayout tall() {
-    PageLayout l;
-    l.page = noPrinterGeometry(false);
-    l.maxLine = l.usableLines = 200;
-    l.maxChar = 120;
-    return l;
-}
 
 class Catalogue : public ::testing::Test {
 protected:
