@@ -249,9 +249,24 @@ void TFormTSGuestMain::build() {
         ed->setImeMode(spec->ime);
         ed->installEventFilter(this);
         edits_[f] = ed;
-        webGrid->addWidget(ed, wr++, 1);
+        // Wide enough for what the field holds (the password's mask as well);
+        // the e-mail runs under the button too.
+        const QFontMetrics fm = ed->fontMetrics();
+        int wide = fm.horizontalAdvance(QString(spec->bytes, QLatin1Char('n')));
+        if (std::string(f) == "TBM14") {
+            ed->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*', as asked
+            wide = std::max(wide, fm.horizontalAdvance(QString(kPasswordMask.size() + 1, QLatin1Char('*'))));
+        }
+        ed->setMinimumWidth(wide + 12);
+        webGrid->addWidget(ed, wr++, 1, 1, std::string(f) == "TBM15" ? 2 : 1);
     }
     edit("TBM14")->setPasswordChar(QLatin1Char('*'));
+    // Anything typed or pasted into the mask replaces it.
+    connect(edit("TBM14"), &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!passwordMasked_) return;
+        passwordMasked_ = false;
+        edit("TBM14")->setText(q(typedOverMask(kPasswordMask, s(text))));
+    });
     BitBtnShowPass = qd::ui::namedButton(web, "BitBtnShowPass", QStringLiteral("보기"));
     webGrid->addWidget(BitBtnShowPass, 2, 2);
     connect(BitBtnShowPass, &QPushButton::clicked, this, [this] { showPassword(); });
@@ -497,6 +512,10 @@ void TFormTSGuestMain::fill(const Customer& c) {
     CheckBoxSLM80->setChecked(trim(c.SLM80) == "Y");
     ComboTBM12->setCurrentIndex(trim(c.TBM12) == "인터넷" ? 0 : 1);
     passwordShown_ = false;
+    // The password stays out of the box until it is shown: a mask of fixed
+    // length stands for it, and typing replaces it.
+    edit("TBM14")->setText(q(maskedPassword(c.TBM14)));
+    passwordMasked_ = !isBlank(c.TBM14);
     edit("TBM14")->setPasswordChar(QLatin1Char('*'));
     BitBtnShowPass->setText(QStringLiteral("보기"));
 }
@@ -523,7 +542,7 @@ Customer TFormTSGuestMain::edited() const {
     c.TBM22 = t("TBM22");
     c.TBM23 = t("TBM23");
     c.TBM13 = t("TBM13");
-    c.TBM14 = t("TBM14");
+    c.TBM14 = passwordMasked_ ? shown_.TBM14 : t("TBM14");
     c.TBM15 = t("TBM15");
     c.TBM12 = s(ComboTBM12->currentText());
     c.SLM39 = CheckBoxSLM39->isChecked() ? "2" : "0";
@@ -854,7 +873,15 @@ void TFormTSGuestMain::correctCounters() {
 void TFormTSGuestMain::showPassword() {
     if (!right(Right::Sup)) return;
     passwordShown_ = !passwordShown_;
-    edit("TBM14")->setPasswordChar(passwordShown_ ? QChar() : QLatin1Char('*'));
+    auto* ed = edit("TBM14");
+    if (passwordShown_ && passwordMasked_) {
+        ed->setText(q(trim(shown_.TBM14)));
+        passwordMasked_ = false;
+    } else if (!passwordShown_ && !isBlank(shown_.TBM14) && s(ed->text()) == trim(shown_.TBM14)) {
+        ed->setText(q(maskedPassword(shown_.TBM14)));  // untouched: masked again
+        passwordMasked_ = true;
+    }
+    ed->setPasswordChar(passwordShown_ ? QChar() : QLatin1Char('*'));
     BitBtnShowPass->setText(passwordShown_ ? QStringLiteral("숨김") : QStringLiteral("보기"));
 }
 
@@ -993,6 +1020,16 @@ bool TFormTSGuestMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (field == "TBM14" && passwordMasked_ && !ed->isReadOnly()) {
+            const bool erase = k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete;
+            const bool typed = !k->text().isEmpty() && k->text().at(0).isPrint() &&
+                               !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (erase || typed) {
+                passwordMasked_ = false;  // the mask goes whole; a typed key lands in the empty box
+                ed->clear();
+                if (erase) return true;
+            }
+        }
         if (k->key() == Qt::Key_Minus && (k->modifiers() & Qt::AltModifier) && isLocation(field)) {
             ed->setText(q(trimRight(s(ed->text())) + "→"));
             return true;

@@ -157,6 +157,7 @@ private:
     std::map<std::string, controls::TxEdit*> edits_;
     Customer shown_;  // the record as displayed (counters as seen)
     bool passwordShown_ = false;
+    bool passwordMasked_ = false;  // the TBM14 box holds the mask, not the password
     QPointer<QWidget> caller_;
 };
 

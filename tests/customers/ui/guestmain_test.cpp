@@ -13,6 +13,7 @@
 #include "store/folders.h"
 #include "store/ini.h"
 #include "store/openers.h"
+#include "store/text.h"
 #include "store/winsettings.h"
 #include "support/modal.h"
 #include "support/office.h"
@@ -210,9 +211,14 @@ TEST_F(GuestWindowTest, CountersAndWebPasswordNeedTheSupervisor) {
         EXPECT_EQ(w.edit("TBM10")->text(), QStringLiteral("-3,000"));
         EXPECT_TRUE(w.edit("TBM10")->isReadOnly());
         EXPECT_EQ(w.edit("TBM14")->echoMode(), QLineEdit::Password);
+        // The box holds a mask of fixed length, never the password itself.
+        EXPECT_EQ(w.edit("TBM14")->text().toStdString(), kPasswordMask);
         ASSERT_TRUE(w.BitBtnShowPass->isEnabled());  // passwords off: every right
         w.showPassword();
         EXPECT_EQ(w.edit("TBM14")->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(w.edit("TBM14")->text(), QStringLiteral("secret9"));
+        w.showPassword();
+        EXPECT_EQ(w.edit("TBM14")->text().toStdString(), kPasswordMask);
 
         // The correction: the typed values become a delta on the stored ones.
         qdtest::onModal([](QWidget* d) {
@@ -240,6 +246,30 @@ TEST_F(GuestWindowTest, CountersAndWebPasswordNeedTheSupervisor) {
     EXPECT_TRUE(w.BitBtnEdit->isEnabled());  // the edit right is still there
     w.close();
     thisProgram() = RightsSession{};
+}
+
+TEST_F(GuestWindowTest, TypingOverTheMaskedPasswordReplacesItAndAnUntouchedMaskKeepsIt) {
+    office_.addCustomer(person("1", "가", "02-111-1111"));
+    TFormTSGuestMain w(context());
+    ASSERT_TRUE(w.showCustomer("1", nullptr));
+    w.show();
+    auto saveWith = [&](const std::function<void(controls::TxEdit*)>& touch) {
+        w.editCustomer();
+        EXPECT_EQ(w.edit("TBM14")->text().toStdString(), kPasswordMask);
+        w.edit("TBM14")->setFocus();
+        touch(w.edit("TBM14"));
+        EXPECT_TRUE(w.save());
+        return trim(w.book()->current().TBM14);
+    };
+    EXPECT_EQ(saveWith([](controls::TxEdit*) {}), "secret9");  // untouched: kept
+    EXPECT_EQ(saveWith([](controls::TxEdit* e) {
+                  e->end(false);
+                  QTest::keyClicks(e, "pass1");
+              }),
+              "pass1");  // typing at the end of the mask replaces it whole
+    EXPECT_EQ(saveWith([](controls::TxEdit* e) { QTest::keyClick(e, Qt::Key_Backspace); }), "");
+    w.grab().save("/tmp/cust_guestmain_web.png");
+    w.close();
 }
 
 TEST_F(GuestWindowTest, AllCustomersListDeletesSortsAndLeavesTheWindowOnItsRow) {
