@@ -4,6 +4,7 @@
 #include "customers/compound_file.h"
 #include "store/folders.h"
 #include "store/ini.h"
+#include "store/text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,16 @@ bool removeCustomerPicture(const std::string& dataFolder, std::string_view numbe
     if (std::filesystem::exists(ini))
         ini::update(ini, [&](ini::IniFile& f) { f.remove("STAT", fileNumber(number)); });
     return removed;
+}
+
+std::string pictureEditorProgram(const std::string& programLog) {
+    return trim(ini::readValue(findPath(programLog, "SLUSER.INI"), "IMAGE", "Editor", ""));
+}
+
+void setPictureEditorProgram(const std::string& programLog, std::string_view program) {
+    if (program.find_first_of("\r\n") != std::string_view::npos)
+        throw std::invalid_argument("프로그램 이름에 줄바꿈을 넣을 수 없습니다.");
+    ini::writeValue(findPath(programLog, "SLUSER.INI"), "IMAGE", "Editor", trim(program));
 }
 
 }  // namespace qd

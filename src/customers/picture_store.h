@@ -32,4 +32,14 @@ void saveCustomerPicture(const std::string& dataFolder, std::string_view number,
 // Throws std::runtime_error when the file is there but cannot be removed.
 bool removeCustomerPicture(const std::string& dataFolder, std::string_view number);
 
+// The program this PC edits pictures with: [IMAGE] Editor of this PC's
+// LOG/SLUSER.INI, a program name or path (trimmed); empty when none is set
+// and the desktop's default program for the file is used. It is run with the
+// file as its one argument, never through a shell.
+std::string pictureEditorProgram(const std::string& programLog);
+// Writes it (blank: back to the desktop's default). Throws std::runtime_error
+// when the file cannot be written; refuses a line break with
+// std::invalid_argument.
+void setPictureEditorProgram(const std::string& programLog, std::string_view program);
+
 }  // namespace qd

@@ -18,12 +18,14 @@
 #include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -86,7 +88,9 @@ TFormSLImage::TFormSLImage(const ExtrasPlace& place, QWidget* parent)
     lay->addWidget(CheckBoxFit);
     auto* buttons = new QHBoxLayout;
     BitBtnEdit = qd::ui::namedButton(this, "BitBtnEdit", QStringLiteral("편집[F8]"));
-    BitBtnEdit->setToolTip(QStringLiteral("그림판으로 편집합니다."));
+    BitBtnEdit->setToolTip(QStringLiteral("그림 편집 프로그램으로 편집합니다."));
+    BitBtnEditor = qd::ui::namedButton(this, "BitBtnEditor", QStringLiteral("편집프로그램"));
+    BitBtnEditor->setToolTip(QStringLiteral("이 PC에서 그림을 편집할 프로그램을 정합니다."));
     BitBtnPaste = qd::ui::namedButton(this, "BitBtnPaste", QStringLiteral("붙여넣기"));
     BitBtnPaste->setToolTip(QStringLiteral("클립보드의 그림을 가져옵니다."));
     BitBtnFile = qd::ui::namedButton(this, "BitBtnFile", QStringLiteral("그림파일"));
@@ -94,10 +98,11 @@ TFormSLImage::TFormSLImage(const ExtrasPlace& place, QWidget* parent)
     BitBtnPrint = qd::ui::namedButton(this, "BitBtnPrint", QStringLiteral("출력[F9]"));
     BitBtnSave = qd::ui::namedButton(this, "BitBtnSave", QStringLiteral("저장[F12]"));
     BitBtnCancel = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("취소[Esc]"));
-    for (auto* b : {BitBtnEdit, BitBtnPaste, BitBtnFile, BitBtnPrint, BitBtnSave, BitBtnCancel})
+    for (auto* b : {BitBtnEdit, BitBtnEditor, BitBtnPaste, BitBtnFile, BitBtnPrint, BitBtnSave, BitBtnCancel})
         buttons->addWidget(b);
     lay->addLayout(buttons);
     connect(BitBtnEdit, &QPushButton::clicked, this, &TFormSLImage::editPicture);
+    connect(BitBtnEditor, &QPushButton::clicked, this, &TFormSLImage::chooseEditor);
     connect(BitBtnPaste, &QPushButton::clicked, this, &TFormSLImage::paste);
     connect(BitBtnFile, &QPushButton::clicked, this, &TFormSLImage::chooseFile);
     connect(BitBtnPrint, &QPushButton::clicked, this, &TFormSLImage::printPicture);
@@ -235,9 +240,37 @@ void TFormSLImage::editPicture() {
             QTimer::singleShot(200, this, &TFormSLImage::takeBackEdit);
         });
     }
+    // The program set for this PC, with the file as its one argument (no
+    // shell); else the desktop's default program for PNG files, which is
+    // often only a viewer.
+    const std::string program = pictureEditorProgram(programLog_);
+    if (!program.empty()) {
+        if (!QProcess::startDetached(q(program), {editCopy_}))
+            qd::ui::inform(q("그림 편집 프로그램을 시작할 수 없습니다: " + program +
+                             "\r\r'편집프로그램'에서 이 PC에 있는 프로그램을 정하십시오."),
+                           this);
+        return;
+    }
     const bool started = editor() ? editor()(editCopy_)
                                   : QDesktopServices::openUrl(QUrl::fromLocalFile(editCopy_));
-    if (!started) qd::ui::inform(QStringLiteral("그림 편집 프로그램을 열 수 없습니다."), this);
+    if (!started)
+        qd::ui::inform(QStringLiteral("그림을 열 프로그램이 없습니다.\r\r"
+                                      "'편집프로그램'에서 그림을 편집할 프로그램을 정하십시오."),
+                       this);
+}
+
+void TFormSLImage::chooseEditor() {
+    bool ok = false;
+    const QString program = QInputDialog::getText(
+        this, QStringLiteral(" 그림 편집 프로그램"),
+        QStringLiteral("그림을 편집할 프로그램 (이름 또는 경로, 비워 두면 기본 프로그램):"),
+        QLineEdit::Normal, q(pictureEditorProgram(programLog_)), &ok);
+    if (!ok) return;
+    try {
+        setPictureEditorProgram(programLog_, program.trimmed().toStdString());
+    } catch (const std::exception& e) {
+        qd::ui::inform(q(e.what()), this);
+    }
 }
 
 void TFormSLImage::takeBackEdit() {

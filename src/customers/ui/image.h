@@ -23,8 +23,9 @@ class QScrollArea;
 
 namespace qd::customers::ui {
 
-// How the temporary copy is opened for editing: the desktop's program for
-// PNG files unless a test sets another. Returns whether it could be started.
+// How the temporary copy is opened when this PC has no picture editor set:
+// the desktop's program for PNG files unless a test sets another. Returns
+// whether it could be started.
 void setPictureEditor(std::function<bool(const QString& path)> editor);
 
 class TFormSLImage : public QDialog {
@@ -45,7 +46,11 @@ public:
     bool takeImage(const QImage& image);
     void paste();
     void chooseFile();
+    // "편집[F8]": the temporary copy in this PC's picture editor (the program
+    // set with "편집프로그램") or else the desktop's default program.
     void editPicture();
+    // "편집프로그램": asks for the program this PC edits pictures with.
+    void chooseEditor();
     // Saves what the operator brought and the size mode; false when the
     // picture could not be written (the operator was told).
     bool save();
@@ -59,7 +64,7 @@ public:
     QLabel *LabelName, *LabelAddress, *OleContainer, *LabelCannotShow;
     QScrollArea* ScrollPicture;
     QCheckBox* CheckBoxFit;
-    QPushButton *BitBtnEdit, *BitBtnPaste, *BitBtnFile, *BitBtnPrint, *BitBtnSave, *BitBtnCancel;
+    QPushButton *BitBtnEdit, *BitBtnEditor, *BitBtnPaste, *BitBtnFile, *BitBtnPrint, *BitBtnSave, *BitBtnCancel;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -167,6 +169,53 @@ TEST_F(ImageWindow, theEditorsSavedCopyComesBackAndIsStored) {
     QTest::keyClick(w.get(), Qt::Key_F12);
     EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(readFile(file("11")))).size(), QSize(200, 100));
     EXPECT_FALSE(QFile::exists(edited));  // the copy goes with the window's close
+}
+
+TEST_F(ImageWindow, thePcsPictureEditorIsRunWithTheFileAsItsOneArgumentAndAFailureIsTold) {
+    // An editor in a folder with a blank in its name, writing down its arguments.
+    const std::string bin = office.root() + "/my tools";
+    std::filesystem::create_directories(bin);
+    const std::string editorPath = bin + "/edit pic";
+    const std::string argsFile = office.root() + "/args.txt";
+    std::ofstream(editorPath) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << argsFile << ".tmp'\n"
+                              << "mv '" << argsFile << ".tmp' '" << argsFile << "'\n";
+    std::filesystem::permissions(editorPath, std::filesystem::perms::owner_all);
+    auto w = open("12");
+    auto setEditor = [&](const std::string& program) {
+        qdtest::onModal([program](QWidget* m) {
+            auto* box = m->findChild<QLineEdit*>();
+            ASSERT_NE(box, nullptr);
+            box->setText(QString::fromStdString(program));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        w->BitBtnEditor->click();
+    };
+    setEditor(editorPath);
+    EXPECT_EQ(qd::pictureEditorProgram(qd::programLog(office.prog())), editorPath);
+    QTest::keyClick(w.get(), Qt::Key_F8);
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(argsFile), 5000);
+    EXPECT_EQ(readFile(argsFile), "1|" + w->editCopy().toStdString() + "|");
+    EXPECT_TRUE(edited.isEmpty());  // the desktop's program was not asked
+
+    struct Case {
+        std::string program;
+        bool desktopStarts;
+        const char* told;
+    };
+    for (const Case& c : {Case{office.root() + "/없는 프로그램", true, "그림 편집 프로그램을 시작할 수 없습니다"},
+                          Case{"", false, "그림을 열 프로그램이 없습니다"}}) {
+        SCOPED_TRACE(c.told);
+        setEditor(c.program);
+        qd::customers::ui::setPictureEditor([&c](const QString&) { return c.desktopStarts; });
+        QString told;
+        qdtest::onModal([&told](QWidget* m) {
+            told = qdtest::labelsOf(m);
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+        QTest::keyClick(w.get(), Qt::Key_F8);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+    }
+    w->grab().save("/tmp/cust2_image_editor.png");
 }
 
 TEST_F(ImageWindow, theSharedWindowAsksBeforeAChangedPictureIsLeftForTheNextCustomer) {
