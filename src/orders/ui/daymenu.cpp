@@ -11,6 +11,7 @@
 #include "orders/routes.h"
 #include "orders/ui/daymenu_dialogs.h"
 #include "orders/ui/memo_window.h"
+#include "phrases/ui/sltable.h"
 #include "store/catalog.h"
 #include "store/folders.h"
 #include "store/numbers.h"
@@ -1171,13 +1172,24 @@ void TFormTSDayMenu::pickDriver(const std::string& text) {
 }
 
 void TFormTSDayMenu::pickOperator() {
-    PhraseListWindow w(place(), this);
-    if (w.tableEmpty()) {
+    // The office's operators: column ASM19 of the phrase table.
+    bool empty = true;
+    try {
+        Table t;
+        openTable(t, TableId::Phrases, ctx_.dataFolder, false);
+        if (t.fieldIndex("ASM19") >= 0)
+            for (const std::string& v : phrases::readColumn(t, "ASM19"))
+                if (!isBlank(v)) empty = false;
+    } catch (const std::exception&) {
+        // told as an empty list
+    }
+    if (empty) {
         noticeEmptyList(QStringLiteral("접수자"), "TSD40");
         return;
     }
-    if (w.exec() != QDialog::Accepted || w.chosen().empty()) return;
-    setText("TSD40", w.chosen()[0]);
+    phrases::TxTable request;
+    if (!phrases::ui::pickPhrase(this, {ctx_.programFolder, ctx_.dataFolder}, request, "ASM19")) return;
+    setText("TSD40", request.chosen);
     focusField("TSD03");
 }
 

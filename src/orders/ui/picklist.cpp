@@ -663,24 +663,4 @@ void DriverListWindow::fill(const QString& text) {
                            std::to_string(t.getInteger("TBD14")), trim(t.getTrimmed("TBD02"))});
 }
 
-PhraseListWindow::PhraseListWindow(const PickPlace& place, QWidget* parent)
-    : TableListWindow({QStringLiteral(" 누구"), "SLTable", 200, 200,
-                       {{"ASM19", QStringLiteral("ASM19"), 160}},
-                       QStringLiteral("자료선택[Ent]"), QStringLiteral("선택취소[Esc]"), false, {},
-                       place.programLog},
-                      parent) {
-    Table t;
-    if (!openQuietly(t, TableId::Phrases, place.dataFolder)) return;
-    if (t.fieldIndex("ASM19") < 0) return;
-    t.setOrder(0);
-    std::vector<QStringList> rows;
-    for (t.goTop(); !t.eof(); t.skip(1)) {
-        const std::string v = trim(t.getTrimmed("ASM19"));
-        if (v.empty()) continue;
-        values_.push_back({v});
-        rows.push_back({q(v)});
-    }
-    setRows(std::move(rows));
-}
-
 }  // namespace qd::orders::ui

@@ -246,11 +246,5 @@ private:
     PickPlace place_;
     bool empty_ = true;
 };
-// Operator phrases " 누구" (SLWITH.DBF column ASM19).
-class PhraseListWindow : public TableListWindow {
-    Q_OBJECT
-public:
-    PhraseListWindow(const PickPlace& place, QWidget* parent = nullptr);
-};
 
 }  // namespace qd::orders::ui
