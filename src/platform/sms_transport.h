@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sms/sms_service.h"
+#include "sms/txsms.h"
 #include "store/secrets.h"
 
 #include <memory>
@@ -22,5 +23,10 @@ public:
 // port, mode, account and the FTP password from the secrets store.
 std::unique_ptr<SmsTransports> makeSmsTransports(const sms::ServiceSettings& settings,
                                                  store::SecretStore& secrets);
+
+// The program's sender: this PC's settings, the program's secrets store
+// (secret_stores.h) and the transports above, remade with the settings.
+std::unique_ptr<sms::SmsSender> makeSmsSender(const std::string& programFolder, const std::string& dataFolder,
+                                              const std::string& operatorId);
 
 }  // namespace qd::platform

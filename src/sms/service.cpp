@@ -40,6 +40,20 @@ int SendReport::sent() const {
 
 int SendReport::failed() const { return static_cast<int>(results.size()) - sent(); }
 
+SendReport failedReport(const Message& m, int code, const std::string& text) {
+    SendReport r;
+    for (const Recipient& rc : m.recipients) {
+        RecipientResult rr;
+        rr.recipient = rc;
+        rr.kind = kindFor(m, rc);
+        rr.code = code;
+        rr.text = text;
+        r.results.push_back(std::move(rr));
+    }
+    r.message = text;
+    return r;
+}
+
 std::optional<long long> Balance::affordable(Kind k) const {
     if (!ok) return std::nullopt;
     const double price = k == Kind::Sms ? smsPrice : k == Kind::Lms ? lmsPrice : mmsPrice;

@@ -133,6 +133,9 @@ struct Balance {
     std::optional<long long> affordable(Kind k) const;
 };
 
+// A report that fails every recipient of m with code and text (no request made).
+SendReport failedReport(const Message& m, int code, const std::string& text);
+
 // The group balance check: nullopt when count texts of kind k can be paid,
 // else the Part's refusal ("단체발송 n건을 보내기에 잔액이 부족합니다" with the
 // affordable counts), or, when the prices could not be read, a refusal that

@@ -22,21 +22,6 @@ std::string userIni(const std::string& programFolder) {
     return findPath(programLog(programFolder), "SLUSER.INI");
 }
 
-// A report that fails every recipient without a request.
-SendReport failedReport(const Message& m, int code, const std::string& text) {
-    SendReport r;
-    for (const Recipient& rc : m.recipients) {
-        RecipientResult rr;
-        rr.recipient = rc;
-        rr.kind = kindFor(m, rc);
-        rr.code = code;
-        rr.text = text;
-        r.results.push_back(std::move(rr));
-    }
-    r.message = text;
-    return r;
-}
-
 }  // namespace
 
 struct SmsSender::Impl {

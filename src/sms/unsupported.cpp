@@ -26,16 +26,7 @@ public:
         later([done, b] { done(b); });
     }
     void send(const Message& m, std::function<void(SendReport)> done, std::function<void(int, int)>) override {
-        SendReport r;
-        for (const Recipient& rc : m.recipients) {
-            RecipientResult rr;
-            rr.recipient = rc;
-            rr.kind = kindFor(m, rc);
-            rr.code = kUnsupported;
-            rr.text = kUnsupportedText;
-            r.results.push_back(std::move(rr));
-        }
-        r.message = kUnsupportedText;
+        const SendReport r = failedReport(m, kUnsupported, kUnsupportedText);
         later([done, r] { done(r); });
     }
     void cancel() override {}

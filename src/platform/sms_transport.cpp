@@ -1,0 +1,202 @@
+#include "platform/sms_transport.h"
+
+#include "platform/secret_stores.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace qd::platform {
+namespace {
+
+class QtHttpClient final : public sms::HttpClient {
+public:
+    QtHttpClient(int timeoutMs, const std::string& caFile) : timeoutMs_(timeoutMs) {
+        if (!caFile.empty()) {
+            ca_ = QSslCertificate::fromPath(QString::fromStdString(caFile));
+            if (ca_.isEmpty()) caError_ = "CA 파일을 읽을 수 없습니다: " + caFile;
+            useCa_ = true;
+        }
+    }
+
+    void post(const sms::HttpRequest& rq, std::function<void(sms::HttpReply)> done) override {
+        if (!caError_.empty()) {
+            const std::string error = caError_;
+            QTimer::singleShot(0, &nam_, [done, error] { done(sms::HttpReply{false, 0, {}, error}); });
+            return;
+        }
+        QNetworkRequest req{QUrl(QString::fromStdString(rq.url))};
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray::fromStdString(rq.contentType));
+        req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray::fromStdString(rq.userAgent));
+        req.setTransferTimeout(timeoutMs_);
+        if (useCa_) {
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            conf.setCaCertificates(ca_);
+            req.setSslConfiguration(conf);
+        }
+        QNetworkReply* reply = nam_.post(req, QByteArray::fromStdString(rq.body));
+        QObject::connect(reply, &QNetworkReply::finished, &nam_, [reply, done] {
+            sms::HttpReply r;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
+                r.answered = true;
+                r.status = status.toInt();
+                r.body = reply->readAll().toStdString();
+            } else {
+                r.error = reply->error() == QNetworkReply::OperationCanceledError
+                              ? std::string("time-out")
+                              : reply->errorString().toStdString();
+            }
+            reply->deleteLater();
+            done(std::move(r));
+        });
+    }
+
+private:
+    QNetworkAccessManager nam_;
+    int timeoutMs_;
+    QList<QSslCertificate> ca_;
+    bool useCa_ = false;
+    std::string caError_;
+};
+
+// FTP(S) through libcurl on a thread of its own per upload; the answer is
+// posted back to the event loop of the object that made the client.
+class CurlFtpClient final : public sms::FtpClient {
+public:
+    CurlFtpClient(const sms::FtpSettings& s, std::string password) : s_(s), password_(std::move(password)) {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+    ~CurlFtpClient() override {
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        delete ctx_;
+    }
+
+    void upload(const std::string& localPath, const std::string& remoteName,
+                std::function<void(sms::FtpResult)> done) override {
+        QPointer<QObject> ctx = ctx_;
+        threads_.emplace_back([this, ctx, localPath, remoteName, done] {
+            sms::FtpResult r = run(localPath, remoteName);
+            if (ctx) QMetaObject::invokeMethod(ctx, [done, r] { done(r); }, Qt::QueuedConnection);
+        });
+    }
+
+private:
+    sms::FtpResult run(const std::string& localPath, const std::string& remoteName) const {
+        sms::FtpResult r;
+        FILE* f = std::fopen(localPath.c_str(), "rb");
+        if (!f) {
+            r.error = "사진 파일을 열 수 없습니다: " + localPath;
+            return r;
+        }
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+        CURL* c = curl_easy_init();
+        char err[CURL_ERROR_SIZE] = {0};
+        const std::string url = "ftp://" + s_.host + ":" + std::to_string(s_.port) + "/" + remoteName;
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
+        curl_easy_setopt(c, CURLOPT_USERNAME, s_.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s_.timeoutMs));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(s_.timeoutMs));
+        if (!s_.plain) {
+            curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            if (!s_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, s_.caFile.c_str());
+        }
+        if (!s_.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_READDATA, f);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        CURLcode rc = curl_easy_perform(c);
+        std::fclose(f);
+        if (rc == CURLE_OK) {
+            // Read the stored size back: the upload counts only when it is there.
+            curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
+            curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
+            curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+            rc = curl_easy_perform(c);
+            curl_off_t stored = -1;
+            if (rc == CURLE_OK) curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stored);
+            r.storedSize = stored;
+            r.ok = rc == CURLE_OK && stored > 0;
+            if (!r.ok && rc == CURLE_OK) r.error = "서버에 저장된 사진의 크기를 확인할 수 없습니다";
+        }
+        if (rc != CURLE_OK) r.error = std::string("FTP: ") + (err[0] ? err : curl_easy_strerror(rc));
+        curl_easy_cleanup(c);
+        // The password never goes into a message.
+        if (!password_.empty())
+            for (std::size_t p; (p = r.error.find(password_)) != std::string::npos;)
+                r.error.replace(p, password_.size(), "****");
+        return r;
+    }
+
+    sms::FtpSettings s_;
+    std::string password_;
+    QObject* ctx_ = new QObject;
+    std::list<std::thread> threads_;
+};
+
+class Transports final : public SmsTransports {
+public:
+    Transports(const sms::ServiceSettings& s, store::SecretStore& secrets) : http_(s.timeoutMs, s.caFile) {
+        if (!s.ftp.host.empty()) {
+            const auto pw = secrets.get(sms::kFtpPasswordKey);
+            ftp_ = std::make_unique<CurlFtpClient>(s.ftp, pw.ok() ? pw.value : std::string());
+        }
+    }
+    sms::Services services() override {
+        sms::Services sv;
+        sv.http = &http_;
+        sv.ftp = ftp_.get();
+        QPointer<QObject> ctx = &ctx_;
+        sv.defer = [ctx](std::function<void()> f) {
+            if (ctx) QTimer::singleShot(0, ctx.data(), std::move(f));
+        };
+        return sv;
+    }
+
+private:
+    QObject ctx_;
+    QtHttpClient http_;
+    std::unique_ptr<CurlFtpClient> ftp_;
+};
+
+}  // namespace
+
+std::unique_ptr<SmsTransports> makeSmsTransports(const sms::ServiceSettings& settings,
+                                                 store::SecretStore& secrets) {
+    return std::make_unique<Transports>(settings, secrets);
+}
+
+std::unique_ptr<sms::SmsSender> makeSmsSender(const std::string& programFolder, const std::string& dataFolder,
+                                              const std::string& operatorId) {
+    auto holder = std::make_shared<std::unique_ptr<SmsTransports>>();
+    store::SecretStore& secrets = secretStore();
+    return std::make_unique<sms::SmsSender>(
+        programFolder, dataFolder, secrets,
+        [holder, &secrets](const sms::ServiceSettings& s) {
+            *holder = makeSmsTransports(s, secrets);
+            return (*holder)->services();
+        },
+        operatorId);
+}
+
+}  // namespace qd::platform

@@ -1,0 +1,153 @@
+// The secrets stores: the file fallback (mode, round trip, refusal of a file
+// others can read, two handles), moving an old INI password in, and the
+// desktop keyring where a session bus with a secret service is there.
+#include "platform/secret_stores.h"
+#include "store/ini.h"
+#include "store/secrets.h"
+
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using qd::store::SecretResult;
+using Status = qd::store::SecretResult::Status;
+
+namespace {
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0xFFFF;
+    return st.st_mode & 07777;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+TEST(SecretFile, KeepsSecretsInAFileOnlyTheUserReads) {
+    qdtest::TempDir dir;
+    const std::string folder = dir.path() + "/cfg/quickdesk";
+    auto store = qd::platform::makeFileSecretStore(folder);
+    EXPECT_EQ(store->get("sms/User5Pass").status, Status::NotFound);
+    const std::string odd = "a=b\\c\nline2 한글";
+    ASSERT_TRUE(store->set("sms/User5Pass", odd).ok());
+    ASSERT_TRUE(store->set("cid/KT/UserPW", "kt").ok());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(store->where()), 0600u);
+    EXPECT_EQ(store->get("sms/User5Pass").value, odd);
+
+    // A second handle (another program) sees and keeps what the first wrote.
+    auto other = qd::platform::makeFileSecretStore(folder);
+    EXPECT_EQ(other->get("cid/KT/UserPW").value, "kt");
+    ASSERT_TRUE(other->remove("cid/KT/UserPW").ok());
+    EXPECT_EQ(store->get("cid/KT/UserPW").status, Status::NotFound);
+    EXPECT_EQ(store->remove("cid/KT/UserPW").status, Status::NotFound);
+    EXPECT_EQ(store->get("sms/User5Pass").value, odd);
+
+    for (const char* bad : {"", "a b", "x=y", "k\n", "키"}) {
+        EXPECT_EQ(store->set(bad, "v").status, Status::Refused) << bad;
+        EXPECT_EQ(store->get(bad).status, Status::Refused) << bad;
+    }
+}
+
+TEST(SecretFile, RefusesAFileOthersCanReadOrWrite) {
+    qdtest::TempDir dir;
+    auto store = qd::platform::makeFileSecretStore(dir.path());
+    ASSERT_TRUE(store->set("k", "v").ok());
+    for (const mode_t m : {0644, 0640, 0602, 0660}) {
+        ::chmod(store->where().c_str(), m);
+        const SecretResult r = store->get("k");
+        EXPECT_EQ(r.status, Status::Refused) << std::oct << m;
+        EXPECT_TRUE(r.value.empty());
+        EXPECT_NE(r.error.find(store->where()), std::string::npos);
+        EXPECT_EQ(store->set("k2", "w").status, Status::Refused);
+    }
+    ::chmod(store->where().c_str(), 0600);
+    EXPECT_EQ(store->get("k").value, "v");
+}
+
+TEST(SecretFile, AnOldIniPasswordMovesInOnceAndLeavesTheFile) {
+    qdtest::TempDir dir;
+    auto store = qd::platform::makeFileSecretStore(dir.path() + "/cfg");
+    const std::string ini = dir.path() + "/LOG/SLUSER.INI";
+    qd::ini::IniFile f;
+    f.setValue("SMS", "SMS", "5");
+    f.setValue("SMS", "User5ID", "office");
+    f.setValue("SMS", "User5Pass", qd::store::scrambleIniValue("s3cret!&="));
+    f.setValue("SERVER", "ServerName", "/data");
+    f.save(ini);
+    EXPECT_NE(slurp(ini).find(qd::store::scrambleIniValue("s3cret!&=")), std::string::npos);
+
+    SecretResult r = qd::store::moveIniSecret(*store, "sms/User5Pass", ini, "SMS", "User5Pass", true);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.value, "s3cret!&=");
+    EXPECT_EQ(store->get("sms/User5Pass").value, "s3cret!&=");
+    const auto after = qd::ini::IniFile::load(ini);
+    EXPECT_FALSE(after.has("SMS", "User5Pass"));
+    EXPECT_EQ(after.value("SMS", "User5ID"), "office");
+    EXPECT_EQ(after.value("SERVER", "ServerName"), "/data");
+    EXPECT_EQ(slurp(ini).find("s3cret"), std::string::npos);
+
+    // Later the store answers; an INI value put back by an old program is left alone.
+    qd::ini::writeValue(ini, "SMS", "User5Pass", qd::store::scrambleIniValue("older"));
+    EXPECT_EQ(qd::store::moveIniSecret(*store, "sms/User5Pass", ini, "SMS", "User5Pass", true).value, "s3cret!&=");
+
+    // Nothing to move: blank or "_" stays NotFound.
+    for (const char* v : {"", "_", " "}) {
+        qd::ini::writeValue(ini, "SMS", "User4Pass", v);
+        EXPECT_EQ(qd::store::moveIniSecret(*store, "sms/User4Pass", ini, "SMS", "User4Pass", true).status,
+                  Status::NotFound);
+    }
+}
+
+TEST(SecretFile, ScrambledValuesStayPlainSettingsText) {
+    const std::string all = "!\"#$%&'()*+,-./0123456789:;<=>?@AZaz[\\]^_`{|}~ 한";
+    const std::string s = qd::store::scrambleIniValue(all);
+    EXPECT_NE(s, all);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (static_cast<unsigned char>(all[i]) < 0x80) EXPECT_LT(static_cast<unsigned char>(s[i]), 0x80);
+    EXPECT_EQ(qd::store::unscrambleIniValue(s), all);
+}
+
+TEST(SecretStoreChoice, WithoutAKeyringTheFileIsUsedAndWarnedOnce) {
+    qdtest::TempDir dir;
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string savedBus = bus ? bus : "";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("QUICKDESK_SECRETS");
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    qd::platform::setSecretStoreForTests(nullptr);
+    std::vector<std::string> warnings;
+    qd::platform::setSecretWarning([&](const std::string& w) { warnings.push_back(w); });
+    auto& store = qd::platform::secretStore();
+    EXPECT_EQ(store.where(), dir.path() + "/quickdesk/secrets");
+    ASSERT_TRUE(store.set("k", "v").ok());
+    qd::platform::secretStore();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(dir.path() + "/quickdesk/secrets"), std::string::npos);
+    qd::platform::setSecretWarning({});
+    qd::platform::setSecretStoreForTests(nullptr);
+    if (!savedBus.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
+}
+
+TEST(SecretKeyring, RoundTripWhenASecretServiceAnswers) {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus) GTEST_SKIP() << "no D-Bus session bus: the keyring is not tested here";
+    auto k = qd::platform::makeKeyringSecretStore();
+    const SecretResult probe = k->get("quickdesk-test/probe");
+    if (probe.status == Status::Unavailable) GTEST_SKIP() << "no secret service on the session bus: " << probe.error;
+    ASSERT_TRUE(k->set("quickdesk-test/pw", "v&=1").ok());
+    EXPECT_EQ(k->get("quickdesk-test/pw").value, "v&=1");
+    ASSERT_TRUE(k->remove("quickdesk-test/pw").ok());
+    EXPECT_EQ(k->get("quickdesk-test/pw").status, Status::NotFound);
+}

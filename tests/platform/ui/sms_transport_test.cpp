@@ -1,0 +1,287 @@
+// The SMS services through the program's own HTTP(S) and FTP(S) against
+// servers started by the test: the bytes on the wire, the replies, a server
+// error, a closed connection, a time-out, an untrusted certificate, and the
+// picture upload to a local FTP server.
+#include "platform/secret_stores.h"
+#include "platform/sms_transport.h"
+#include "sms/form.h"
+#include "sms/sms_service.h"
+#include "store/codec.h"
+
+#include "support/http_server.h"
+#include "support/tempdir.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace qd::sms;
+using qdtest::HttpServer;
+
+namespace {
+
+struct Client {
+    std::unique_ptr<qd::store::SecretStore> secrets;
+    std::unique_ptr<qd::platform::SmsTransports> transports;
+    std::unique_ptr<SmsService> service;
+
+    Client(ServiceId id, const QString& base, const QString& ca, int timeoutMs, const std::string& dir,
+           FtpSettings ftp = {}) {
+        ServiceSettings s;
+        s.service = id;
+        s.account = "office1";
+        s.baseUrl = base.toStdString();
+        s.caFile = ca.toStdString();
+        s.timeoutMs = timeoutMs;
+        s.ftp = ftp;
+        secrets = qd::platform::makeFileSecretStore(dir + "/secrets");
+        secrets->set(kFtpPasswordKey, "ftp&pw=1");
+        transports = qd::platform::makeSmsTransports(s, *secrets);
+        service = makeService(s, "pw&x=1", transports->services());
+    }
+    SendReport send(const Message& m) {
+        SendReport out;
+        bool done = false;
+        service->send(m, [&](SendReport r) {
+            out = std::move(r);
+            done = true;
+        });
+        EXPECT_TRUE(HttpServer::waitUntil([&] { return done; }, 30000));
+        return out;
+    }
+};
+
+Message one(const std::string& text) {
+    Message m;
+    m.recipients = {{"010-1234-5678", "", ""}};
+    m.text = text;
+    m.sender = "021234567";
+    return m;
+}
+
+}  // namespace
+
+TEST(SmsOverHttps, PostsExactBytesAndReadsTheReply) {
+    qdtest::TempDir dir;
+    HttpServer server;
+    if (!server.start(true)) GTEST_SKIP() << "no openssl command or TLS backend";
+    server.handler = [](const HttpServer::Request& rq) {
+        return HttpServer::reply(rq.path == "/member/Login_proc.asp" ? "1" : "7");
+    };
+    Client c(ServiceId::MSoft, server.baseUrl(), server.caFile(), 5000, dir.path());
+    const SendReport r = c.send(one("안녕 & =\n하세요"));
+    ASSERT_EQ(server.requests.size(), 2u);
+    for (const auto& rq : server.requests) {
+        EXPECT_EQ(rq.method, "POST");
+        EXPECT_EQ(rq.contentType, "application/x-www-form-urlencoded");
+        EXPECT_EQ(rq.userAgent,
+                  "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0; .NET CLR 2.0.50727; .NET CLR 1.1.4322)");
+        EXPECT_FALSE(rq.head.contains("pw")) << rq.head.toStdString();  // no secret in the request line
+    }
+    EXPECT_EQ(server.requests[0].path, "/member/Login_proc.asp");
+    EXPECT_EQ(server.requests[0].body, "sid=office1&spw=pw%26x%3d1");
+    EXPECT_EQ(server.requests[1].path, "/sendmsg/SendMsg_Proc.asp");
+    EXPECT_EQ(server.requests[1].body.toStdString(),
+              "sid=office1&spw=pw%26x%3d1&sRecv=01012345678&sSend=021234567&sContent=" +
+                  formEncodeBytes(qd::codec::toCp949("안녕 & =\r\n하세요")) + "&sKind=SMS");
+    EXPECT_TRUE(r.allSent());
+    EXPECT_EQ(r.message, "SMS 전송을 완료하였습니다");
+}
+
+TEST(SmsOverHttps, FailuresOfTheConnectionAreTheServicesFailureCodes) {
+    const struct {
+        const char* name;
+        HttpServer::Response sendReply;
+        bool trustServer;
+    } cases[] = {
+        {"garbage", HttpServer::reply("\x01\xff<b>err"), true},
+        {"HTTP 500", HttpServer::reply("1", 500), true},
+        {"closed", HttpServer::closeIt(), true},
+        {"time-out", HttpServer::hang(), true},
+        {"untrusted certificate", HttpServer::reply("1"), false},
+    };
+    for (const auto& c : cases) {
+        for (const auto id : {ServiceId::MSoft, ServiceId::Munjane}) {
+            qdtest::TempDir dir;
+            HttpServer server;
+            if (!server.start(true)) GTEST_SKIP() << "no openssl command or TLS backend";
+            server.handler = [&](const HttpServer::Request& rq) {
+                if (rq.path == "/member/Login_proc.asp") return HttpServer::reply("1");
+                if (rq.path == "/csmember/Login_proc.asp") return HttpServer::reply("1|CID");
+                return c.sendReply;
+            };
+            // Without the test's certificate the system's CAs do not trust the server.
+            Client cl(id, server.baseUrl(), c.trustServer ? server.caFile() : QString(), 1500, dir.path());
+            const SendReport r = cl.send(one("x"));
+            ASSERT_EQ(r.results.size(), 1u) << c.name;
+            EXPECT_FALSE(r.results[0].sent) << c.name;
+            const int code = r.results[0].code;
+            if (!c.trustServer) {
+                EXPECT_TRUE(server.requests.empty()) << c.name;
+                // M-Soft: the failed login is "no connection"; Munjane: its login failure.
+                EXPECT_EQ(code, id == ServiceId::MSoft ? 3 : -21) << c.name;
+            } else if (id == ServiceId::MSoft) {
+                EXPECT_EQ(code, std::string(c.name) == "garbage" ? 0 : -7) << c.name;
+            } else {
+                EXPECT_EQ(code, std::string(c.name) == "garbage" ? -23 : -21) << c.name;
+            }
+        }
+    }
+}
+
+TEST(SmsOverHttp, MunjaneGroupOf1234IsThreeRequests) {
+    qdtest::TempDir dir;
+    HttpServer server;
+    ASSERT_TRUE(server.start(false));
+    server.handler = [](const HttpServer::Request& rq) {
+        if (rq.path.contains("Login")) return HttpServer::reply("1|CID");
+        const int numbers = static_cast<int>(rq.body.count("%7c")) + 1;
+        return HttpServer::reply("1|" + QByteArray::number(numbers) + "|");
+    };
+    Client c(ServiceId::Munjane, server.baseUrl(), {}, 5000, dir.path());
+    Message m = one("단체");
+    m.group = true;
+    m.recipients.clear();
+    for (int i = 0; i < 1234; ++i) m.recipients.push_back({"0109" + std::to_string(1000000 + i), "", ""});
+    const SendReport r = c.send(m);
+    ASSERT_EQ(server.requests.size(), 4u);
+    EXPECT_EQ(server.requests[1].path, "/csmember/SendGroupMsg_Proc.asp");
+    ASSERT_EQ(r.batches.size(), 3u);
+    EXPECT_EQ(r.batches[0].sentCount, 500);
+    EXPECT_EQ(r.batches[1].sentCount, 500);
+    EXPECT_EQ(r.batches[2].sentCount, 234);
+    EXPECT_EQ(r.sent(), 1234);
+}
+
+namespace {
+
+// A local FTP server (python3-pyftpdlib), FTPS unless plain; the port it
+// listens on is read from its first line.
+class FtpServer {
+public:
+    ~FtpServer() {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+    }
+    bool start(const std::string& root, bool tls, const QString& cert, const QString& key) {
+        const char* script = R"(
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.servers import FTPServer
+root, tls = sys.argv[1], sys.argv[2] == 'tls'
+a = DummyAuthorizer()
+a.add_user('qduser', 'ftp&pw=1', root, perm='elradfmw')
+h = TLS_FTPHandler if tls else FTPHandler
+if tls:
+    h.certfile, h.keyfile = sys.argv[3], sys.argv[4]
+    h.tls_control_required = True
+    h.tls_data_required = True
+h.authorizer = a
+s = FTPServer(('127.0.0.1', 0), h)
+print(s.address[1], flush=True)
+s.serve_forever()
+)";
+        const QString py = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+        proc_.start(py, {"-c", script, QString::fromStdString(root), tls ? "tls" : "plain", cert, key});
+        if (!proc_.waitForStarted(10000)) return false;
+        if (!HttpServer::waitUntil([&] { return proc_.canReadLine() || proc_.state() == QProcess::NotRunning; }))
+            return false;
+        port_ = proc_.readLine().trimmed().toInt();
+        return port_ > 0;
+    }
+    int port() const { return port_; }
+
+private:
+    QProcess proc_;
+    int port_ = 0;
+};
+
+}  // namespace
+
+// The picture goes over plain FTP here (opted in): the local test server
+// resets the TLS handshake libcurl starts on the data connection before the
+// transfer command, so an FTPS upload is not exercised end to end; that FTPS
+// is asked and never falls back to plain is tested below.
+TEST(SmsPictureFtp, MSoftMmsUploadsThePictureThenSends) {
+    qdtest::TempDir dir;
+    HttpServer http;
+    if (!http.start(true)) GTEST_SKIP() << "no openssl command or TLS backend";
+    const std::string root = dir.path() + "/ftproot";
+    std::filesystem::create_directories(root);
+    FtpServer ftp;
+    if (!ftp.start(root, false, {}, {})) GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    http.handler = [](const HttpServer::Request&) { return HttpServer::reply("1"); };
+    const std::string pic = dir.path() + "/사진.photo.JPG";
+    std::ofstream(pic, std::ios::binary) << std::string(3000, 'J');
+    FtpSettings fs;
+    fs.host = "127.0.0.1";
+    fs.port = ftp.port();
+    fs.user = "qduser";
+    fs.plain = true;
+    fs.timeoutMs = 20000;
+    Client c(ServiceId::MSoft, http.baseUrl(), http.caFile(), 5000, dir.path(), fs);
+    Message m = one("그림");
+    m.kind = Kind::Mms;
+    m.subject = "t";
+    m.picturePath = pic;
+    const SendReport r = c.send(m);
+    EXPECT_TRUE(r.allSent()) << r.message << " " << r.results[0].text;
+    ASSERT_EQ(http.requests.size(), 2u);
+    const QByteArray body = http.requests[1].body;
+    const int at = body.indexOf("&sFile=");
+    ASSERT_GE(at, 0);
+    const std::string name = body.mid(at + 7).toStdString();
+    EXPECT_EQ(name.rfind("test", 0), 0u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
+    EXPECT_EQ(name.size(), 4u + 12u + 6u + 4u);
+    EXPECT_EQ(std::filesystem::file_size(root + "/" + name), 3000u);
+}
+
+TEST(SmsPictureFtp, PlainFtpOnlyWhenAskedAndAWrongPasswordFails) {
+    qdtest::TempDir dir;
+    const std::string root = dir.path() + "/ftproot";
+    std::filesystem::create_directories(root);
+    FtpServer ftp;
+    if (!ftp.start(root, false, {}, {})) GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    const std::string pic = dir.path() + "/p.jpg";
+    std::ofstream(pic, std::ios::binary) << "JPEG";
+    const struct {
+        bool plain;
+        std::string password;
+        bool ok;
+    } cases[] = {
+        {true, "ftp&pw=1", true},
+        {false, "ftp&pw=1", false},  // FTPS asked of a server without TLS: refused, nothing sent in clear
+        {true, "wrong", false},
+    };
+    for (const auto& c : cases) {
+        FtpSettings fs;
+        fs.host = "127.0.0.1";
+        fs.port = ftp.port();
+        fs.user = "qduser";
+        fs.plain = c.plain;
+        fs.timeoutMs = 10000;
+        ServiceSettings s;
+        s.ftp = fs;
+        auto secrets = qd::platform::makeFileSecretStore(dir.path() + "/secrets");
+        secrets->set(kFtpPasswordKey, c.password);
+        auto t = qd::platform::makeSmsTransports(s, *secrets);
+        FtpResult got;
+        bool done = false;
+        t->services().ftp->upload(pic, "up" + std::to_string(c.plain) + c.password.substr(0, 1) + ".jpg",
+                                  [&](FtpResult r) {
+                                      got = r;
+                                      done = true;
+                                  });
+        ASSERT_TRUE(HttpServer::waitUntil([&] { return done; }, 30000));
+        EXPECT_EQ(got.ok, c.ok) << got.error;
+        if (c.ok) EXPECT_EQ(got.storedSize, 4);
+        EXPECT_EQ(got.error.find(c.password), std::string::npos);
+    }
+}
