@@ -1,0 +1,26 @@
+// The program's SmsSender as the composition window's SendPort.
+#pragma once
+
+#include "sms/txsms.h"
+#include "sms/ui/smswindow.h"
+
+namespace qd::sms::ui {
+
+class SenderPort : public SendPort {
+public:
+    explicit SenderPort(SmsSender& sender) : sender_(sender) {}
+    SmsService& service() override { return sender_.service(); }
+    std::string defaultSender() const override { return sender_.defaultSender(); }
+    std::string account() const override { return sender_.settings().account; }
+    void send(const Message& m, std::function<void(SendReport)> done, bool automatic) override {
+        sender_.send(m, std::move(done), automatic);
+    }
+    void sendAutomatic(const TxSMS& r, std::function<void(SendReport)> done) override {
+        sender_.sendAutomatic(r, std::move(done));
+    }
+
+private:
+    SmsSender& sender_;
+};
+
+}  // namespace qd::sms::ui
