@@ -289,7 +289,10 @@ store::SecretStore& secretStore() {
             gStore = makeKeyringSecretStore();
         } else {
             gStore = makeFileSecretStore(userConfigFolder());
-            if (!gWarned && !fileOnly) {
+            // Told once: when the file is about to be used for the first time.
+            struct stat st {};
+            const bool firstUse = ::stat(gStore->where().c_str(), &st) != 0;
+            if (!gWarned && !fileOnly && firstUse) {
                 gWarned = true;
                 if (gWarn)
                     gWarn("데스크톱 키링을 쓸 수 없어 서비스 비밀번호를 이 사용자만 읽을 수 있는 파일에 둡니다: " +

@@ -22,8 +22,8 @@ std::unique_ptr<store::SecretStore> makeKeyringSecretStore();
 std::string userConfigFolder();
 
 // The program's store: the keyring when it answers, else the file in
-// userConfigFolder(); warn (called once per process) says that the file is
-// used and where.
+// userConfigFolder(); warn says, once (when the file does not exist yet),
+// that the file is used and where.
 store::SecretStore& secretStore();
 void setSecretWarning(std::function<void(const std::string&)> warn);
 // Tests and tools: replace the program's store (nullptr: back to the default).

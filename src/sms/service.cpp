@@ -131,6 +131,17 @@ ServiceSettings readServiceSettings(const std::string& programFolder) {
     return s;
 }
 
+std::vector<std::string> settingsWarnings(const ServiceSettings& s) {
+    std::vector<std::string> out;
+    if (s.service != ServiceId::MSoft && s.service != ServiceId::Munjane) return out;
+    if (!s.baseUrl.empty() && s.baseUrl.rfind("https://", 0) != 0)
+        out.push_back("문자서비스 서버 주소가 https가 아닙니다: 아이디와 비밀번호가 암호화되지 않고 전송됩니다 (" +
+                      s.baseUrl + ")");
+    if (s.service == ServiceId::MSoft && s.ftp.plain && !s.ftp.host.empty())
+        out.push_back("사진 전송에 암호화되지 않은 FTP를 씁니다 (FTPMode=FTP): FTP 비밀번호와 사진이 그대로 전송됩니다");
+    return out;
+}
+
 std::unique_ptr<SmsService> makeService(const ServiceSettings& settings, std::string password,
                                         Services services) {
     switch (settings.service) {

@@ -193,6 +193,10 @@ struct ServiceSettings {
 };
 
 ServiceSettings readServiceSettings(const std::string& programFolder);
+// What the operator should be told about the settings once (the window shows
+// them when it opens): plain FTP chosen for the picture upload, an address
+// that is not https.
+std::vector<std::string> settingsWarnings(const ServiceSettings& settings);
 // Secrets-store keys.
 inline constexpr const char* kFtpPasswordKey = "sms/FTPPass";
 

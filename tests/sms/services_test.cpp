@@ -623,3 +623,26 @@ TEST(SmsServices, SettingsComeFromThisPcsUserIni) {
         EXPECT_EQ(s.passwordKey.rfind("sms/User", 0), 0u);
     }
 }
+
+TEST(SmsServices, PlainFtpAndPlainHttpAreWarned) {
+    const struct {
+        ServiceId id;
+        std::string base;
+        bool plainFtp;
+        std::size_t warnings;
+    } cases[] = {
+        {ServiceId::MSoft, "https://a", false, 0},
+        {ServiceId::MSoft, "https://a", true, 1},
+        {ServiceId::MSoft, "http://a", true, 2},
+        {ServiceId::Munjane, "http://a", true, 1},  // Munjane uploads over HTTP(S), not FTP
+        {ServiceId::Surem, "http://a", true, 0},
+    };
+    for (const auto& c : cases) {
+        ServiceSettings s;
+        s.service = c.id;
+        s.baseUrl = c.base;
+        s.ftp.host = "ftp.test";
+        s.ftp.plain = c.plainFtp;
+        EXPECT_EQ(settingsWarnings(s).size(), c.warnings) << c.base << c.plainFtp;
+    }
+}
