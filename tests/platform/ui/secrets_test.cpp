@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qd::store::SecretResult;
 using Status = qd::store::SecretResult::Status;
@@ -58,6 +60,32 @@ TEST(SecretFile, KeepsSecretsInAFileOnlyTheUserReads) {
         EXPECT_EQ(store->set(bad, "v").status, Status::Refused) << bad;
         EXPECT_EQ(store->get(bad).status, Status::Refused) << bad;
     }
+}
+
+TEST(SecretFile, TwoProcessesWritingAtOnceLoseNothing) {
+    qdtest::TempDir dir;
+    const std::string folder = dir.path() + "/cfg";
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+        kids[k] = ::fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+            auto store = qd::platform::makeFileSecretStore(folder);
+            int bad = 0;
+            for (int i = 0; i < 40; ++i)
+                bad += store->set("p" + std::to_string(k) + "/k" + std::to_string(i), std::to_string(i)).ok() ? 0 : 1;
+            ::_exit(bad);
+        }
+    }
+    for (const pid_t kid : kids) {
+        int status = 0;
+        ::waitpid(kid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto store = qd::platform::makeFileSecretStore(folder);
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(store->get("p" + std::to_string(k) + "/k" + std::to_string(i)).value, std::to_string(i));
 }
 
 TEST(SecretFile, RefusesAFileOthersCanReadOrWrite) {
