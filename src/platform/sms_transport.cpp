@@ -42,6 +42,9 @@ public:
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray::fromStdString(rq.contentType));
         req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray::fromStdString(rq.userAgent));
         req.setTransferTimeout(timeoutMs_);
+        // A redirect is an answer of its own (a failure): the form, password
+        // included, is never posted on to another address.
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (useCa_) {
             QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
             conf.setCaCertificates(ca_);

@@ -137,7 +137,9 @@ private:
                 sock->abort();
                 return;
             }
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: text/plain\r\n"
+            // A redirect points back at this server, path "/moved".
+            const QByteArray location = r.status >= 300 && r.status < 400 ? "Location: /moved\r\n" : "";
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: text/plain\r\n" + location +
                              "Content-Length: " + QByteArray::number(r.body.size()) +
                              "\r\nConnection: close\r\n\r\n" + r.body;
             sock->write(out);

@@ -99,6 +99,7 @@ TEST(SmsOverHttps, FailuresOfTheConnectionAreTheServicesFailureCodes) {
     } cases[] = {
         {"garbage", HttpServer::reply("\x01\xff<b>err"), true},
         {"HTTP 500", HttpServer::reply("1", 500), true},
+        {"redirect", HttpServer::reply("1", 307), true},
         {"closed", HttpServer::closeIt(), true},
         {"time-out", HttpServer::hang(), true},
         {"untrusted certificate", HttpServer::reply("1"), false},
@@ -111,12 +112,15 @@ TEST(SmsOverHttps, FailuresOfTheConnectionAreTheServicesFailureCodes) {
             server.handler = [&](const HttpServer::Request& rq) {
                 if (rq.path == "/member/Login_proc.asp") return HttpServer::reply("1");
                 if (rq.path == "/csmember/Login_proc.asp") return HttpServer::reply("1|CID");
+                // Where a redirect points: a success, were it followed.
+                if (rq.path == "/moved") return HttpServer::reply(id == ServiceId::MSoft ? "1" : "1|1|");
                 return c.sendReply;
             };
             // Without the test's certificate the system's CAs do not trust the server.
             Client cl(id, server.baseUrl(), c.trustServer ? server.caFile() : QString(), 1500, dir.path());
             const SendReport r = cl.send(one("x"));
             ASSERT_EQ(r.results.size(), 1u) << c.name;
+            for (const auto& rq : server.requests) EXPECT_NE(rq.path, "/moved") << c.name;
             EXPECT_FALSE(r.results[0].sent) << c.name;
             const int code = r.results[0].code;
             if (!c.trustServer) {
