@@ -319,6 +319,7 @@ CallOutcome CallReception::recordSms(const IncomingSms& sms) {
     row.tele = formatPhone(number);
     row.line = storableText(trim(sms.lineName));
     row.stat = kSms;
+    row.buff = sms.buffered ? "B" : "";
     row.memo = smsSummary(caller.CustName, storableText(sms.message));
     const int r = append(row);
     t.go(r);
@@ -341,6 +342,18 @@ std::vector<SharedCall> CallReception::poll() {
         out.push_back(std::move(c));
     }
     return out;
+}
+
+std::optional<CallRow> CallReception::findSerial(const std::string& serial) {
+    if (!log_) return std::nullopt;
+    Table& t = *log_;
+    const std::string key = cutTo(t, "CIDSNUM", storableText(trim(serial)));
+    if (key.empty()) return std::nullopt;
+    t.setOrder("CIDSNUM");
+    std::optional<CallRow> row;
+    if (t.seekExact(key) && t.found() && !t.deleted()) row = readCallRow(t);
+    t.setOrder("CIDDATE");
+    return row;
 }
 
 std::optional<CallRow> CallReception::readRecord(int recno) {

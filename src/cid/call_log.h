@@ -81,6 +81,7 @@ struct IncomingSms {
     std::string number;
     std::string message;
     std::string serial;  // empty: a new one is made
+    bool buffered = false;  // reported afterwards (a missed SMS fetched later)
 };
 
 struct CallOutcome {
@@ -147,6 +148,9 @@ public:
 
     // One tick of the network poll: the new calls of other PCs.
     std::vector<SharedCall> poll();
+    // The stored call or SMS whose serial is exactly this one ("q12" never
+    // finds "q123"); empty when none is stored or the log is not attached.
+    std::optional<CallRow> findSerial(const std::string& serial);
     // A record read again (to refresh the current list row); empty when the
     // record is gone or the log is not attached.
     std::optional<CallRow> readRecord(int recno);
