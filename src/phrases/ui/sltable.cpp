@@ -448,10 +448,7 @@ void TFormSLTableData::importSheet() {
         return sheet::ImportMode::Over;
     };
     w.chooseFile = [this] { return chooseImportFile(); };
-    if (!w.loadFile(path)) {
-        qd::ui::inform(QStringLiteral("엑셀(Excel)이 설치되어있지 않거나 화일을 열수 없습니다."), this);
-        return;
-    }
+    if (!w.loadFile(path)) return;  // the import window said why
     runImport(w);
     const std::string said = importer.report();
     if (!said.empty()) qd::ui::inform(q(said), this);

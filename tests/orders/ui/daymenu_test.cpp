@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "phrases/ui/sltable.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -707,6 +709,39 @@ TEST(OrderDialogs, AGiftIsOfferedWhileThePointsReachIt) {
     d.SpinEditCount->setValue(2);
     EXPECT_TRUE(d.BitBtnOK->isEnabled());
     d.grab().save("/tmp/helpn_pointsel.png");
+}
+
+TEST_F(OrderWindow, OperatorIsPickedFromTheOfficesPhrases) {
+    {
+        Table t;
+        openTable(t, TableId::Phrases, data_, false);
+        for (const char* v : {"김철수", "박민수"}) {
+            t.appendBlank();
+            t.replace("ASM19", v);
+            t.unlock(t.recNo());
+            t.commit();
+        }
+    }
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    QString caption;
+    onModal([&caption](QWidget* m) {
+        caption = m->windowTitle();
+        auto* pick = dynamic_cast<phrases::ui::TFormSLTable*>(m);
+        if (!pick) {
+            m->close();
+            return;
+        }
+        pick->searchEdit()->setText("박");
+        pick->search(false);
+        pick->choose();
+    });
+    auto* e = w->edit("TSD40");
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(caption, " 누구");
+    EXPECT_EQ(text(w, "TSD40"), "박민수");
 }
 
 }  // namespace

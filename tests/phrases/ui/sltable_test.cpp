@@ -1,5 +1,8 @@
 #include "phrases/ui/sltable.h"
 
+#include "export/ui/excel2dbf.h"
+#include "support/modal.h"
+
 #include "store/catalog.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -13,6 +16,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace qd::phrases;
@@ -101,6 +105,34 @@ TEST_F(PhraseWindows, MaintenanceFollowsTheOperatorsRights) {
     EXPECT_TRUE(w.button("BitBtnEdit")->isEnabled());
     QTest::keyClick(&w, Qt::Key_F4);  // the key does not pass the right either
     EXPECT_EQ(column().size(), 5u);
+}
+
+// Closes every message window that comes up, keeping their texts.
+void closeMessages(QStringList& said, int left = 5) {
+    qdtest::onModalMessage([&said, left](QWidget* m) {
+        said << qdtest::labelsOf(m);
+        m->close();
+        if (left > 1) closeMessages(said, left - 1);
+    });
+}
+
+TEST_F(PhraseWindows, ImportThroughTheImportWindowRowByRow) {
+    std::ofstream(dir.file("ops.csv")) << "ASM19\n가\n나\n가나다라마바사\n";
+    TFormSLTableData w(place(), "ASM19");
+    w.chooseImportFile = [this] { return QString::fromStdString(dir.file("ops.csv")); };
+    QString title;
+    w.runImport = [&title](QDialog& d) {
+        title = d.windowTitle();
+        static_cast<qd::sheet::ui::TFormExcel2DBF&>(d).storeRows();
+    };
+    QStringList said;
+    closeMessages(said);
+    w.importSheet();
+    EXPECT_EQ(title, " 엑셀(EXCEL)에서 불러오기");
+    // The title row is not a phrase; rows 1 to 3 written, 4 and 5 kept.
+    EXPECT_EQ(column(), (std::vector<std::string>{"가", "나", "가나다라마", "최지우", "김영희"}));
+    EXPECT_TRUE(said.join("|").contains("잘라서")) << said.join("|").toStdString();
+    EXPECT_EQ(w.model()->values()[2], "가나다라마");
 }
 
 }  // namespace
