@@ -5,14 +5,25 @@
 
 namespace qd::print {
 
-void PageRecorder::printLine(const PrintedLine& line) {
+void PageRecorder::ensurePage() {
     if (pages_.empty()) pages_.emplace_back();
+    pictures_.resize(pages_.size());
+}
+
+void PageRecorder::printLine(const PrintedLine& line) {
+    ensurePage();
     pages_.back().push_back(line);
 }
 
 void PageRecorder::newPage() {
-    if (pages_.empty()) pages_.emplace_back();
+    ensurePage();
     pages_.emplace_back();
+    pictures_.emplace_back();
+}
+
+void PageRecorder::placePicture(const PlacedPicture& picture) {
+    ensurePage();
+    pictures_.back().push_back(picture);
 }
 
 std::vector<std::string> PageRecorder::pageText(int page) const {
@@ -65,6 +76,10 @@ void PrintOutput::newPage() {
     ++pageNo_;
     curLine_ = 0;
     if (sink_) sink_->newPage();
+}
+
+void PrintOutput::placePicture(const PlacedPicture& picture) {
+    if (sink_) sink_->placePicture(picture);
 }
 
 void PrintOutput::writeSheetRow(const PrintItems& items) {

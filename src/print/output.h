@@ -29,12 +29,28 @@ struct PrintedLine {
     friend bool operator==(const PrintedLine&, const PrintedLine&) = default;
 };
 
+// A picture on the page (an office's logo): its box starts at a line and
+// column (fractions move it by parts of a line or column) and spans
+// widthColumns columns and heightLines lines; the picture is drawn inside the
+// box with its proportions kept, at the box's left edge. bytes: the image
+// file as read (PNG). Outputs without pictures (text, sheet) leave it out.
+struct PlacedPicture {
+    int line = 0;
+    int column = 1;
+    double lineFraction = 0, columnFraction = 0;
+    double widthColumns = 0, heightLines = 0;
+    std::string bytes;
+    friend bool operator==(const PlacedPicture&, const PlacedPicture&) = default;
+};
+
 class LineSink {
 public:
     virtual ~LineSink() = default;
     virtual void printLine(const PrintedLine& line) = 0;
     // The current page is done; the next line goes on a new one.
     virtual void newPage() = 0;
+    // A picture on the current page; a sink that shows no pictures ignores it.
+    virtual void placePicture(const PlacedPicture&) {}
 };
 
 // Pages of lines in memory: the preview, and any test that looks at a layout.
@@ -42,15 +58,20 @@ class PageRecorder : public LineSink {
 public:
     void printLine(const PrintedLine& line) override;
     void newPage() override;
+    void placePicture(const PlacedPicture& picture) override;
     // At least one page (maybe empty) once anything was printed or broken.
     const std::vector<std::vector<PrintedLine>>& pages() const { return pages_; }
+    // The pictures of each page, page for page beside pages().
+    const std::vector<std::vector<PlacedPicture>>& pictures() const { return pictures_; }
     int pageCount() const { return int(pages_.size()); }
     // The page as text lines: line n at index n - 1, font codes as blanks,
     // the column's blanks in front (for the preview's text and for tests).
     std::vector<std::string> pageText(int page) const;
 
 private:
+    void ensurePage();
     std::vector<std::vector<PrintedLine>> pages_;
+    std::vector<std::vector<PlacedPicture>> pictures_;
 };
 
 // A text file's lines: font codes as blanks, one printed line per line.
@@ -92,6 +113,8 @@ public:
     // The next line: CurrentLine + 1, column 1.
     void printNext(std::string_view text) { printLine(curLine_ + 1, 1, text); }
     void newPage();
+    // A picture on the current page (nothing in the sheet mode).
+    void placePicture(const PlacedPicture& picture);
 
     // Sheet mode: the items with a caption (not ".SEQ", no "_" in the item)
     // become one row; the header first. Other modes: nothing.

@@ -6,8 +6,11 @@
 #include "store/numbers.h"
 #include "store/text.h"
 
+#include "store/folders.h"
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace qd::print {
 
@@ -22,6 +25,36 @@ constexpr double kTitleBox = 63, kBodyBox = 512, kFooterBox = 92;
 std::string value(const std::string& v) { return inertData(withoutControls(trim(v))); }
 
 std::string amount(long long n) { return trim(formatPicture(std::to_string(n), "9,999,999")); }
+
+// Where the boxes lie on a layout's lines and columns.
+struct Geometry {
+    double cols = 1;
+    int width = 10;  // of a panel, in columns
+    double titleTop = 1, bodyTop = 1, footerTop = 1, bottom = 1;
+};
+
+Geometry geometry(const PageLayout& layout) {
+    Geometry g;
+    g.cols = double(std::max(1, layout.maxChar));
+    const double lines = double(std::max(1, layout.usableLines));
+    g.width = std::max(10, int(std::floor(kPanelWidth / kBand * g.cols)));
+    const double unitLines = lines / (kTitleBox + kBodyBox + kFooterBox);
+    g.bodyTop = g.titleTop + kTitleBox * unitLines;
+    g.footerTop = g.bodyTop + kBodyBox * unitLines;
+    g.bottom = g.footerTop + kFooterBox * unitLines;
+    return g;
+}
+
+double panelColumn(const Geometry& g, int panel) { return 1 + kPanelLeft[panel] / kBand * g.cols; }
+
+// The logo's box in the footer: between its two borders, a quarter of the
+// panel wide; 0 columns when the footer has no room for it.
+int logoColumns(const Geometry& g) {
+    return g.bottom - g.footerTop - 2 >= 1 ? g.width / 4 : 0;
+}
+
+constexpr const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr std::size_t kLogoMaxBytes = 4u << 20;
 
 struct Row {
     std::string left;         // caption and value
@@ -70,13 +103,10 @@ std::vector<PrintedLine> waybillLines(const WaybillData& d, const PageLayout& la
         {"          " + value(o.TSD41), {}},
     };
 
-    const double cols = double(std::max(1, layout.maxChar));
-    const double lines = double(std::max(1, layout.usableLines));
-    const int width = std::max(10, int(std::floor(kPanelWidth / kBand * cols)));
+    const Geometry g = geometry(layout);
+    const int width = g.width;
     const int half = width / 2;
-    const double unitLines = lines / (kTitleBox + kBodyBox + kFooterBox);
-    const double titleTop = 1, bodyTop = titleTop + kTitleBox * unitLines,
-                 footerTop = bodyTop + kBodyBox * unitLines, bottom = footerTop + kFooterBox * unitLines;
+    const double titleTop = g.titleTop, bodyTop = g.bodyTop, footerTop = g.footerTop, bottom = g.bottom;
     const std::string border(std::size_t(width), '=');
     const std::string rule(std::size_t(width), '-');
 
@@ -87,7 +117,7 @@ std::vector<PrintedLine> waybillLines(const WaybillData& d, const PageLayout& la
         out.push_back({l, cl, std::move(text), line - l, column - cl});
     };
     for (int p = 0; p < 3; ++p) {
-        const double col = 1 + kPanelLeft[p] / kBand * cols;
+        const double col = panelColumn(g, p);
         auto text = [&](double line, double column, const std::string& t, int w) {
             put(line, column, padRight(t, w));
         };
@@ -113,18 +143,79 @@ std::vector<PrintedLine> waybillLines(const WaybillData& d, const PageLayout& la
                 text(line, col + half, r.right, width - half);
             }
         }
-        // Footer box: the office.
+        // Footer box: the office, right of its logo when there is one.
         put(footerTop, col, border);
         const double fstep = (bottom - footerTop - 1) / 4.0;
+        const int logo = d.logo.empty() ? 0 : logoColumns(g);
+        const double fcol = col + (logo > 0 ? logo + 1 : 0);
+        const int fwidth = width - (logo > 0 ? logo + 1 : 0);
         const std::string name = value(d.office.name);
-        if (!name.empty()) put(footerTop + fstep, col, "#B09" + padRight(name, width - 2) + "#L");
+        if (!name.empty()) put(footerTop + fstep, fcol, "#B09" + padRight(name, std::max(1, fwidth - 2)) + "#L");
         if (!trim(d.office.address).empty())
-            text(footerTop + 2 * fstep, col, value(d.office.address), width);
+            text(footerTop + 2 * fstep, fcol, value(d.office.address), fwidth);
         if (!trim(d.office.phone).empty())
-            put(footerTop + 3 * fstep, col, "#B09" + padRight("TEL " + value(d.office.phone), width - 2) + "#L");
+            put(footerTop + 3 * fstep, fcol,
+                "#B09" + padRight("TEL " + value(d.office.phone), std::max(1, fwidth - 2)) + "#L");
         put(bottom - 1, col, border);
     }
     return out;
+}
+
+std::vector<PlacedPicture> waybillPictures(const WaybillData& d, const PageLayout& layout) {
+    std::vector<PlacedPicture> out;
+    const Geometry g = geometry(layout);
+    const int logo = logoColumns(g);
+    if (d.logo.empty() || logo <= 0) return out;
+    // Below the footer's top border, down to its bottom border.
+    const double top = g.footerTop + 1, height = (g.bottom - 1) - top;
+    for (int p = 0; p < 3; ++p) {
+        const double col = panelColumn(g, p);
+        PlacedPicture pic;
+        pic.line = int(std::floor(top));
+        pic.lineFraction = top - pic.line;
+        pic.column = int(std::floor(col));
+        pic.columnFraction = col - pic.column;
+        pic.widthColumns = logo;
+        pic.heightLines = height;
+        pic.bytes = d.logo;
+        out.push_back(std::move(pic));
+    }
+    return out;
+}
+
+OfficeLogo readOfficeLogo(const std::string& dataFolder, const OfficeInfo& office) {
+    OfficeLogo l;
+    const std::string name = trim(office.logo);
+    if (name.empty()) return l;
+    const std::string without = " (송장은 로고 없이 인쇄됩니다)";
+    if (std::string why = logoRefusal(name); !why.empty()) {
+        l.notice = why + without;
+        return l;
+    }
+    const std::string path = officeLogoPath(dataFolder, office);
+    if (path.empty()) {
+        l.notice = "로고 그림 파일이 없습니다: " + withSlash(dataFolder) + "sys/" + name + without;
+        return l;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    if (in) {
+        char buf[65536];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+            bytes.append(buf, std::size_t(in.gcount()));
+            if (bytes.size() > kLogoMaxBytes) break;
+        }
+    }
+    if (!in.eof() && bytes.size() <= kLogoMaxBytes) {
+        l.notice = "로고 그림 파일을 읽을 수 없습니다: " + path + without;
+    } else if (bytes.size() > kLogoMaxBytes) {
+        l.notice = "로고 그림 파일이 너무 큽니다 (4MB 까지): " + path + without;
+    } else if (bytes.compare(0, sizeof kPngSignature - 1, kPngSignature) != 0) {
+        l.notice = "로고 그림 파일이 PNG 그림이 아닙니다: " + path + without;
+    } else {
+        l.bytes = std::move(bytes);
+    }
+    return l;
 }
 
 }  // namespace qd::print

@@ -3,7 +3,9 @@
 // ("배송서비스 영수증"), the waybill that travels with the goods ("배송서비스
 // 송장") and the office's copy ("배송서비스 보관용"). Each panel has a title
 // box, a body with the order and its customer, and a footer with the
-// office's name, address and telephone.
+// office's logo, name, address and telephone. A logo that cannot be used
+// leaves the footer without it and is told over the preview; the waybill
+// prints all the same.
 //
 // The page is laid out on the report engine's lines and columns: the
 // panels start at 7, 367 and 732 of 1047 parts of the line and are 306
@@ -35,12 +37,28 @@ struct WaybillData {
     OrderRecord order;
     std::optional<Customer> customer;  // nothing: not found (its lines stay empty)
     OfficeInfo office;
+    std::string logo;  // the office's logo as read (PNG bytes); empty: none
+    std::string logoNotice;  // why a logo the office names is left out
 };
 
 // A4 landscape, the fixed-pitch font, 8 lines and 17 characters per inch,
 // no margins of the operator's.
 PageRequirements waybillPage();
-// The page's lines for a layout.
+// The page's lines for a layout (the footer's text right of the logo when
+// there is one).
 std::vector<PrintedLine> waybillLines(const WaybillData& d, const PageLayout& layout);
+// The logo in each panel's footer, left of the office's text; none without
+// a logo.
+std::vector<PlacedPicture> waybillPictures(const WaybillData& d, const PageLayout& layout);
+
+// The office's logo (LOGO of SLOFFICE.INI, a PNG file in the data folder's
+// "sys" folder): its bytes, or — when the name is refused, the file is
+// missing, unreadable, too large (over 4 MB) or no PNG — no bytes and the
+// notice the preview shows. No logo named: neither.
+struct OfficeLogo {
+    std::string bytes;
+    std::string notice;
+};
+OfficeLogo readOfficeLogo(const std::string& dataFolder, const OfficeInfo& office);
 
 }  // namespace qd::print

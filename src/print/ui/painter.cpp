@@ -5,6 +5,7 @@
 #include "store/text.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -94,6 +95,28 @@ void PagePainter::paintPage(QPainter& p, const std::vector<PrintedLine>& lines) 
     for (const PrintedLine& l : lines) paintLine(p, l);
 }
 
+bool PagePainter::paintPicture(QPainter& p, const PlacedPicture& picture) {
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(picture.bytes.data()),
+                            int(picture.bytes.size())))
+        return false;
+    const double x0 = columnX(layout_, picture.column, picture.columnFraction) * scale_;
+    const double x1 =
+        columnX(layout_, picture.column, picture.columnFraction + picture.widthColumns) * scale_;
+    const double y0 = lineY(layout_, picture.line, picture.lineFraction) * scale_;
+    const double y1 = lineY(layout_, picture.line, picture.lineFraction + picture.heightLines) * scale_;
+    if (x1 <= x0 || y1 <= y0 || image.width() <= 0 || image.height() <= 0) return false;
+    // As large as the box allows with its proportions kept, at the left,
+    // centred from top to bottom.
+    const double k = std::min((x1 - x0) / image.width(), (y1 - y0) / image.height());
+    const double w = image.width() * k, h = image.height() * k;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(x0, y0 + ((y1 - y0) - h) / 2, w, h), image);
+    p.restore();
+    return true;
+}
+
 PageGeometry geometryOf(QPagedPaintDevice& device) {
     return {device.height(), device.width(), device.logicalDpiX(), device.logicalDpiY()};
 }
@@ -121,6 +144,10 @@ bool PaintedSink::begin() {
 
 void PaintedSink::printLine(const PrintedLine& line) {
     if (painter_ && painter_->isActive()) paint_.paintLine(*painter_, line);
+}
+
+void PaintedSink::placePicture(const PlacedPicture& picture) {
+    if (painter_ && painter_->isActive()) paint_.paintPicture(*painter_, picture);
 }
 
 void PaintedSink::newPage() {

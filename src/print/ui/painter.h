@@ -31,6 +31,9 @@ public:
     PagePainter(const PageLayout& layout, const PageSetup& setup, double dotsPerLayoutDot = 1.0);
     void paintLine(QPainter& p, const PrintedLine& line);
     void paintPage(QPainter& p, const std::vector<PrintedLine>& lines);
+    // A picture inside its box, proportions kept; false when its bytes are
+    // no image (nothing is drawn then).
+    bool paintPicture(QPainter& p, const PlacedPicture& picture);
 
 private:
     QFont fitted(QPainter& p, int pointSize, bool bold, bool italic, bool underline,
@@ -55,6 +58,7 @@ public:
     bool begin();
     void printLine(const PrintedLine& line) override;
     void newPage() override;
+    void placePicture(const PlacedPicture& picture) override;
     // Ends the document; false when the device failed.
     bool end();
     int pages() const { return pages_; }

@@ -23,8 +23,10 @@ PageView::PageView(const PageLayout& layout, const PageSetup& setup, QWidget* pa
     setScale(scale_);
 }
 
-void PageView::showPage(const std::vector<PrintedLine>* lines) {
+void PageView::showPage(const std::vector<PrintedLine>* lines,
+                        const std::vector<PlacedPicture>* pictures) {
     lines_ = lines;
+    pictures_ = pictures;
     update();
 }
 
@@ -42,17 +44,25 @@ void PageView::paintEvent(QPaintEvent*) {
     if (!lines_) return;
     p.setPen(Qt::black);
     PagePainter paint(layout_, setup_, scale_);
+    if (pictures_)
+        for (const PlacedPicture& pic : *pictures_) paint.paintPicture(p, pic);
     paint.paintPage(p, *lines_);
 }
 
 TFormPrtBoard::TFormPrtBoard(std::vector<std::vector<PrintedLine>> pages, const PageLayout& layout,
-                             const PageSetup& setup, QWidget* parent)
-    : QDialog(parent), pages_(std::move(pages)), layout_(layout), setup_(setup) {
+                             const PageSetup& setup, QWidget* parent,
+                             std::vector<std::vector<PlacedPicture>> pictures)
+    : QDialog(parent), pages_(std::move(pages)), pictures_(std::move(pictures)), layout_(layout),
+      setup_(setup) {
     setObjectName(QStringLiteral("TFormPrtBoard"));
     setWindowTitle(QStringLiteral(" 미리보기"));
     if (pages_.empty()) pages_.emplace_back();
     LabelPage = new QLabel(this);
     LabelPage->setObjectName(QStringLiteral("LabelPage"));
+    LabelNote = new QLabel(this);
+    LabelNote->setObjectName(QStringLiteral("LabelNote"));
+    LabelNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LabelNote->hide();
     ScrollPage = new QScrollBar(Qt::Horizontal, this);
     ScrollPage->setObjectName(QStringLiteral("ScrollPage"));
     ScrollPage->setRange(1, pageCount());
@@ -78,6 +88,7 @@ TFormPrtBoard::TFormPrtBoard(std::vector<std::vector<PrintedLine>> pages, const 
         bar->addWidget(b);
     auto* top = new QVBoxLayout(this);
     top->addLayout(bar);
+    top->addWidget(LabelNote);
     top->addWidget(area, 1);
 
     connect(ScrollPage, &QScrollBar::valueChanged, this, [this](int v) { showPage(v); });
@@ -104,7 +115,13 @@ void TFormPrtBoard::showPage(int page) {
     page_ = std::clamp(page, 1, pageCount());
     if (ScrollPage->value() != page_) ScrollPage->setValue(page_);
     LabelPage->setText(QStringLiteral("Page: %1 / %2").arg(page_).arg(pageCount()));
-    View->showPage(&pages_[std::size_t(page_ - 1)]);
+    const std::size_t i = std::size_t(page_ - 1);
+    View->showPage(&pages_[i], i < pictures_.size() ? &pictures_[i] : nullptr);
+}
+
+void TFormPrtBoard::setNote(const QString& note) {
+    LabelNote->setText(note);
+    LabelNote->setVisible(!note.isEmpty());
 }
 
 void TFormPrtBoard::keyPressEvent(QKeyEvent* event) {

@@ -253,7 +253,9 @@ bool runOutput(QWidget* parent, PrintableReport& report, TFormPrtPageSetUp& dial
     }
     switch (kind) {
         case OutputKind::Preview: {
-            TFormPrtBoard board(run.preview().pages(), run.layout(), run.setup(), parent);
+            TFormPrtBoard board(run.preview().pages(), run.layout(), run.setup(), parent,
+                                run.preview().pictures());
+            board.setNote(QString::fromStdString(report.notice()));
             board.exec();
             break;
         }

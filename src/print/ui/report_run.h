@@ -47,6 +47,9 @@ public:
     virtual const std::string& title() const = 0;
     // A job over the output for the chosen range and copies.
     virtual std::unique_ptr<Job> makeJob(PrintOutput& out, const std::string& range, int copies) = 0;
+    // What the report leaves off its pages and the preview says over them
+    // (a logo that cannot be read); "" when nothing. Never a failure.
+    virtual std::string notice() const { return {}; }
 };
 
 // A catalogue report with its tables open and its template read.

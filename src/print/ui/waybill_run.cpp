@@ -12,6 +12,7 @@
 #include "store/text.h"
 #include "store/ui/messages.h"
 
+#include <QImage>
 #include <QString>
 
 namespace qd::print::ui {
@@ -27,6 +28,7 @@ public:
         if (done_ >= copies_) return false;
         out_.setNoAutoBreak(true);
         if (done_ > 0) out_.newPage();
+        for (const PlacedPicture& p : waybillPictures(data_, out_.layout())) out_.placePicture(p);
         for (const PrintedLine& l : waybillLines(data_, out_.layout()))
             out_.printLineAt(l.line, l.column, l.text, l.lineFraction, l.columnFraction);
         ++done_;
@@ -72,6 +74,18 @@ WaybillData loadWaybill(const ReportPlace& place, const std::string& orderNo,
         openTable(tbm, TableId::Customers, place.dataFolder, place.fullCommit);
         if (findCustomer(tbm, d.order.TSD01)) d.customer = loadCustomer(tbm);
         d.office = readOffice(place.dataFolder);
+        OfficeLogo logo = readOfficeLogo(place.dataFolder, d.office);
+        // A PNG that does not decode is left out like a missing one.
+        QImage image;
+        if (!logo.bytes.empty() &&
+            !image.loadFromData(reinterpret_cast<const uchar*>(logo.bytes.data()),
+                                int(logo.bytes.size()), "PNG")) {
+            logo.notice = "로고 그림을 읽을 수 없습니다: " + officeLogoPath(place.dataFolder, d.office) +
+                          " (송장은 로고 없이 인쇄됩니다)";
+            logo.bytes.clear();
+        }
+        d.logo = std::move(logo.bytes);
+        d.logoNotice = std::move(logo.notice);
     } catch (const ReportError&) {
         throw;
     } catch (const std::exception& e) {

@@ -20,6 +20,8 @@ public:
     const std::string& title() const override { return title_; }
     std::unique_ptr<Job> makeJob(PrintOutput& out, const std::string& range, int copies) override;
     const WaybillData& data() const { return data_; }
+    // Why the logo is not on the page ("" when it is, or there is none).
+    std::string notice() const override { return data_.logoNotice; }
 
 private:
     WaybillData data_;
