@@ -1,6 +1,6 @@
 #include "drivers/ui/board_host.h"
 
-#include "orders/ui/notsent.h"
+#include "orders/ui/send_text.h"
 #include "store/folders.h"
 
 namespace qd::drivers::ui {
@@ -11,12 +11,12 @@ BoardContext resolvedContext(BoardContext c) {
     return c;
 }
 
-void presentText(const BoardHost& host, QWidget* parent, const SmsDraft& draft) {
-    if (host.showText) {
-        host.showText(parent, draft);
+void presentText(const BoardContext& context, QWidget* parent, const SmsDraft& draft) {
+    if (context.host.showText) {
+        context.host.showText(parent, draft);
         return;
     }
-    orders::ui::showUnsentText(parent, draft);
+    orders::ui::sendDraft(parent, draft, resolvedContext(context).dataFolder);
 }
 
 }  // namespace qd::drivers::ui

@@ -40,8 +40,8 @@ struct BoardHost {
     // composes the driver text itself with TSS_SMS2Gisa on and shows it
     // through showText.
     std::function<void(QWidget* board, const DailyOrder& order)> textAfterDispatch;
-    // A composed text for the SMS window. Empty: the window that shows the
-    // text and says that sending is not set up yet.
+    // A composed text for the SMS part. Empty: the program's SMS window
+    // (a text marked to go at once is sent without it).
     std::function<void(QWidget* parent, const SmsDraft& draft)> showText;
     // "근태[F11]": the attendance window, modal. Empty: the button is off.
     std::function<void(QWidget* parent)> showAttendance;
@@ -59,8 +59,7 @@ struct BoardContext {
 // With the folders filled in.
 BoardContext resolvedContext(BoardContext context);
 
-// Shows a composed text: through the host's showText, else in the window
-// that says it was not sent.
-void presentText(const BoardHost& host, QWidget* parent, const SmsDraft& draft);
+// Hands a composed text on: through the host's showText, else to the SMS part.
+void presentText(const BoardContext& context, QWidget* parent, const SmsDraft& draft);
 
 }  // namespace qd::drivers::ui

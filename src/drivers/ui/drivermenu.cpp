@@ -910,7 +910,7 @@ void TFormTSDriverMenu::composeDispatchText(ProgressTables& t, const std::string
                                         set.TSS_AllOK, false, false);
     Pause p(*this);
     if (text.draft)
-        presentText(ctx_.host, this, *text.draft);
+        presentText(ctx_, this, *text.draft);
     else
         qd::ui::inform(q(text.refusal), this);
 }
@@ -930,7 +930,7 @@ void TFormTSDriverMenu::textDriver() {
     draft.name = trim(d->TBD01);
     draft.phone = trim(d->TBD03);
     Pause p(*this);
-    presentText(ctx_.host, this, draft);
+    presentText(ctx_, this, draft);
 }
 
 void TFormTSDriverMenu::attendance() {

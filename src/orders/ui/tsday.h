@@ -97,7 +97,7 @@ struct TSDayHooks {
         exportDay;
     // "환경설정": the order settings window; true when it was left with OK.
     std::function<bool(QWidget* parent)> editSettings;
-    // A composed text for the SMS window.
+    // A composed text for the SMS part. Empty: the program's SMS window.
     std::function<void(QWidget* parent, const SmsDraft& draft)> sendText;
     // A label to print, with the label memo of the label panel; true when
     // it was printed (a label that was not stays pending).

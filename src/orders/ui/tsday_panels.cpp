@@ -7,6 +7,7 @@
 #include "orders/routes.h"
 #include "orders/ui/memo_window.h"
 #include "orders/ui/notsent.h"
+#include "orders/ui/send_text.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/tsday_model.h"
 #include "store/codec.h"
@@ -246,7 +247,7 @@ void TFormTSDay::deliverText(const SmsDraft& draft) {
     if (ctx_.hooks.sendText)
         ctx_.hooks.sendText(this, draft);
     else
-        showUnsentText(this, draft);
+        sendDraft(this, draft, ctx_.dataFolder);
 }
 
 std::string TFormTSDay::driverMemo(const std::string& driver) const {

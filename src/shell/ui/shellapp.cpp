@@ -13,7 +13,8 @@
 #include "orders/ui/daymenu.h"
 #include "orders/ui/listedit.h"
 #include "orders/ui/routeedit.h"
-#include "orders/ui/notsent.h"
+#include "shell/ui/sms_links.h"
+#include "sms/ui/smswindow.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/tsday.h"
 #include "orders/ui/tsday_model.h"
@@ -167,7 +168,10 @@ void ShellApp::start() {
     // Order windows find their folders here; the daily window and the
     // driver pick list join their hooks once they exist.
     orders::ui::setOrderWindowContext({programFolder_, dataFolder_, {}});
+    sms_ = std::make_unique<SmsLinks>(programFolder_, dataFolder_);
     caller_ = std::make_unique<cid::ui::TFormSLCallerMain>(programFolder_, dataFolder_);
+    // The away notification goes out on its own, never through the SMS window.
+    caller_->OnAwayNotice = [](const cid::AwayNotice& n) { sms::ui::OpenSmsWindow(awayRequest(n)); };
     // It stays on top, and steps back only for a window the operator opens
     // over it until the operator goes back to it or a call shows it.
     qd::ui::keepOnTop(caller_.get());
@@ -353,6 +357,7 @@ void ShellApp::createDayWindows() {
     {
         customers::ui::GuestContext guest = customerWindowContext(prog, data);
         linkAddressLookups(prog, data, guest.hooks);
+        linkCustomerText(guest);
         customers::ui::setCustomerWindowContext(std::move(guest));
     }
     daily_ = std::make_unique<orders::ui::TFormTSDay>(orders::ui::TSDayContext{prog, data, dayHooks});
@@ -371,9 +376,6 @@ void ShellApp::createDayWindows() {
     host.holdDailyRefresh = [daily](bool hold) { daily->holdRefresh(hold); };
     host.textAfterDispatch = [daily](QWidget* board, const drivers::ui::DailyOrder& o) {
         daily->textAfterBoardDispatch(board, o.day, o.number);
-    };
-    host.showText = [](QWidget* parent, const SmsDraft& draft) {
-        orders::ui::showUnsentText(parent, draft);
     };
     // showAttendance stays empty until the attendance window is part of the
     // program; openOrder takes the order window module's own.

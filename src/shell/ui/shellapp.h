@@ -29,6 +29,7 @@ class TFormTSDriverMenu;
 namespace qd::shell::ui {
 
 class TFormMainDODorede;
+class SmsLinks;
 
 class ShellApp : public QObject {
     Q_OBJECT
@@ -109,6 +110,8 @@ private:
 
     std::string programFolder_;
     std::string dataFolder_;
+    // The SMS sender outlives every window that sends through it.
+    std::unique_ptr<SmsLinks> sms_;
     std::unique_ptr<TFormMainDODorede> main_;
     std::unique_ptr<cid::ui::TFormSLCallerMain> caller_;
     // The board reaches the daily window: declared after it, it is freed first.

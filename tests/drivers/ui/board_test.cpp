@@ -26,7 +26,6 @@
 #include "support/office.h"
 
 #include "controls/ui/txedit.h"
-#include "orders/ui/notsent.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -563,7 +562,7 @@ TEST_F(Board, TextsToADriverNeedAMobileNumberAndAreNotSent) {
     EXPECT_EQ(texts_.size(), 1u);
 }
 
-TEST_F(Board, WithoutAnSmsWindowADispatchTextIsShownAsNotSent) {
+TEST_F(Board, ADispatchTextGoesToTheSmsPart) {
     fs::create_directories(prog_ + "LOG");
     ini::writeValue(ttsSetPath(prog_), "SET", "TSS_SMS2Gisa", "Y");
     addDriver("김기사", "L");
@@ -571,25 +570,16 @@ TEST_F(Board, WithoutAnSmsWindowADispatchTextIsShownAsNotSent) {
     BoardHost host;
     host.shownDate = [] { return kDay; };
     host.currentOrder = [&] { return std::optional<DailyOrder>(DailyOrder{kDay, n, 0, ""}); };
+    std::vector<SmsDraft> texts;
+    host.showText = [&](QWidget*, const SmsDraft& d) { texts.push_back(d); };
     TFormTSDriverMenu w(BoardContext{prog_, data_, host});
     w.show();
     ASSERT_TRUE(w.selectDriver(Side::Left, "김기사"));
-    QString notice, to;
-    onModal([&](QWidget* m) {
-        QTest::keyClick(m, Qt::Key_F12);  // the dispatch window
-        onModal([&](QWidget* s) {
-            auto* unsent = qobject_cast<orders::ui::TFormNotSent*>(s);
-            if (unsent) {
-                notice = unsent->LabelNotice->text();
-                to = unsent->LabelTo->text();
-            }
-            s->close();
-        });
-    });
+    onModal([&](QWidget* m) { QTest::keyClick(m, Qt::Key_F12); });  // the dispatch window
     w.dispatch(Side::Left);
     EXPECT_EQ(order(n).TSD05, "김기사");
-    EXPECT_TRUE(notice.contains(QStringLiteral("보내지 않았습니다"))) << notice.toStdString();
-    EXPECT_TRUE(to.contains("010-1111-2222")) << to.toStdString();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].phone, "010-1111-2222");
 }
 
 TEST_F(Board, DispatchWindowSettingsLockTheAllowanceOrFillItFromTheFare) {

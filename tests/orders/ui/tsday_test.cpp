@@ -3,7 +3,6 @@
 // handle wrote shows up; a tick with nothing written reads nothing), and the
 // actions through the window's own dialogs.
 #include "orders/ui/alarm.h"
-#include "orders/ui/notsent.h"
 #include "orders/ui/progress_dialogs.h"
 #include "orders/ui/tsday.h"
 #include "orders/ui/tsday_dialogs.h"
@@ -493,21 +492,16 @@ TEST_F(DailyWindow, ACompletionWithoutATimeOrWithANegativeReceivableIsNotWritten
     EXPECT_EQ(customer().TBM10, balance);
 }
 
-TEST_F(DailyWindow, DriverTextIsShownAsNotSentOrRefusedWithoutAMobile) {
+TEST_F(DailyWindow, DriverTextGoesToTheSmsPartOrIsRefusedWithoutAMobile) {
     const std::string number = saveOrder(12000, "강남역", "김기사");
-    TFormTSDay* w = open();
-    QString notice, to;
-    onModal([&](QWidget* d) {
-        auto* n = expected<TFormNotSent>(d);
-        if (!n) return;
-        notice = n->LabelNotice->text();
-        to = n->LabelTo->text();
-        n->grab().save(QStringLiteral("/tmp/helpr_notsent.png"));
-        QTest::keyClick(n, Qt::Key_Escape);
-    });
+    std::vector<SmsDraft> texts;
+    TSDayHooks hooks;
+    hooks.sendText = [&](QWidget*, const SmsDraft& d) { texts.push_back(d); };
+    TFormTSDay* w = open(std::move(hooks));
     QTest::keyClick(w->DBGrid1, Qt::Key_F7);
-    EXPECT_TRUE(notice.contains(QStringLiteral("보내지 않았습니다")));
-    EXPECT_TRUE(to.contains(QStringLiteral("010-1111-2222")));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].mode, "P");
+    EXPECT_EQ(texts[0].phone, "010-1111-2222");
 
     // A driver without a mobile number gets no text.
     addDriver("박기사", "", dateText(kDay), 0);
@@ -524,6 +518,7 @@ TEST_F(DailyWindow, DriverTextIsShownAsNotSentOrRefusedWithoutAMobile) {
     answer(&refusal);
     w->textDriver();
     EXPECT_TRUE(refusal.contains(QStringLiteral("문자메세지 호출이 불가능합니다")));
+    EXPECT_EQ(texts.size(), 1u);
 }
 
 TEST_F(DailyWindow, TheMessagePanelLaysTheTextOutAndSendsItFromTheCustomersNumber) {
@@ -531,7 +526,10 @@ TEST_F(DailyWindow, TheMessagePanelLaysTheTextOutAndSendsItFromTheCustomersNumbe
     setOption("TSS_BMessageOK", "Y");
     setOption("TSS_BFTelMode", "2");
     saveOrder(12000, "강남역 3번 출구 앞", "김기사");
-    TFormTSDay* w = open();
+    std::vector<SmsDraft> texts;
+    TSDayHooks hooks;
+    hooks.sendText = [&](QWidget*, const SmsDraft& d) { texts.push_back(d); };
+    TFormTSDay* w = open(std::move(hooks));
     QTest::keyClick(w->DBGrid1, Qt::Key_F7);
     ASSERT_EQ(w->PanelStack->currentIndex(), 1);
     const QStringList lines = w->MemoMessage->toPlainText().split(QLatin1Char('\n'));
@@ -540,15 +538,9 @@ TEST_F(DailyWindow, TheMessagePanelLaysTheTextOutAndSendsItFromTheCustomersNumbe
     EXPECT_EQ(w->LabelBytes->text().toInt(), messageBytes(w->MemoMessage->toPlainText().toStdString()));
     ASSERT_TRUE(w->grab().save(QStringLiteral("/tmp/helpr_tsday_message.png")));
 
-    QString from;
-    onModal([&](QWidget* d) {
-        auto* n = expected<TFormNotSent>(d);
-        if (!n) return;
-        from = n->LabelFrom->text();
-        QTest::keyClick(n, Qt::Key_Escape);
-    });
     w->BitBtnSendText->click();
-    EXPECT_TRUE(from.contains(QStringLiteral("02-123-4567")));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].sender, "02-123-4567");
     EXPECT_EQ(w->PanelStack->currentIndex(), 0);
 }
 
