@@ -14,6 +14,8 @@
 #include "store/record_writes.h"
 #include "store/text.h"
 
+#include <chrono>
+#include <sys/stat.h>
 #include <functional>
 #include <stdexcept>
 
@@ -39,6 +41,60 @@ private:
     std::function<void(Table&)> open_;
     Table own_;
 };
+
+// The day file stays open from one save to the next: opening and closing it
+// cost two of a save's syncs (the index's pending mark at its first write,
+// its pages at close). One handle; another data folder, day or commit level,
+// a save that did not end saved, a minute unused or closeKeptDayFile()
+// closes it, and so does a day file no longer the one at its path (deleted
+// or made anew by another PC). Another PC's saves are seen as by any open
+// handle: the record count is read on every use and the index pages are read
+// again once the index's generation moved.
+struct KeptDay {
+    std::string folder;
+    Date day;
+    bool fullCommit = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::chrono::steady_clock::time_point used;
+    Table table;
+};
+constexpr auto kDayFileIdle = std::chrono::seconds(60);
+
+KeptDay& keptDay() {
+    static KeptDay kept;
+    return kept;
+}
+
+Table& keptDayFile(const std::string& folder, const Date& day, bool fullCommit) {
+    KeptDay& k = keptDay();
+    const auto now = std::chrono::steady_clock::now();
+    const auto sameFile = [&] {
+        struct stat st {};
+        return ::stat(k.table.path().c_str(), &st) == 0 && st.st_dev == k.device && st.st_ino == k.inode;
+    };
+    if (k.table.isOpen() && (k.folder != folder || !(k.day == day) || k.fullCommit != fullCommit ||
+                             now - k.used > kDayFileIdle || !sameFile()))
+        k.table.close();
+    if (!k.table.isOpen()) {
+        openDay(k.table, folder, fullCommit, day);
+        struct stat st {};
+        if (::stat(k.table.path().c_str(), &st) == 0) {
+            k.device = st.st_dev;
+            k.inode = st.st_ino;
+        }
+        k.folder = folder;
+        k.day = day;
+        k.fullCommit = fullCommit;
+    }
+    k.used = now;
+    // As a fresh open leaves it, whatever the last save set.
+    k.table.clearFilter();
+    k.table.clearScope();
+    k.table.setShowDeleted(false);
+    k.table.setOrder("TSD00");
+    return k.table;
+}
 
 // A refusal found while writing: nothing of the step was written.
 struct SaveStop {
@@ -172,9 +228,7 @@ private:
         return [this, id](Table& t) { openTable(t, id, tables_.dataFolder, tables_.fullCommit); };
     }
 
-    void openDayFile(Table& day) {
-        openDay(day, tables_.dataFolder, tables_.fullCommit, plan_.day);
-    }
+    Table& dayFile() { return keptDayFile(tables_.dataFolder, plan_.day, tables_.fullCommit); }
 
     // Runs a step that is not done yet; it returns false when it had nothing
     // to write.
@@ -206,8 +260,7 @@ private:
         if (!plan_.newCustomer && !findCustomer(tbm_.get(), plan_.customerNumber))
             throw SaveStop{SaveStatus::Refused, kCustomerMissingMessage};
         if (plan_.newOrder && !plan_.order.TSD78.empty()) {
-            Table day;
-            openDayFile(day);
+            Table& day = dayFile();
             if (findCallOrder(day, plan_.order.TSD78)) callHasOrder(day);
         }
     }
@@ -252,8 +305,7 @@ private:
 
     // A new order: number, sequence and record under one lock of the day file.
     bool appendOrder() {
-        Table day;
-        openDayFile(day);
+        Table& day = dayFile();
         OrderRecord o = plan_.order;
         o.TSD01 = p_.customerNumber;
         day.lockTable();
@@ -298,8 +350,7 @@ private:
 
     // A change: the order as read again under its lock decides.
     bool changeOrder() {
-        Table day;
-        openDayFile(day);
+        Table& day = dayFile();
         const std::string number = trim(plan_.order.TSD00);
         const std::string missing =
             "접수번호 ( " + number + " )의 접수자료가 없어서 변경한 내용을 저장하지 못했습니다.";
@@ -684,6 +735,14 @@ bool SaveProgress::started() const {
     return false;
 }
 
+void closeKeptDayFile() {
+    try {
+        keptDay().table.close();
+    } catch (const std::exception&) {
+        // Closing only syncs what the engine's marks already cover.
+    }
+}
+
 SaveOutcome SaveOrder(const SavePlan& plan, const TTSSet& set, SaveTables& tables,
                       SaveProgress& progress, const SaveAnswers& answers) {
     SaveOutcome out;
@@ -696,11 +755,15 @@ SaveOutcome SaveOrder(const SavePlan& plan, const TTSSet& set, SaveTables& table
     try {
         saver.run();
     } catch (const SaveStop& stop) {
+        // Whatever a save that did not end saved left on the day file (a
+        // lock, a change not written) goes with its handle.
+        closeKeptDayFile();
         out.status = stop.status;
         out.message = stop.message;
         if (progress.started()) out.message += "\r\r" + progressText(progress);
         return out;
     } catch (const std::exception& e) {
+        closeKeptDayFile();
         progress.set(saver.failedStep(), StepState::Failed);
         out.status = SaveStatus::Failed;
         out.message = std::string("저장하는 중에 문제가 생겼습니다 (") +

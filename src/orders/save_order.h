@@ -180,8 +180,8 @@ struct SaveOutcome {
 };
 
 // The tables a save writes. A table not given is opened for the save from
-// dataFolder and closed afterwards; the day file always is (the window's own
-// handle keeps its place). The order of given tables is kept.
+// dataFolder and closed afterwards; the day file is opened by the save and
+// kept open for the next one (the window's own handle keeps its place). The order of given tables is kept.
 struct SaveTables {
     std::string dataFolder;
     bool fullCommit = false;
@@ -195,5 +195,12 @@ struct SaveTables {
 
 SaveOutcome SaveOrder(const SavePlan& plan, const TTSSet& set, SaveTables& tables,
                       SaveProgress& progress, const SaveAnswers& answers = {});
+
+// The day file of the last save stays open for the next one (opening and
+// closing it cost two syncs a save). It is closed when a save goes to another
+// data folder, day or commit level, fails or is refused, or finds it a minute
+// unused; closeKeptDayFile() closes it now (before the day file is needed
+// alone, and when the program ends).
+void closeKeptDayFile();
 
 }  // namespace qd

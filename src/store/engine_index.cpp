@@ -62,6 +62,59 @@ std::uint32_t innerChild(const std::string& pg, int e, int i) {
 
 }  // namespace
 
+std::string& PageCache::operator[](std::uint32_t id) {
+    if (std::string* p = find(id)) return *p;
+    auto pg = spare();
+    pg->assign(Index::kPageSize, '\0');
+    return put(id, std::move(pg));
+}
+
+std::unique_ptr<std::string> PageCache::spare() {
+    if (spares_.empty()) return std::make_unique<std::string>(Index::kPageSize, '\0');
+    auto pg = std::move(spares_.back());
+    spares_.pop_back();
+    return pg;
+}
+
+std::string& PageCache::put(std::uint32_t id, std::unique_ptr<std::string> page) {
+    if (id >= slots_.size()) slots_.resize(std::max<std::size_t>(id + 1, slots_.size() + slots_.size() / 2));
+    if (!slots_[id]) ++count_;
+    slots_[id] = std::move(page);
+    return *slots_[id];
+}
+
+void PageCache::release(std::uint32_t id) {
+    // A few buffers are kept for the next reads; the rest go back.
+    if (spares_.size() < 256) spares_.push_back(std::move(slots_[id]));
+    slots_[id].reset();
+    --count_;
+}
+
+void PageCache::clear() {
+    for (std::uint32_t id = 0; id < slots_.size(); ++id)
+        if (slots_[id]) release(id);
+    slots_.clear();
+    clearDirty();
+}
+
+void PageCache::markDirty(std::uint32_t id) {
+    if (id >= dirty_.size()) dirty_.resize(std::max<std::size_t>(id + 1, dirty_.size() + dirty_.size() / 2), 0);
+    if (dirty_[id]) return;
+    dirty_[id] = 1;
+    dirtyList_.push_back(id);
+}
+
+std::vector<std::uint32_t> PageCache::dirtyIds() const {
+    std::vector<std::uint32_t> ids = dirtyList_;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void PageCache::clearDirty() {
+    for (std::uint32_t id : dirtyList_) dirty_[id] = 0;
+    dirtyList_.clear();
+}
+
 std::uint32_t crc32(const void* data, std::size_t n) {
     // CRC-32 (the zip polynomial), eight bytes a step: every commit checks
     // the pages it wrote and the header.
@@ -151,7 +204,6 @@ void Index::close() {
     pendingMine_ = false;
     tags_.clear();
     cache_.clear();
-    dirty_.clear();
     cacheValid_ = false;
 }
 
@@ -248,14 +300,11 @@ void Index::trimCache() {
     if (cache_.size() * kPageSize <= limit) return;
     // Pages a long transaction changed may fill the bound alone: a pass
     // through the cache is made only when it frees a good part of it.
-    if ((cache_.size() - std::min(cache_.size(), dirty_.size())) * kPageSize < limit / 4) return;
+    if ((cache_.size() - std::min(cache_.size(), cache_.dirtyCount())) * kPageSize < limit / 4) return;
     for (int pass = 0; pass < 2 && cache_.size() * kPageSize > limit / 2; ++pass)
-        for (auto it = cache_.begin(); it != cache_.end();) {
-            if (!dirty_.count(it->first) && (pass == 1 || static_cast<std::uint8_t>(it->second[0]) == kLeaf))
-                it = cache_.erase(it);
-            else
-                ++it;
-        }
+        cache_.dropClean([&](std::uint32_t, const std::string& pg) {
+            return pass == 1 || static_cast<std::uint8_t>(pg[0]) == kLeaf;
+        });
 }
 
 std::string Index::damagedText() const {
@@ -360,13 +409,13 @@ std::vector<std::string> Index::entriesOf(int tag, const char* record, std::uint
 const std::string& Index::page(std::uint32_t id) {
     if (id == 0 || id >= pageCount_) throw Damaged{};
     ++pagesVisited_;
-    auto it = cache_.find(id);
-    if (it != cache_.end()) return it->second;
-    std::string pg(kPageSize, '\0');
-    if (file_.readAt(static_cast<std::uint64_t>(id) * kPageSize, pg.data(), kPageSize) != kPageSize) throw Damaged{};
+    if (const std::string* held = cache_.find(id)) return *held;
+    auto pg = cache_.spare();
+    pg->resize(kPageSize);
+    if (file_.readAt(static_cast<std::uint64_t>(id) * kPageSize, pg->data(), kPageSize) != kPageSize) throw Damaged{};
     ++diskReads_;
-    checkPage(pg.data(), id);
-    return cache_.emplace(id, std::move(pg)).first->second;
+    checkPage(pg->data(), id);
+    return cache_.put(id, std::move(pg));
 }
 
 void Index::checkPage(const char* p, std::uint32_t id) const {
@@ -402,14 +451,14 @@ void Index::checkPage(const char* p, std::uint32_t id) const {
 
 std::string& Index::writablePage(std::uint32_t id) {
     page(id);
-    dirty_.insert(id);
+    cache_.markDirty(id);
     return cache_[id];
 }
 
 std::uint32_t Index::allocPage() {
     std::uint32_t id = pageCount_++;
-    cache_[id] = std::string(kPageSize, '\0');
-    dirty_.insert(id);
+    cache_[id].assign(kPageSize, '\0');
+    cache_.markDirty(id);
     headerDirty_ = true;
     return id;
 }
@@ -749,8 +798,8 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
             for (std::size_t k = 0; k < m; ++k) {
                 std::uint32_t id = leaves[b + k];
                 if (id == 0 || id >= pageCount_) throw Damaged{};
-                auto it = cache_.find(id);  // a page this handle changed and has not written yet
-                if (it != cache_.end()) at[k] = it->second.data();
+                if (const std::string* held = cache_.find(id))  // a page this handle changed and has not written yet
+                    at[k] = held->data();
                 else byPlace.push_back({id, k});
             }
             std::sort(byPlace.begin(), byPlace.end());
@@ -835,7 +884,7 @@ void Index::begin(int timeoutMs) {
             }
         }
         inTx_ = true;
-        dirty_.clear();
+        cache_.clearDirty();
         headerDirty_ = false;
         cacheGen_ = (cacheGen_ | 1);
         char b[8];
@@ -860,8 +909,7 @@ void Index::end() {
     try {
         // In file order, neighbouring pages in one write (a bulk transaction
         // changes thousands); the header lists the last ones written.
-        std::vector<std::uint32_t> ids(dirty_.begin(), dirty_.end());
-        std::sort(ids.begin(), ids.end());
+        const std::vector<std::uint32_t> ids = cache_.dirtyIds();
         std::string run;
         for (std::size_t i = 0; i < ids.size();) {
             std::size_t j = i + 1;
@@ -890,7 +938,7 @@ void Index::end() {
         abort();
         throw;
     }
-    dirty_.clear();
+    cache_.clearDirty();
     inTx_ = false;
     file_.unlock(kLockByte, 1);
     trimCache();
@@ -900,7 +948,6 @@ void Index::abort() {
     held_ = false;
     if (!inTx_) return;
     inTx_ = false;
-    dirty_.clear();
     cache_.clear();
     cacheValid_ = false;
     file_.unlock(kLockByte, 1);
@@ -1118,7 +1165,6 @@ void Index::rebuildLocked() {
     // Pages are all on the disk; writers still at work keep the mark.
     pending_ = pendingMine_ || othersPending();
     cache_.clear();
-    dirty_.clear();
     headerDirty_ = true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +41,41 @@ struct TableState {
     bool operator==(const TableState&) const = default;
 };
 using StateSource = std::function<TableState()>;
+
+// The pages a handle holds in memory, by page number: a slot per page of the
+// file, so finding a page is one step, and the buffers of pages let go are
+// used again. Pages changed and not yet written are marked dirty.
+class PageCache {
+public:
+    const std::string* find(std::uint32_t id) const { return id < slots_.size() ? slots_[id].get() : nullptr; }
+    std::string* find(std::uint32_t id) { return id < slots_.size() ? slots_[id].get() : nullptr; }
+    // The page held, or a page of zeros made for it.
+    std::string& operator[](std::uint32_t id);
+    // A buffer of one page to read into (contents undefined), then put().
+    std::unique_ptr<std::string> spare();
+    std::string& put(std::uint32_t id, std::unique_ptr<std::string> page);
+    void clear();  // every page, dirty ones too
+    std::size_t size() const { return count_; }
+    void markDirty(std::uint32_t id);
+    bool dirty(std::uint32_t id) const { return id < dirty_.size() && dirty_[id]; }
+    std::size_t dirtyCount() const { return dirtyList_.size(); }
+    std::vector<std::uint32_t> dirtyIds() const;  // ascending
+    void clearDirty();
+    // Lets go of every clean page drop(id, page) chooses.
+    template <class Drop>
+    void dropClean(Drop&& drop) {
+        for (std::uint32_t id = 0; id < slots_.size(); ++id)
+            if (slots_[id] && !dirty(id) && drop(id, *slots_[id])) release(id);
+    }
+
+private:
+    void release(std::uint32_t id);
+    std::vector<std::unique_ptr<std::string>> slots_;
+    std::vector<std::unique_ptr<std::string>> spares_;
+    std::vector<std::uint8_t> dirty_;
+    std::vector<std::uint32_t> dirtyList_;
+    std::size_t count_ = 0;
+};
 
 class Index {
 public:
@@ -202,12 +238,11 @@ private:
     std::uint64_t cacheGen_ = 0;
     bool cacheValid_ = false;
     int diskReads_ = 0;
-    std::unordered_map<std::uint32_t, std::string> cache_;
+    PageCache cache_;
     bool inTx_ = false;
     bool held_ = false;
     std::uint64_t pagesVisited_ = 0;
     bool headerDirty_ = false;
-    std::unordered_set<std::uint32_t> dirty_;
 };
 
 std::uint32_t crc32(const void* data, std::size_t n);

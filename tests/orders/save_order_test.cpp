@@ -239,6 +239,26 @@ TEST_F(SaveOrderTest, OrderNumberFollowsTheLastNumberEverGivenThatDay) {
     }
 }
 
+TEST_F(SaveOrderTest, TheDayFileKeptOpenBetweenSavesSeesAnotherPcsOrders) {
+    const std::string key = addCustomer("1", "가나상사");
+    EXPECT_EQ(saveNew(key, 10000), "240105-0001");
+    putOrder(2, 2);  // another PC, through its own handle, while ours stays open
+    SaveProgress p;
+    OrderForm f = openForm(key);
+    fare(f, 10000);
+    ASSERT_EQ(save(f, &p).status, SaveStatus::Saved);
+    EXPECT_EQ(p.orderNumber, "240105-0003");
+    EXPECT_EQ(p.sequence, 3);
+    // Our order is there for the other PC at once, through every tag.
+    Table day;
+    qd::openDay(day, data_, false, kDay);
+    EXPECT_TRUE(day.seek("240105-0003"));
+    day.setOrder("TSD88");
+    day.goBottom();
+    EXPECT_EQ(day.getInteger("TSD88"), 3);
+    EXPECT_EQ(orders().size(), 3u);
+}
+
 TEST_F(SaveOrderTest, TheTenThousandthOrderOfADayIsRefusedAndNothingIsWritten) {
     putOrder(9999, 5);
     const std::string key = addCustomer("1", "가나상사", 3, 30000, 3);
