@@ -264,17 +264,22 @@ MarkResult setMark(store::Table& month, int year, int month_, int recNo, int day
     return out;
 }
 
-bool copyTodayMark(store::Table& drivers, const AttendanceFields& fields, std::string_view name,
-                   std::string_view mark) {
+int findDriverRecord(store::Table& drivers, const AttendanceFields& fields, std::string_view name) {
     const std::string n = trim(name);
-    if (n.empty()) return false;
-    KeepTable keep(drivers);
+    if (n.empty()) return 0;
     drivers.suspendFilter(true);
     drivers.setShowDeleted(false);
     drivers.setOrder(fields.order);
-    if (!drivers.seekExact(n) || !drivers.found() || drivers.eof()) return false;
-    if (trim(drivers.getTrimmed(fields.name)) != n) return false;
-    const int rec = drivers.recNo();
+    if (!drivers.seekExact(n) || !drivers.found() || drivers.eof()) return 0;
+    if (trim(drivers.getTrimmed(fields.name)) != n) return 0;
+    return drivers.recNo();
+}
+
+bool copyTodayMark(store::Table& drivers, const AttendanceFields& fields, std::string_view name,
+                   std::string_view mark) {
+    KeepTable keep(drivers);
+    const int rec = findDriverRecord(drivers, fields, name);
+    if (!rec) return false;
     drivers.lock(rec);
     if (drivers.deleted()) {
         drivers.unlock(rec);

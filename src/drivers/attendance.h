@@ -119,6 +119,10 @@ struct MarkResult {
 MarkResult setMark(store::Table& month, int year, int month_, int recNo, int day,
                    std::string_view typed);
 
+// The live record of the driver with exactly this name (the drivers' table
+// sought in fields.order); 0 when none. The table is left on that record.
+int findDriverRecord(store::Table& drivers, const AttendanceFields& fields, std::string_view name);
+
 // Copies a mark into the today-mark field of the driver with exactly this
 // name (the drivers' table sought in fields.order). False when no such
 // driver lives in the table; nothing is written then.

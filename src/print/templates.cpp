@@ -1,5 +1,7 @@
 #include "print/templates.h"
 
+#include "print/attendance_report.h"
+
 #include "store/codec.h"
 #include "store/folders.h"
 
@@ -253,6 +255,7 @@ quickdesk
      .SLM33
 위치 .TBM21
 .EOF)TPL"},
+    {kAttendanceFile, kAttendanceTemplate},
     };
     return list;
 }

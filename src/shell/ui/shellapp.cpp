@@ -6,6 +6,7 @@
 #include "drivers/ui/driveredit.h"
 #include "drivers/ui/drivermenu.h"
 #include "drivers/ui/drivertable.h"
+#include "drivers/ui/drmon.h"
 #include "export/ui/dbf2excel.h"
 #include "orders/dayfile.h"
 #include "orders/order_draft.h"
@@ -19,6 +20,7 @@
 #include "orders/ui/tsday.h"
 #include "orders/ui/tsday_model.h"
 #include "print/templates.h"
+#include "print/ui/attendance_run.h"
 #include "print/ui/daybill.h"
 #include "print/ui/label_run.h"
 #include "print/ui/report_run.h"
@@ -377,8 +379,16 @@ void ShellApp::createDayWindows() {
     host.textAfterDispatch = [daily](QWidget* board, const drivers::ui::DailyOrder& o) {
         daily->textAfterBoardDispatch(board, o.day, o.number);
     };
-    // showAttendance stays empty until the attendance window is part of the
-    // program; openOrder takes the order window module's own.
+    // "근태[F11]": the month's attendance, its report through the report
+    // engine; openOrder takes the order window module's own.
+    host.showAttendance = [prog, data](QWidget* parent) {
+        drivers::ui::AttendanceContext c{prog, data, {}, {}};
+        c.host.printReport = [prog, data](QWidget* p, int year, int month) {
+            print::ui::printAttendance(p, {prog, data, fullCommitOf(prog)}, year, month);
+        };
+        drivers::ui::TFormDRMon w(std::move(c), parent);
+        w.exec();
+    };
     board_ = std::make_unique<drivers::ui::TFormTSDriverMenu>(drivers::ui::BoardContext{prog, data, host});
 
     orders::ui::OrderWindowHooks hooks;
