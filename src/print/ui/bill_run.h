@@ -1,0 +1,43 @@
+// Printing from the history and receivables windows: the receivables bill
+// (TSPRT#M1-M3), the period statement (TSPRT#34) and the ageing of
+// receivables, each through the print dialog and its outputs (printer,
+// preview, text, PDF, spreadsheet).
+#pragma once
+
+#include "orders/ageing.h"
+#include "orders/receivables.h"
+#include "print/ui/report_run.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace qd::print::ui {
+
+// A bill or a statement with its tables open and its template read. Throws
+// ReportError when it cannot start (a missing template, a table).
+std::unique_ptr<PrintableReport> billReport(const ReportPlace& place,
+                                            const std::string& customerNumber, const DateRange& r);
+std::unique_ptr<PrintableReport> statementReport(const ReportPlace& place,
+                                                 const std::string& customerNumber,
+                                                 const DateRange& r);
+// The ageing view as a list: no template, one line per customer and the
+// office's total (report key "TSMISUAGE").
+std::unique_ptr<PrintableReport> ageingReport(const AgeingView& view, std::string title);
+inline constexpr const char* kAgeingKey = "TSMISUAGE";
+
+// The print dialog loop over a report (key: its SLPRINT.INI section).
+void runPrintable(QWidget* parent, PrintableReport& report, const ReportPlace& place,
+                  const std::string& key, const std::string& templateFile);
+
+// Build and run from a window; a report that cannot start is told.
+void printBill(QWidget* parent, const ReportPlace& place, const std::string& customerNumber,
+               const DateRange& r);
+void printStatement(QWidget* parent, const ReportPlace& place, const std::string& customerNumber,
+                    const DateRange& r);
+void printAgeing(QWidget* parent, const ReportPlace& place, const AgeingView& view,
+                 const std::string& title);
+
+}  // namespace qd::print::ui
