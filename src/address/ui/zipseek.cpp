@@ -24,6 +24,14 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kPlaceName = "ZipSeek2";
 
+// The postcode table of a page: road-name or lot-number.
+void openPage(store::Table& t, const ZipPlace& place, bool road) {
+    if (road)
+        openRoadPostcodes(t, place.programFolder);
+    else
+        openPostcodes(t, place.programFolder, place.dataFolder);
+}
+
 }  // namespace
 
 ZipRowsModel::ZipRowsModel(bool roadName, QObject* parent) : QAbstractTableModel(parent), road_(roadName) {}
@@ -155,10 +163,7 @@ bool TFormZipSeek::search() {
     SearchResult found;
     try {
         store::Table t;
-        if (road)
-            openRoadPostcodes(t, place_.programFolder);
-        else
-            openPostcodes(t, place_.programFolder, place_.dataFolder);
+        openPage(t, place_, road);
         found = searchPostcodes(t, road, text);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
@@ -250,10 +255,7 @@ std::optional<TxZipCode> lookupByPostcode(QWidget* parent, const ZipPlace& where
     if (isWholePostcode(code)) {
         try {
             store::Table t;
-            if (roadName)
-                openRoadPostcodes(t, place.programFolder);
-            else
-                openPostcodes(t, place.programFolder, place.dataFolder);
+            openPage(t, place, roadName);
             if (auto z = postcodeDirect(t, roadName, code, line2)) return z;
         } catch (const std::exception& e) {
             qd::ui::inform(q(e.what()), parent);
