@@ -321,14 +321,18 @@ ListOutcome changeListEntry(Table& t, Table* log, const ListSpec& spec, const Li
     if (!c.done()) return c;
     const ListField& keyField = spec.fields[std::size_t(spec.key)];
     const std::string key = normal(keyField, value(after, std::size_t(spec.key)));
-    const int other = findListKey(t, spec, key);
-    if (other != 0 && other != before.recNo) return {ListWrite::KeyTaken, spec.key};
     ListEntry w = after;
     w.values.resize(spec.fields.size());
     for (std::size_t i = 0; i < spec.fields.size(); ++i)
         if (spec.fields[i].kind == Kind::Seq && trim(w.values[i]).empty())
             w.values[i] = value(before, i);
     KeepTable keep(t);
+    // A new key is asked for under the table's lock, which no other PC's add
+    // or rename gets past meanwhile: of two PCs renaming to one key, the
+    // second is refused.
+    HeldTable held(t, key != normal(keyField, value(before, std::size_t(spec.key))));
+    const int other = findListKey(t, spec, key);
+    if (other != 0 && other != before.recNo) return {ListWrite::KeyTaken, spec.key};
     if (ListOutcome l = lockAsRead(t, spec, before); !l.done()) return l;
     writeLocked(t, before.recNo, [&] { writeEntry(t, spec, w); });
     logChange(log, spec, kLogEdited, normal(keyField, value(before, std::size_t(spec.key))), key);

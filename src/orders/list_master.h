@@ -9,7 +9,9 @@
 //    live entries, compared whole after trimming: an exact seek where the
 //    table has a tag on it, else a look at every entry; "서류" never matches
 //    "서류봉투". Two PCs adding the same key at once: the append lock is held
-//    while the key is asked again, so one adds and the other is refused;
+//    while the key is asked again, so one adds and the other is refused; a
+//    change to a new key asks for it under the table lock, so of two PCs
+//    renaming (or adding) to one key at once the second is refused;
 //  - a text that does not fit its field, or holds a character the tables
 //    cannot store, is refused before anything is written (never cut: a cut
 //    key could be another entry's); a number that is not a number or does

@@ -241,6 +241,13 @@ RouteOutcome changeRouteEntry(Table& dra, Table* log, const RouteEntry& before,
     RouteOutcome out;
     out.result = check(dra, after);
     if (!out.done()) return out;
+    // New places are asked for under the table's lock, held to the end (the
+    // other direction may be renamed too), which no other PC's add or rename
+    // gets past meanwhile: of two PCs renaming to one route, the second is
+    // refused.
+    const int width = placeWidth(dra);
+    const bool rekeyed = routeKey(before.DRA12, before.DRA22, width) != routeKey(after.DRA12, after.DRA22, width);
+    HeldTable held(dra, rekeyed);
     const int other = findExact(dra, after.DRA12, after.DRA22);
     if (other != 0 && other != before.recNo) return {RouteWrite::RouteTaken};
     // The other direction as stored before the change.

@@ -6,7 +6,9 @@
 //  - a route is one directed pair (origin, destination); the pair is unique,
 //    compared as the whole padded key of tag DRA12 (the lookup's key, see
 //    routes.h) with an exact seek, so "강남" never matches "강남역". Two PCs
-//    adding the same route at once: one adds, the other is refused;
+//    adding the same route at once: one adds, the other is refused; a change
+//    to new places asks for them under the table lock, so of two PCs
+//    renaming to one route at once the second is refused;
 //  - a place wider than DRA12 is refused, never cut (a cut place could name
 //    another route); numbers must be whole numbers that fit their fields;
 //  - a change or a deletion names the route as it was read; when another PC

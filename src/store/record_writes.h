@@ -23,6 +23,24 @@ void checkFits(const store::Table& t, std::string_view field, long long value);
 // itself is dropped, so the caller sees the first one.
 void unlockQuietly(store::Table& t, int recno);
 void unlockTableQuietly(store::Table& t);
+// Holds the table lock (every record; no other handle adds or locks a record
+// meanwhile) for a scope when asked to; given back quietly at its end.
+class HeldTable {
+public:
+    HeldTable(store::Table& t, bool take) : t_(t), held_(take) {
+        if (take) t.lockTable();
+    }
+    ~HeldTable() {
+        if (held_) unlockTableQuietly(t_);
+    }
+    HeldTable(const HeldTable&) = delete;
+    HeldTable& operator=(const HeldTable&) = delete;
+
+private:
+    store::Table& t_;
+    bool held_;
+};
+
 // The failure path of a change under a record's lock: what was changed is
 // dropped (never written half-made) and the lock given back quietly.
 void abandonLocked(store::Table& t, int recno);

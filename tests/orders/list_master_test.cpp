@@ -4,10 +4,15 @@
 #include "orders/list_master.h"
 
 #include "store/openers.h"
+#include "store/text.h"
 #include "support/changelog_rows.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -176,6 +181,51 @@ TEST(ListMaster, ARenameToAKeyInUseIsRefusedAndMemoLinesSurvive) {
     // Search by a part of the name, as the famous places window does.
     EXPECT_EQ(keys(a.t, spec, "병원"), (std::vector<std::string>{"서울대병원", "세브란스병원"}));
     EXPECT_EQ(keys(a.t, spec, "세브"), (std::vector<std::string>{"세브란스병원"}));
+}
+
+TEST(ListMaster, TwoPcsRenamingToOneKeyAtOnceLeaveOneEntryWithIt) {
+    qdtest::Office office;
+    for (ListKind kind : {ListKind::DeliveryItems, ListKind::ExtraFares}) {  // without and with a key tag
+        const ListSpec& spec = listSpec(kind);
+        const std::size_t k = std::size_t(spec.key);
+        Pc setup(office.data(), kind);
+        auto entry = [&](const std::string& key) {
+            ListEntry e{0, std::vector<std::string>(spec.fields.size())};
+            e.values[k] = key;
+            EXPECT_TRUE(addListEntry(setup.t, &setup.log, spec, e).done()) << spec.name;
+            return e;
+        };
+        const ListEntry x = entry("품목가"), y = entry("품목나");
+        auto renamed = [&](ListEntry e) {
+            e.values[k] = "같은품목";
+            return e;
+        };
+        // A third PC holds B's entry for a moment: B, already under way,
+        // waits, and A renames its entry to the same key meanwhile.
+        Pc c(office.data(), kind);
+        c.t.lock(y.recNo);
+        const int timeout = store::Table::lockTimeoutMs();
+        store::Table::setLockTimeoutMs(10000);
+        ListWrite gotA{}, gotB{};
+        std::thread b([&] {
+            Pc pc(office.data(), kind);
+            gotB = changeListEntry(pc.t, &pc.log, spec, y, renamed(y)).result;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::thread a([&] {
+            Pc pc(office.data(), kind);
+            gotA = changeListEntry(pc.t, &pc.log, spec, x, renamed(x)).result;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        c.t.unlock(y.recNo);
+        a.join();
+        b.join();
+        store::Table::setLockTimeoutMs(timeout);
+        const auto all = keys(setup.t, spec);
+        EXPECT_EQ(std::count(all.begin(), all.end(), "같은품목"), 1) << spec.name;
+        EXPECT_EQ(int(gotA == ListWrite::Done) + int(gotB == ListWrite::Done), 1) << spec.name;
+        EXPECT_EQ(int(gotA == ListWrite::KeyTaken) + int(gotB == ListWrite::KeyTaken), 1) << spec.name;
+    }
 }
 
 TEST(ListMaster, WholeNumbersAsTyped) {

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -163,6 +166,44 @@ TEST(RouteMaster, ChangeOrDeleteOfARouteAnotherPcChangedIsRefused) {
     EXPECT_EQ(qdtest::changeLogRows(a.log),
               (std::vector<std::string>{"DRA|입력||종로>마포", "DRA|수정|종로>마포|종로>마포",
                                         "DRA|삭제|종로>마포|", "DRA|입력||X>Y", "DRA|입력||X>Z"}));
+}
+
+TEST(RouteMaster, TwoPcsRenamingToOneRouteAtOnceLeaveOneRoute) {
+    qdtest::Office office;
+    Pc setup(office.data());
+    RouteEntry x = route("출발가", "도착", 5000), y = route("출발나", "도착", 6000);
+    ASSERT_TRUE(addRouteEntry(setup.dra, &setup.log, x, false).done());
+    ASSERT_TRUE(addRouteEntry(setup.dra, &setup.log, y, false).done());
+    auto renamed = [](RouteEntry r) {
+        r.DRA12 = "같은출발";
+        return r;
+    };
+    // A third PC holds B's route for a moment: B, already under way, waits,
+    // and A renames its route to the same one meanwhile.
+    Pc c(office.data());
+    c.dra.lock(y.recNo);
+    const int timeout = store::Table::lockTimeoutMs();
+    store::Table::setLockTimeoutMs(10000);
+    RouteWrite gotA{}, gotB{};
+    std::thread b([&] {
+        Pc pc(office.data());
+        gotB = changeRouteEntry(pc.dra, &pc.log, y, renamed(y), false).result;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread a([&] {
+        Pc pc(office.data());
+        gotA = changeRouteEntry(pc.dra, &pc.log, x, renamed(x), false).result;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    c.dra.unlock(y.recNo);
+    a.join();
+    b.join();
+    store::Table::setLockTimeoutMs(timeout);
+    const auto all = listRoutes(setup.dra);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const RouteEntry& r) { return r.DRA12 == "같은출발"; }), 1);
+    EXPECT_EQ(int(gotA == RouteWrite::Done) + int(gotB == RouteWrite::Done), 1);
+    EXPECT_EQ(int(gotA == RouteWrite::RouteTaken) + int(gotB == RouteWrite::RouteTaken), 1);
+    EXPECT_EQ(routeWriteText(RouteWrite::RouteTaken), "같은 출발지와 도착지의 구간이 이미 등록되어 있습니다.");
 }
 
 TEST(RouteMaster, SheetRowsAreJudgedAndStoredByMode) {
