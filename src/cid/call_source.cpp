@@ -87,6 +87,13 @@ bool SimulatedSource::confirmMissedSms(const std::string& sequence) {
     return removeItem(smsList, sequence, confirmedSms);
 }
 
+std::optional<CallOutcome> recordReplay(CallReception& reception, const IncomingCall& call) {
+    if (call.serial.empty() || reception.findSerial(call.serial)) return std::nullopt;
+    IncomingCall c = call;
+    c.buffered = true;
+    return reception.recordCall(c);
+}
+
 void SourceRestart::request(const std::vector<CallSource*>& sources, std::int64_t nowMs) {
     if (busy_) return;  // merged into the restart under way
     busy_ = true;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct MissedItem {
 struct SourceEvents {
     std::function<void(const IncomingCall&)> call;
     std::function<void(const IncomingSms&)> sms;
+    // A call reported again after the fact (a server's log sent on every
+    // connection): stored only when no call with its serial is stored.
+    std::function<void(const IncomingCall&)> replay;
     // A line rang (or dialled): the line and the raw text, for a log.
     std::function<void(int line, const std::string& text)> ring;
     std::function<void(const SourceStatus&)> state;
@@ -101,6 +105,9 @@ protected:
     void setStatus(SourceState s, std::string text = {});
     void emitCall(const IncomingCall& c) const {
         if (events_.call) events_.call(c);
+    }
+    void emitReplay(const IncomingCall& c) const {
+        if (events_.replay) events_.replay(c);
     }
     void emitSms(const IncomingSms& s) const {
         if (events_.sms) events_.sms(s);
@@ -152,6 +159,10 @@ private:
     SourceCapabilities caps_;
     std::function<void()> pendingLogout_;
 };
+
+// A replayed call into the call log: nothing when a call with its serial is
+// stored (or the call has no serial); else stored as reported afterwards.
+std::optional<CallOutcome> recordReplay(CallReception& reception, const IncomingCall& call);
 
 // Restarting the sources after a change of settings: every source is logged
 // out first, and started again once all logged out or the time-out passed.
