@@ -2,6 +2,7 @@
 
 #include "calendar/lunar.h"
 #include "calendar/ui/calendar_window.h"
+#include "orders/ui/send_text.h"
 #include "store/folders.h"
 #include "store/openers.h"
 #include "store/rights.h"
@@ -40,7 +41,6 @@ constexpr const char* kHint =
     "정상근무는 '0'으로 입력하면 됩니다.";
 constexpr const char* kNoDriverText =
     "{ 자료관리-기사님 자료관리 }에서 해당 기사님 정보를 찾을수 가 없습니다";
-constexpr const char* kNoSmsHint = "문자 보내기는 이 프로그램에 아직 없습니다.";
 constexpr const char* kNoReportHint = "근태현황 보고서는 이 프로그램에 아직 없습니다.";
 constexpr const char* kDeniedHint = "이 작업을 할 권한이 없습니다.";
 
@@ -352,8 +352,7 @@ void TFormDRMon::applyRights() {
     set(BitBtnDelete, open_ && hasRight(Right::Del, plog, dlog), open_ ? kDeniedHint : "");
     if (!ctx_.host.printReport) set(BitBtnReport, false, kNoReportHint);
     else set(BitBtnReport, open_ && hasRight(Right::Prt, plog, dlog), open_ ? kDeniedHint : "");
-    if (!ctx_.host.sendText) set(BitBtnSms, false, kNoSmsHint);
-    else set(BitBtnSms, open_, "");
+    set(BitBtnSms, open_, "");
     for (QPushButton* b : {BitBtnPrev, BitBtnNext, BitBtnThis}) b->setEnabled(open_);
 }
 
@@ -462,7 +461,7 @@ void TFormDRMon::deleteCurrentRow() {
 
 void TFormDRMon::textDrivers() {
     const QModelIndex at = Grid->currentIndex();
-    if (!open_ || !ctx_.host.sendText) return;
+    if (!open_) return;
     const std::string name =
         at.isValid() && at.row() < int(model_->rows().size()) ? model_->rows()[std::size_t(at.row())].name : "";
     int rec = 0;
@@ -477,7 +476,8 @@ void TFormDRMon::textDrivers() {
     draft.nameField = ctx_.fields.name;
     draft.phoneField = ctx_.fields.mobile;
     Pause p(*this);
-    ctx_.host.sendText(this, draft);
+    if (ctx_.host.sendText) ctx_.host.sendText(this, draft);
+    else orders::ui::sendDraft(this, draft, ctx_.dataFolder);
 }
 
 void TFormDRMon::report() {

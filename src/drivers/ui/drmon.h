@@ -31,14 +31,13 @@ class QTimer;
 
 namespace qd::drivers::ui {
 
-// What the attendance window needs from the rest of the program. A slot
-// left empty leaves its button off, with a tooltip that says why.
+// What the attendance window needs from the rest of the program.
 struct AttendanceHost {
     // "보 고 서[F9]": the month's attendance report (print dialog, preview,
-    // printer, PDF).
+    // printer, PDF). Empty: the button is off, its tooltip says why.
     std::function<void(QWidget* parent, int year, int month)> printReport;
-    // "문자메시지[F7]": the SMS window with a text to every driver of the
-    // drivers' table (mode "A", name and telephone fields).
+    // "문자메시지[F7]": a text to every driver of the drivers' table (mode
+    // "A", name and telephone fields). Empty: the program's SMS window.
     std::function<void(QWidget* parent, const SmsDraft& draft)> sendText;
 };
 

@@ -1,7 +1,7 @@
 // The attendance window on a data folder, offscreen: a month grid of
 // February 2100 (28 days), marks typed and written cell by cell from two
 // windows, the working day's mark copied to the driver, the keys as
-// captioned, and the commands without a host turned off with a reason.
+// captioned, and the report without a host turned off with a reason.
 #include "drivers/ui/drmon.h"
 
 #include "drivers/attendance.h"
@@ -222,12 +222,12 @@ TEST(AttendanceWindow, KeysAsCaptionedAndCommandsWithoutHostOff) {
     EXPECT_TRUE(told.contains(QStringLiteral("해당 기사님 정보를 찾을수 가 없습니다")));
     w.reject();
 
-    // Without a report or a text service the buttons are off and say why.
+    // Without a report the button is off and says why; texts go to the
+    // program's SMS window then.
     TFormDRMon bare(context(office, nullptr));
     EXPECT_FALSE(bare.BitBtnReport->isEnabled());
-    EXPECT_FALSE(bare.BitBtnSms->isEnabled());
     EXPECT_FALSE(bare.BitBtnReport->toolTip().isEmpty());
-    EXPECT_FALSE(bare.BitBtnSms->toolTip().isEmpty());
+    EXPECT_TRUE(bare.BitBtnSms->isEnabled());
     EXPECT_EQ(bare.BitBtnReport->text(), QStringLiteral("보 고 서[F9]"));
     EXPECT_EQ(bare.BitBtnSms->text(), QStringLiteral("문자메시지[F7]"));
 }
