@@ -12,6 +12,7 @@ public:
     SmsService& service() override { return sender_.service(); }
     std::string defaultSender() const override { return sender_.defaultSender(); }
     std::string account() const override { return sender_.settings().account; }
+    std::vector<std::string> warnings() const override { return settingsWarnings(sender_.settings()); }
     void send(const Message& m, std::function<void(SendReport)> done, bool automatic) override {
         sender_.send(m, std::move(done), automatic);
     }

@@ -365,11 +365,14 @@ void TFormSLSms::showEvent(QShowEvent* e) {
         BitBtnSend->setToolTip(QString::fromUtf8(kUnsupportedText));
         return;
     }
+    std::string warned;
+    for (const std::string& w : port_.warnings()) warned += w + "\n";
+    LabelStatus->setText(q(warned));
     if (!loggedIn_ && !sending_) {
-        port_.service().login([self = QPointer<TFormSLSms>(this)](LoginResult r) {
+        port_.service().login([self = QPointer<TFormSLSms>(this), warned](LoginResult r) {
             if (!self) return;
             self->loggedIn_ = r.ok;
-            self->LabelStatus->setText(r.ok ? QString() : shownLines(r.message));
+            self->LabelStatus->setText(q(warned) + (r.ok ? QString() : shownLines(r.message)));
             if (r.ok) self->refreshBalance();
         });
     }

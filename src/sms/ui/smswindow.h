@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -47,6 +48,9 @@ public:
     virtual SmsService& service() = 0;
     virtual std::string defaultSender() const = 0;
     virtual std::string account() const = 0;  // the account id shown in the window
+    // What the operator should know about the settings (plain FTP, an
+    // address that is not https); shown when the window opens.
+    virtual std::vector<std::string> warnings() const { return {}; }
     // Sends and writes the send log; done gets the report.
     virtual void send(const Message& message, std::function<void(SendReport)> done, bool automatic) = 0;
     virtual void sendAutomatic(const TxSMS& request, std::function<void(SendReport)> done) = 0;

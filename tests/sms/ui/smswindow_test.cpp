@@ -63,6 +63,7 @@ public:
     SmsService& service() override { return svc; }
     std::string defaultSender() const override { return "02-111-2222"; }
     std::string account() const override { return "office1"; }
+    std::vector<std::string> warnings() const override { return warned; }
     void send(const Message& m, std::function<void(SendReport)> done, bool automatic) override {
         sent.push_back(m);
         automaticFlags.push_back(automatic);
@@ -89,6 +90,7 @@ public:
     std::vector<Message> sent;
     std::vector<bool> automaticFlags;
     std::vector<TxSMS> automatic;
+    std::vector<std::string> warned;
     std::string failPhone;
     bool hold = false;  // keep the answer until release()
     std::function<void()> held;
@@ -328,6 +330,15 @@ TEST_F(SmsWindowTest, WhileSendingTheListIsNotChangedAndTheSendCanBeStopped) {
     answering([&] { port_.held(); });
     EXPECT_FALSE(w.sending());
     EXPECT_TRUE(w.BitBtnSend->isEnabled());
+    w.close();
+}
+
+TEST_F(SmsWindowTest, SettingWarningsAreShownWhenTheWindowOpens) {
+    port_.warned = {"plain FTP"};
+    TFormSLSms w(port_);
+    w.show();
+    for (int i = 0; i < 300 && w.LabelBalance->text().isEmpty(); ++i) QTest::qWait(10);  // login, balance
+    EXPECT_TRUE(w.LabelStatus->text().startsWith(QStringLiteral("plain FTP")));
     w.close();
 }
 
