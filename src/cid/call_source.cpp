@@ -87,6 +87,16 @@ bool SimulatedSource::confirmMissedSms(const std::string& sequence) {
     return removeItem(smsList, sequence, confirmedSms);
 }
 
+std::string telLink(std::string_view number) {
+    std::string digits;
+    for (char c : number)
+        if (c >= '0' && c <= '9') digits += c;
+    if (digits.empty()) return {};
+    const auto first = number.find_first_not_of(' ');
+    const bool plus = first != std::string_view::npos && number[first] == '+';
+    return std::string("tel:") + (plus ? "+" : "") + digits;
+}
+
 std::optional<CallOutcome> recordReplay(CallReception& reception, const IncomingCall& call) {
     if (call.serial.empty() || reception.findSerial(call.serial)) return std::nullopt;
     IncomingCall c = call;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qd::cid {
@@ -159,6 +160,10 @@ private:
     SourceCapabilities caps_;
     std::function<void()> pendingLogout_;
 };
+
+// The tel: link the desktop dials when no source can: "tel:" + the digits
+// (a leading "+" kept); empty when the number has no digits.
+std::string telLink(std::string_view number);
 
 // A replayed call into the call log: nothing when a call with its serial is
 // stored (or the call has no serial); else stored as reported afterwards.

@@ -1,8 +1,12 @@
 #include "cid/ui/callermain.h"
 
 #include "cid/call_rules.h"
+#include "cid/carrier_sources.h"
+#include "cid/network_protocols.h"
 #include "cid/ui/callerbig.h"
 #include "cid/ui/calleryn.h"
+#include "platform/network_sources.h"
+#include "platform/secret_stores.h"
 #include "platform/serial_units.h"
 #include "store/dates.h"
 #include "store/folders.h"
@@ -17,6 +21,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +35,7 @@
 #include <QTextDocument>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qd::cid::ui {
@@ -261,6 +267,12 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     root->addWidget(PanelMenu2);
     root->addWidget(PanelMemo);
     root->addWidget(PanelGrid, 1);
+    // The state of each call source, one short line under the list.
+    LabelSources = new QLabel(this);
+    LabelSources->setObjectName(QStringLiteral("LabelSources"));
+    LabelSources->setContentsMargins(4, 0, 4, 2);
+    LabelSources->hide();
+    root->addWidget(LabelSources);
 
     big_ = std::make_unique<TFormSLCallerBig>(dataFolder_, programLog_);
     big_->setAttribute(Qt::WA_QuitOnClose, false);
@@ -308,7 +320,11 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
-TFormSLCallerMain::~TFormSLCallerMain() = default;
+TFormSLCallerMain::~TFormSLCallerMain() {
+    // A source stopping now must not reach a window being taken apart.
+    for (auto& src : sources_) src->setEvents({});
+    sources_.clear();
+}
 
 void TFormSLCallerMain::setCallTable(store::Table* log) {
     if (log)
@@ -392,6 +408,7 @@ void TFormSLCallerMain::StartSources(bool firstStart) {
         addLeftPaneLines(portStartLines(type, p, ok));
     }
     PageControlMemo->setCurrentIndex(0);
+    startCallSources();
 
     // The start-up report goes only to a server the office named.
     if (OnFormPost) {
@@ -410,7 +427,110 @@ void TFormSLCallerMain::StartSources(bool firstStart) {
     }
 }
 
-void TFormSLCallerMain::StopSources() { ports_->closeAll(); }
+void TFormSLCallerMain::StopSources() {
+    stopCallSources();
+    ports_->closeAll();
+}
+
+void TFormSLCallerMain::stopCallSources() {
+    for (auto& src : sources_) {
+        src->setEvents({});
+        src->stop();
+    }
+    sources_.clear();
+    updateSourcesLabel();
+}
+
+void TFormSLCallerMain::startCallSources() {
+    stopCallSources();
+    const CallerSettings& s = reception_.settings;
+    bool anyPort = false;
+    for (bool b : s.CIDP) anyPort = anyPort || b;
+    // The units' calls keep their own way in (unitCall); the source shows their state.
+    if (anyPort && !StartUnitPorts) sources_.push_back(std::make_unique<platform::SerialSource>(ports_));
+
+    auto secret = [this](const std::string& key, const char* section, const char* iniKey) {
+        const auto r = store::moveIniSecret(platform::secretStore(), key,
+                                            userSettingsPath(programFolder_), section, iniKey, true);
+        if (!r.ok() && r.status != store::SecretResult::Status::NotFound)
+            addLeftPaneLines({r.error});
+        return r.ok() ? r.value : std::string{};
+    };
+    try {
+        const NetworkSourceSettings n = readNetworkSourceSettings(programFolder_);
+        if (n.ncidUsed) sources_.push_back(std::make_unique<platform::NcidSource>(n.ncidHost, n.ncidPort));
+        if (n.amiUsed)
+            sources_.push_back(std::make_unique<platform::AmiSource>(
+                n.amiHost, n.amiPort, n.amiUser, secret(kAmiSecretKey, "AMI", "Secret"),
+                n.amiContext, n.amiChannel));
+        const KtSettings kt = readKtSettings(programFolder_);
+        if (kt.used)
+            sources_.push_back(std::make_unique<KtSource>(
+                kt, secret(kKtPasswordKey, "KT", "UserPW"), makeKtControl()));
+        const LgSettings lg = readLgSettings(programFolder_);
+        if (lg.used) {
+            std::array<std::string, kLgLines> pw;
+            std::array<std::unique_ptr<LgControl>, kLgLines> controls;
+            for (int k = 1; k <= kLgLines; ++k) {
+                if (!lg.lines[static_cast<std::size_t>(k - 1)].used) continue;
+                const std::string two = (k < 10 ? "0" : "") + std::to_string(k);
+                pw[static_cast<std::size_t>(k - 1)] = secret(lgPasswordKey(k), "LGCEN", ("PW" + two).c_str());
+                controls[static_cast<std::size_t>(k - 1)] = makeLgControl(k);
+            }
+            sources_.push_back(std::make_unique<LgSource>(lg, pw, std::move(controls)));
+        }
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+    }
+
+    for (auto& src : sources_) {
+        SourceEvents e;
+        const bool serial = dynamic_cast<platform::SerialSource*>(src.get()) != nullptr;
+        if (!serial) e.call = [this](const IncomingCall& c) { RecordCall(c); };
+        e.sms = [this](const IncomingSms& m) { RecordSms(m); };
+        e.replay = [this](const IncomingCall& c) { RecordReplay(c); };
+        e.state = [this](const SourceStatus&) { updateSourcesLabel(); };
+        src->setEvents(std::move(e));
+        src->start();
+        if (auto* lg = dynamic_cast<LgSource*>(src.get())) addLeftPaneLines(lg->takeMessages());
+    }
+    updateSourcesLabel();
+}
+
+QString TFormSLCallerMain::sourcesText() const {
+    QStringList parts;
+    for (const auto& src : sources_)
+        parts << QString::fromStdString(sourceStatusLabel(src->name(), src->status()));
+    return parts.join(QStringLiteral("   "));
+}
+
+void TFormSLCallerMain::updateSourcesLabel() {
+    if (!LabelSources) return;
+    LabelSources->setText(sourcesText());
+    LabelSources->setVisible(!sources_.empty());
+}
+
+void TFormSLCallerMain::RecordReplay(const IncomingCall& call) {
+    if (!reception_.attached()) return;
+    BusyScope scope(busy_);
+    try {
+        if (auto o = recordReplay(reception_, call)) {
+            if (o->result == CallOutcome::Result::Stored) model_->appendRow(o->row);
+            if (!o->lookupError.empty()) reportError(QString::fromStdString(o->lookupError));
+        }
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+    }
+}
+
+bool TFormSLCallerMain::DialNumber(const std::string& number) {
+    for (auto& src : sources_)
+        if (src->capabilities().dial && src->status().state == SourceState::Connected &&
+            src->dial(number))
+            return true;
+    const std::string link = telLink(number);
+    return !link.empty() && QDesktopServices::openUrl(QUrl(QString::fromStdString(link)));
+}
 
 void TFormSLCallerMain::LoadCallList() {
     if (!reception_.attached()) return;

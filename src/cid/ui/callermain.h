@@ -17,6 +17,7 @@
 #include "cid/call_report.h"
 #include "cid/call_settings.h"
 #include "cid/call_show.h"
+#include "cid/call_source.h"
 #include "cid/unit_types.h"
 
 #include <QAbstractTableModel>
@@ -116,8 +117,20 @@ public:
     // Writes a call into the panes and, for a live call, reacts.
     void ShowCall(const ShowRequest& request);
 
-    // Closes the unit ports (before the settings change).
+    // Closes the unit ports and stops the other call sources (before the
+    // settings change).
     void StopSources();
+    // The call sources StartSources started as the settings say (serial
+    // units, NCID, Asterisk, KT, LG U+); each one's state shows in the label
+    // under the list.
+    const std::vector<std::unique_ptr<CallSource>>& callSources() const { return sources_; }
+    QString sourcesText() const;
+    // A call a source reports again after the fact: listed when it was not
+    // stored yet, never shown as a live call.
+    void RecordReplay(const IncomingCall& call);
+    // Dials on the first connected source that can; without one the number
+    // goes to the desktop as a tel: link. False when neither could take it.
+    bool DialNumber(const std::string& number);
     // The unit ports the window owns (the unit check runs on them).
     platform::SerialUnitPorts* serialPorts() const { return ports_; }
 
@@ -232,6 +245,9 @@ private:
     void reportError(const QString& text);
     void networkTick();
     void fitColumns();
+    void startCallSources();
+    void stopCallSources();
+    void updateSourcesLabel();
 
     std::string programFolder_;
     std::string programLog_;
@@ -251,6 +267,8 @@ private:
     void refreshPaneOf(const CallRow& before, const CallRow& now);
     std::unique_ptr<TFormSLCallerBig> big_;
     std::unique_ptr<TFormSLCallerYN> yn_;
+    QLabel* LabelSources = nullptr;
+    std::vector<std::unique_ptr<CallSource>> sources_;
 };
 
 }  // namespace qd::cid::ui
