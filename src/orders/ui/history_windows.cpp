@@ -174,7 +174,7 @@ TFormTSHistProc::TFormTSHistProc(store::Table& tsh, std::string dataFolder, QWid
         e->setObjectName(QStringLiteral("xEdit%1").arg(field));
         edits_.emplace_back(field, e);
         const int col = (row % 2) * 2;
-        QWidget* label = new QLabel(QString::fromUtf8(caption), this);
+        QWidget* label = nullptr;
         const std::string f = field;
         if (f == "TSH04" || f == "TSH08" || f == "TSH11") {
             auto* pick = button(this, ("BitBtnDate" + f).c_str(), QString::fromUtf8(caption));
@@ -182,6 +182,8 @@ TFormTSHistProc::TFormTSHistProc(store::Table& tsh, std::string dataFolder, QWid
                 if (auto d = qd::ui::PickDate(this, s(e->text()))) e->setText(q(*d));
             });
             label = pick;
+        } else {
+            label = new QLabel(QString::fromUtf8(caption), this);
         }
         form->addWidget(label, row / 2, col);
         form->addWidget(e, row / 2, col + 1);

@@ -2,10 +2,12 @@
 
 #include "customers/customer_table.h"
 #include "customers/ui/extras.h"
+#include "orders/ui/history_windows.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/partners_window.h"
 #include "orders/ui/picklist.h"
 #include "orders/ui/tsday.h"
+#include "print/ui/bill_run.h"
 #include "print/ui/report_run.h"
 #include "print/ui/tsdayset.h"
 #include "store/folders.h"
@@ -39,6 +41,24 @@ void printCards(QWidget* parent, const std::string& programFolder, const std::st
 
 }  // namespace
 
+orders::ui::HistoryContext historyContext(const std::string& programFolder,
+                                          const std::string& dataFolder) {
+    orders::ui::HistoryContext c;
+    c.programFolder = programFolder.empty() ? qd::programFolder() : programFolder;
+    c.dataFolder = dataFolder.empty() ? dataFolderOf(c.programFolder) : dataFolder;
+    const print::ui::ReportPlace place{c.programFolder, c.dataFolder, false};
+    c.hooks.printStatement = [place](QWidget* parent, const std::string& number, const DateRange& r) {
+        print::ui::printStatement(parent, place, number, r);
+    };
+    c.hooks.printBill = [place](QWidget* parent, const std::string& number, const DateRange& r) {
+        print::ui::printBill(parent, place, number, r);
+    };
+    c.hooks.printAgeing = [place](QWidget* parent, const AgeingView& view, const std::string& title) {
+        print::ui::printAgeing(parent, place, view, title);
+    };
+    return c;
+}
+
 customers::ui::GuestContext customerWindowContext(const std::string& programFolder,
                                                   const std::string& dataFolder) {
     customers::ui::GuestContext c{programFolder, dataFolder, {}};
@@ -71,6 +91,12 @@ customers::ui::GuestContext customerWindowContext(const std::string& programFold
             qd::ui::inform(QString::fromStdString(e.what()), parent);
         }
     };
+    c.hooks.showHistory = [prog, data](QWidget* parent, const Customer& customer) {
+        orders::ui::openHistory(parent, historyContext(prog, data), customer.SLM01, customer.SLM05);
+    };
+    c.hooks.showReceivables = [prog, data](QWidget* parent, const Customer& customer) {
+        orders::ui::openReceivables(parent, historyContext(prog, data), customer.SLM01, customer.SLM05);
+    };
     c.hooks.editSettings = [prog, data](QWidget* parent) {
         return print::ui::editOrderSettings(parent, print::ui::SettingsPlace{prog, data, std::nullopt});
     };
@@ -87,6 +113,14 @@ void linkCustomerWindows(const std::string& programFolder, const std::string& da
 
 void linkOrderWindows(const std::string& programFolder, const std::string& dataFolder,
                       orders::ui::OrderWindowHooks& orderHooks) {
+    orderHooks.showReceivables = [programFolder, dataFolder](QWidget* parent, const std::string& name,
+                                                             const std::string& number) {
+        orders::ui::openReceivables(parent, historyContext(programFolder, dataFolder), name, number);
+    };
+    orderHooks.showHistory = [programFolder, dataFolder](QWidget* parent, const std::string& name,
+                                                         const std::string& number) {
+        orders::ui::openHistory(parent, historyContext(programFolder, dataFolder), name, number);
+    };
     orderHooks.showPicture = [programFolder, dataFolder](
                                  QWidget* parent, const std::string& number,
                                  const std::string& name, const std::string& address1,
