@@ -3,9 +3,11 @@
 // windows, the working day's mark copied to the driver, the keys as
 // captioned, and the report without a host turned off with a reason.
 #include "drivers/ui/drmon.h"
+#include "drivers/ui/drivermenu.h"
 
 #include "drivers/attendance.h"
 #include "drivers/driver_master.h"
+#include "orders/drivers.h"
 #include "store/dates.h"
 #include "store/openers.h"
 #include "support/modal.h"
@@ -230,6 +232,50 @@ TEST(AttendanceWindow, KeysAsCaptionedAndCommandsWithoutHostOff) {
     EXPECT_TRUE(bare.BitBtnSms->isEnabled());
     EXPECT_EQ(bare.BitBtnReport->text(), QStringLiteral("보 고 서[F9]"));
     EXPECT_EQ(bare.BitBtnSms->text(), QStringLiteral("문자메시지[F7]"));
+}
+
+TEST(AttendanceWindow, TheBoardsF11OpensItAndTheBoardShowsTheDaysMarks) {
+    qdtest::Office office;
+    addDrivers(office.data(), {"김철", "김철수", "박기사"});
+    ScopedClock clock(DateTime{2024, 1, 5, 10, 30, 0, 0});
+    int opened = 0;
+    BoardHost host;
+    host.shownDate = [] { return Date{2024, 1, 5}; };
+    host.showAttendance = [&](QWidget* parent) {
+        ++opened;
+        TFormDRMon w(context(office, nullptr), parent);
+        qdtest::onModal([](QWidget* m) {
+            auto* mon = qobject_cast<TFormDRMon*>(m);
+            if (!mon) {
+                m->close();
+                return;
+            }
+            type(*mon, 0, 5, QStringLiteral("1"));  // 김철 late on the 5th
+            type(*mon, 1, 5, QStringLiteral("2"));  // 김철수 absent
+            type(*mon, 2, 4, QStringLiteral("2"));  // 박기사 absent the day before
+            mon->reject();
+        });
+        w.exec();
+    };
+    TFormTSDriverMenu board(BoardContext{office.prog(), office.data(), host});
+    board.show();
+    ASSERT_TRUE(board.BitBtnAttend->isEnabled());
+    QTest::keyClick(&board, Qt::Key_F11);
+    EXPECT_EQ(opened, 1);
+    // The board's day: the status words of the marks, each driver by its whole name.
+    store::Table t;
+    openTable(t, TableId::Drivers, office.data(), false);
+    t.setOrder("TBD01");
+    ASSERT_TRUE(t.seekExact("김철"));
+    EXPECT_EQ(t.getTrimmed("TBD12"), "지각");
+    EXPECT_EQ(t.getTrimmed("TBD15"), "지");
+    ASSERT_TRUE(t.seekExact("김철수"));
+    EXPECT_EQ(t.getTrimmed("TBD12"), "결근");
+    EXPECT_EQ(t.getTrimmed("TBD15"), "결");
+    ASSERT_TRUE(t.seekExact("박기사"));
+    EXPECT_NE(t.getTrimmed("TBD12"), "결근");
+    EXPECT_EQ(t.getTrimmed("TBD15"), "");
+    board.close();
 }
 
 }  // namespace
