@@ -10,6 +10,7 @@
 // famous places) open even when empty and lead to their editor.
 #pragma once
 
+#include "orders/famous.h"
 #include "orders/list_master.h"
 
 #include <QAbstractTableModel>
@@ -25,6 +26,9 @@
 
 class QAction;
 class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -199,20 +203,33 @@ public:
 private:
     void fill(const PickPlace& place);
 };
-// Famous places " 유명한곳 " (TSFAMOUS.DBF), searched by name: name,
-// destination, extra fare description, extra fare (then the description and
-// the record). "신규입력[F2]", "자료수정[F3]" and "자료삭제[F4]" keep the
-// places (rights ADD, REP, DEL); the window opens when there is none yet.
+// Famous places " 유명한곳 " (TSFAMOUS.DBF), searched by name: the list
+// (name, description) over the group box of the place under the cursor.
+// Browsing ("자료조회") shows it read-only; "신규입력[F2]" and "자료수정[F3]"
+// turn the box to editing (the list and the browse buttons off),
+// "자료저장[F12]" saves through orders/famous.h and "저장취소[Esc]" shows the
+// place again; "자료삭제[F4]" asks first. While editing, "*도 착 지" (or
+// Enter in it) picks from the route table's destinations and "*추가내역"
+// (or Enter while it is empty) from the extra fares. Rights ADD, REP, DEL;
+// the window opens when there is no place yet, so the first can be entered.
 class TFormTSFamous : public TableListWindow {
     Q_OBJECT
 public:
     TFormTSFamous(const PickPlace& place, std::string_view text, QWidget* parent = nullptr);
     bool tableEmpty() const { return empty_; }
+    FamousMode mode() const { return mode_; }
 
-    // "신규입력[F2]", "자료수정[F3]" (the row under the cursor), "자료삭제[F4]".
+    // "신규입력[F2]", "자료수정[F3]" (the place under the cursor),
+    // "자료저장[F12]" (false when refused: told, still editing),
+    // "저장취소[Esc]", "자료삭제[F4]".
     void newPlace();
     void editPlace();
+    bool savePlace();
+    void cancelEdit();
     bool deletePlace();
+    // "*도 착 지" and "*추가내역" while editing (typed: the text to start from).
+    void pickDestination(const QString& typed);
+    void pickExtraFare();
     // Pop-up menu "&1. 엑셀로 저장하기": the places as listed (search kept) to
     // a sheet through the export window; "&2. 엑셀을 붙여넣기": a sheet in
     // through the import window (right ADD), names looked up whole.
@@ -226,13 +243,36 @@ public:
     QPushButton* BitBtnNew = nullptr;
     QPushButton* BitBtnEdit = nullptr;
     QPushButton* BitBtnDelete = nullptr;
+    QGroupBox* GroupBoxPlace = nullptr;  // its title tells the mode
+    QLineEdit* EditName = nullptr;
+    QLineEdit* EditDestination = nullptr;
+    QLineEdit* EditFareText = nullptr;
+    QLineEdit* EditFare = nullptr;
+    QPlainTextEdit* EditDescription = nullptr;
+    QPushButton* ButtonDestination = nullptr;  // "*도 착 지"
+    QPushButton* ButtonFareText = nullptr;     // "*추가내역"
+    QLabel* LabelRecord = nullptr;             // "n / count"
+    QPushButton* BitBtnSave = nullptr;
+    QPushButton* BitBtnCancelEdit = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fill(const QString& text);
-    void refresh();
+    void refresh(int keepRecNo = 0);
     int currentRow() const;
+    void setMode(FamousMode mode);
+    void showCurrent();
+    void showFields(const FamousFields& f);
+    FamousFields typedFields() const;
     PickPlace place_;
     bool empty_ = true;
+    FamousMode mode_ = FamousMode::Browse;
+    FamousRights rights_;
+    std::vector<ListEntry> entries_;  // beside values_, as read
+    ListEntry editing_;               // the place as read when its change began
 };
 // Drivers " 배달자 선택" (TBD.DBF), searched by name: name as stored, mobile.
 class DriverListWindow : public TableListWindow {

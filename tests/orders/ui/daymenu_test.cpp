@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -445,30 +446,34 @@ void addInEditor(std::vector<QString> values, QString& caption) {
 TEST_F(OrderWindow, EmptyListsOpenAndLeadToTheirEditor) {
     TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
     ASSERT_NE(w, nullptr);
-    // The famous places open with none: "신규입력[F2]" enters one, which is
-    // then chosen.
+    // The famous places open with none: "신규입력[F2]" enters one in the
+    // window's own box, which is then chosen.
     {
         QString listCaption, editorCaption;
         int rowsBefore = -1, rowsAfter = -1;
         onModal([&](QWidget* m) {
             listCaption = m->windowTitle();
-            auto* list = qobject_cast<PickListWindow*>(m);
+            auto* list = qobject_cast<TFormTSFamous*>(m);
             if (!list) {
                 m->close();
                 return;
             }
             rowsBefore = list->rowCount();
             list->grab().save(QStringLiteral("/tmp/setup_famous_empty.png"));
-            addInEditor({QStringLiteral("시청 앞"), QStringLiteral("서울시청"), QStringLiteral("주차"),
-                         QStringLiteral("1,000"), QStringLiteral("정문")},
-                        editorCaption);
             QTest::keyClick(list, Qt::Key_F2);
+            editorCaption = list->GroupBoxPlace->title();
+            list->EditName->setText(QStringLiteral("시청 앞"));
+            list->EditDestination->setText(QStringLiteral("서울시청"));
+            list->EditFareText->setText(QStringLiteral("주차"));
+            list->EditFare->setText(QStringLiteral("1,000"));
+            list->EditDescription->setPlainText(QStringLiteral("정문"));
+            QTest::keyClick(list, Qt::Key_F12);
             rowsAfter = list->rowCount();
             QTest::keyClick(list->GridList, Qt::Key_Return);
         });
         w->SpeedButtonFamo->click();
         EXPECT_EQ(listCaption, " 유명한곳 ");
-        EXPECT_EQ(editorCaption, " 유명한곳 관리");
+        EXPECT_EQ(editorCaption, "신규입력");
         EXPECT_EQ(rowsBefore, 0);
         EXPECT_EQ(rowsAfter, 1);
         EXPECT_EQ(text(w, "TSD22"), "시청 앞");

@@ -8,10 +8,16 @@
 #include "orders/list_master.h"
 #include "store/folders.h"
 #include "store/openers.h"
+#include "support/modal.h"
 #include "support/office.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +92,137 @@ TEST(FamousWindow, SearchesExportsAndImportsWholeNames) {
     ASSERT_GT(hospital, 0);
     EXPECT_EQ(readListEntry(t, spec, hospital).values[4], "본관");
     EXPECT_EQ(findListKey(t, spec, "서울대"), 0);
+    w.reject();
+}
+
+TEST(FamousWindow, OpensEmptyAndEntersChangesAndDeletesPlacesInItsBox) {
+    qdtest::Office office;
+    const PickPlace place{office.data(), programLog(office.prog())};
+    {
+        // One route and one extra fare to pick from.
+        store::Table dra, cost;
+        openTable(dra, TableId::RouteFares, office.data(), false);
+        dra.appendBlank();
+        dra.replace("DRA12", "본사");
+        dra.replace("DRA22", "종로구 대학로 101");
+        dra.unlock(dra.recNo());
+        dra.commit();
+        openTable(cost, TableId::ExtraFares, office.data(), false);
+        cost.appendBlank();
+        cost.replace("TSACOST01", "야간할증");
+        cost.replaceInteger("TSACOST02", 3000);
+        cost.unlock(cost.recNo());
+        cost.commit();
+    }
+    const ListSpec& spec = listSpec(ListKind::FamousPlaces);
+    auto stored = [&] {
+        store::Table t;
+        openTable(t, TableId::FamousPlaces, office.data(), false);
+        return listEntries(t, spec);
+    };
+    TFormTSFamous w(place, "");
+    w.show();
+    auto browsing = [&] {
+        EXPECT_EQ(w.GroupBoxPlace->title(), QStringLiteral("자료조회"));
+        EXPECT_TRUE(w.GridList->isEnabled());
+        EXPECT_TRUE(w.EditName->isReadOnly());
+        EXPECT_FALSE(w.BitBtnSave->isEnabled());
+    };
+    browsing();
+    EXPECT_EQ(w.rowCount(), 0);
+    EXPECT_FALSE(w.BitBtnEdit->isEnabled());
+    ASSERT_TRUE(w.BitBtnNew->isEnabled());
+
+    // F2: the first place, typed in the box; the pick lists fill the
+    // destination and the extra fare.
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(w.GroupBoxPlace->title(), QStringLiteral("신규입력"));
+    EXPECT_FALSE(w.GridList->isEnabled());
+    EXPECT_FALSE(w.BitBtnNew->isEnabled());
+    EXPECT_FALSE(w.EditName->isReadOnly());
+    EXPECT_EQ(w.EditFare->text(), QStringLiteral("0"));
+    w.EditName->setText(QStringLiteral("서울대병원"));
+    QString caption;
+    qdtest::onModal([&](QWidget* m) {
+        caption = m->windowTitle();
+        auto* list = qobject_cast<qd::orders::ui::PickListWindow*>(m);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->rowCount(), 1) << "the destinations holding the typed text";
+        QTest::keyClick(list->GridList, Qt::Key_Return);
+    });
+    w.EditDestination->setText(QStringLiteral("대학로"));
+    QTest::keyClick(w.EditDestination, Qt::Key_Return);
+    EXPECT_EQ(caption, QStringLiteral(" 도착지선택"));
+    EXPECT_EQ(w.EditDestination->text(), QStringLiteral("종로구 대학로 101"));
+    qdtest::onModal([&](QWidget* m) {
+        caption = m->windowTitle();
+        auto* list = qobject_cast<qd::orders::ui::PickListWindow*>(m);
+        ASSERT_NE(list, nullptr);
+        QTest::keyClick(list->GridList, Qt::Key_Return);
+    });
+    QTest::keyClick(w.EditFareText, Qt::Key_Return);  // empty: the extra fares
+    EXPECT_EQ(caption, QStringLiteral(" 추가요금내역"));
+    EXPECT_EQ(w.EditFareText->text(), QStringLiteral("야간할증"));
+    EXPECT_EQ(w.EditFare->text(), QStringLiteral("3,000"));
+    w.EditDescription->setPlainText(QStringLiteral("본관\n2층"));
+    QTest::keyClick(&w, Qt::Key_F12);
+    browsing();
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].values, (std::vector<std::string>{"서울대병원", "종로구 대학로 101", "야간할증",
+                                                            "3000", "본관\n2층"}));
+    ASSERT_EQ(w.rowCount(), 1);
+    EXPECT_EQ(w.EditName->text(), QStringLiteral("서울대병원"));
+    EXPECT_EQ(w.LabelRecord->text(), QStringLiteral("1 / 1"));
+    w.grab().save("/tmp/famous_window_browse.png");
+
+    // F3, a change, Esc: the place shows again and nothing is written.
+    QTest::keyClick(&w, Qt::Key_F3);
+    EXPECT_EQ(w.GroupBoxPlace->title(), QStringLiteral("자료수정"));
+    w.EditDestination->setText(QStringLiteral("엉뚱한 곳"));
+    w.grab().save("/tmp/famous_window_edit.png");
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible()) << "Esc while editing only cancels";
+    browsing();
+    EXPECT_EQ(w.EditDestination->text(), QStringLiteral("종로구 대학로 101"));
+    EXPECT_EQ(stored()[0].values[1], "종로구 대학로 101");
+
+    // A second place under a name in use is refused and told; the box keeps
+    // what was typed and stays in its mode.
+    QTest::keyClick(&w, Qt::Key_F2);
+    w.EditName->setText(QStringLiteral("서울대병원"));
+    QString told;
+    qdtest::onModal([&](QWidget* m) {
+        told = qdtest::labelsOf(m);
+        QTest::keyClick(m, Qt::Key_Return);
+    });
+    EXPECT_FALSE(w.savePlace());
+    EXPECT_FALSE(told.isEmpty());
+    EXPECT_EQ(w.GroupBoxPlace->title(), QStringLiteral("신규입력"));
+    EXPECT_EQ(w.EditName->text(), QStringLiteral("서울대병원"));
+    EXPECT_EQ(stored().size(), 1u);
+    w.EditName->setText(QStringLiteral("서울대"));
+    w.EditFare->setText(QStringLiteral("1만원"));
+    qdtest::onModal([&](QWidget* m) { QTest::keyClick(m, Qt::Key_Return); });
+    EXPECT_FALSE(w.savePlace()) << "a fare that is no number";
+    w.EditFare->setText(QStringLiteral("1,500"));
+    ASSERT_TRUE(w.savePlace());
+    EXPECT_EQ(w.rowCount(), 2);
+    EXPECT_EQ(w.EditName->text(), QStringLiteral("서울대")) << "the new place is current";
+
+    // F4 asks (the box says so meanwhile); yes deletes the place shown.
+    QString modeWhileAsked;
+    qdtest::onModal([&](QWidget* m) {
+        modeWhileAsked = w.GroupBoxPlace->title();
+        told = qdtest::labelsOf(m);
+        QTest::keyClick(m, Qt::Key_Return);
+    });
+    QTest::keyClick(&w, Qt::Key_F4);
+    EXPECT_EQ(modeWhileAsked, QStringLiteral("자료삭제"));
+    EXPECT_TRUE(told.contains(QStringLiteral("확실히 삭제하겠습니까?"))) << told.toStdString();
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].values[0], "서울대병원");
+    browsing();
+    EXPECT_EQ(w.rowCount(), 1);
     w.reject();
 }
 
