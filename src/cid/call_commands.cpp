@@ -61,6 +61,10 @@ OrderNewArgs newCustomerArguments(const CallRow& row) {
     return {row.tele, row.line, row.serial};
 }
 
+ConsultArgs consultArguments(const CallRow& row) {
+    return {paddedCustomerNumber(row), row.name, row.tele};
+}
+
 LabelArgs labelArguments(const CallRow& row) {
     LabelArgs a;
     a.date = row.dateTime.substr(0, std::min<std::size_t>(10, row.dateTime.size()));
@@ -93,6 +97,11 @@ bool runCallCommand(CallCommand command, const CallRow& row, const CallerSetting
             const auto a = infoArguments(row, s);
             if (!a) return false;
             return host.OnOrderOpen(a->date, a->phone, a->custNo, a->mode, a->line, a->serial);
+        }
+        case CallCommand::Consult: {
+            if (!host.OnConsult) return false;
+            const ConsultArgs a = consultArguments(row);
+            return host.OnConsult(a.custNo, a.name, a.phone);
         }
         case CallCommand::Label: {
             if (!host.OnLabelPrint) return false;

@@ -18,6 +18,8 @@ inline constexpr const char* kNewAHint = "신규고객(A)으로 새로 입력합
 inline constexpr const char* kNewBHint = "신규고객(B)으로 새로 입력합니다.";
 inline constexpr const char* kInfoCaption = " 정보[F5]";
 inline constexpr const char* kInfoHint = "발신자의 상세고객정보로 이동합니다";
+inline constexpr const char* kConsultCaption = " 상담[F4]";
+inline constexpr const char* kConsultHint = "수신내역을 상담관리에 등록합니다";
 inline constexpr const char* kLabelCaption = " 라벨[F11]";
 inline constexpr const char* kLabelHint = "현재 자료위치의 수신내역을 프린터로 인쇄합니다";
 // The label button's tooltip while it cannot print.
@@ -30,6 +32,7 @@ enum class CallCommand {
     NewB,  // " 신규B[F3]": second new-customer entry
     Info,  // " 정보[F5]": the caller's customer
     Label, // " 라벨[F11]": the call's label
+    Consult, // " 상담[F4]": the call into the consultation log
 };
 
 // Which order buttons are enabled.
@@ -81,6 +84,15 @@ std::optional<OrderOpenArgs> infoArguments(const CallRow& row, const CallerSetti
 // " 신규A" / " 신규B": the row's number, line and serial; all empty for a
 // registered caller (a new customer that is not this call's).
 OrderNewArgs newCustomerArguments(const CallRow& row);
+
+// " 상담": the padded customer number, the name and the display number.
+struct ConsultArgs {
+    std::string custNo;
+    std::string name;
+    std::string phone;
+    friend bool operator==(const ConsultArgs&, const ConsultArgs&) = default;
+};
+ConsultArgs consultArguments(const CallRow& row);
 
 // " 라벨": what the label of a call is printed with (kind 0 is the only
 // kind).

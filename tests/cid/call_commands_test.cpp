@@ -142,6 +142,24 @@ TEST(CallCommands, PaddedCustomerNumber) {
     }
 }
 
+TEST(CallCommands, ConsultHandsTheCallerToTheConsultationLog) {
+    CallerHost host;
+    EXPECT_FALSE(runCallCommand(CallCommand::Consult, knownRow(), CallerSettings{}, host));
+    std::vector<ConsultArgs> handed;
+    host.OnConsult = [&](const std::string& c, const std::string& n, const std::string& p) {
+        handed.push_back({c, n, p});
+        return true;
+    };
+    const std::pair<CallRow, ConsultArgs> cases[] = {
+        {knownRow(), {"        17", "대한상사/총무과", "031 -123-4567"}},
+        {unknownRow(), {"          ", "", "010-9876-5432"}},
+    };
+    for (const auto& [row, want] : cases) {
+        EXPECT_TRUE(runCallCommand(CallCommand::Consult, row, CallerSettings{}, host));
+        EXPECT_EQ(handed.back(), want) << row.tele;
+    }
+}
+
 TEST(CallCommands, LabelOfACallAndItsButton) {
     std::vector<LabelArgs> printed;
     CallerHost host;

@@ -772,12 +772,14 @@ void TFormSLCallerMain::buildCommandButtons() {
     const Def first[] = {
         {&TFormSLCallerMain::AdvSmoothButton1New, "AdvSmoothButton1New", " 신규A[F2]", kNewAHint, CallCommand::NewA},
         {&TFormSLCallerMain::AdvSmoothButton1Cop, "AdvSmoothButton1Cop", " 신규B[F3]", kNewBHint, CallCommand::NewB},
+        {&TFormSLCallerMain::AdvSmoothButton1Fro, "AdvSmoothButton1Fro", kConsultCaption, kConsultHint, CallCommand::Consult},
         {&TFormSLCallerMain::AdvSmoothButton1Inf, "AdvSmoothButton1Inf", kInfoCaption, kInfoHint, CallCommand::Info},
         {&TFormSLCallerMain::AdvSmoothButton1Prt, "AdvSmoothButton1Prt", kLabelCaption, kLabelHint, CallCommand::Label},
     };
     const Def second[] = {
         {&TFormSLCallerMain::AdvSmoothButton2New, "AdvSmoothButton2New", " 신규A[F2]", kNewAHint, CallCommand::NewA},
         {&TFormSLCallerMain::AdvSmoothButton2Cop, "AdvSmoothButton2Cop", " 신규B[F3]", kNewBHint, CallCommand::NewB},
+        {&TFormSLCallerMain::AdvSmoothButton2Fro, "AdvSmoothButton2Fro", kConsultCaption, kConsultHint, CallCommand::Consult},
         {&TFormSLCallerMain::AdvSmoothButton2Inf, "AdvSmoothButton2Inf", kInfoCaption, kInfoHint, CallCommand::Info},
         {&TFormSLCallerMain::AdvSmoothButton1, "AdvSmoothButton1", kLabelCaption, kLabelHint, CallCommand::Label},
     };
@@ -803,6 +805,8 @@ void TFormSLCallerMain::buildCommandButtons() {
 }
 
 void TFormSLCallerMain::updateLabelButtons() {
+    for (QPushButton* p : {AdvSmoothButton1Fro, AdvSmoothButton2Fro})
+        p->setEnabled(reception_.host.OnConsult && currentRow() >= 0);
     const LabelButton b = labelButton(reception_.host, currentRow() >= 0);
     for (QPushButton* p : {AdvSmoothButton1Prt, AdvSmoothButton1}) {
         p->setEnabled(b.enabled);
@@ -884,6 +888,9 @@ bool TFormSLCallerMain::eventFilter(QObject* watched, QEvent* event) {
             break;
         case Qt::Key_F5:
             if (enabled.info) command = CallCommand::Info;
+            break;
+        case Qt::Key_F4:
+            if (AdvSmoothButton1Fro->isEnabled()) command = CallCommand::Consult;
             break;
         case Qt::Key_F11:
             if (AdvSmoothButton1Prt->isEnabled()) command = CallCommand::Label;

@@ -180,6 +180,10 @@ public:
     QPushButton* AdvSmoothButton2New = nullptr;
     QPushButton* AdvSmoothButton2Cop = nullptr;
     QPushButton* AdvSmoothButton2Inf = nullptr;
+    // " 상담[F4]" of each row: enabled while a call is selected and the host
+    // has the consultation log.
+    QPushButton* AdvSmoothButton1Fro = nullptr;
+    QPushButton* AdvSmoothButton2Fro = nullptr;
     // " 라벨[F11]" of each row: enabled while a call is selected and the
     // host can print its label.
     QPushButton* AdvSmoothButton1Prt = nullptr;

@@ -400,7 +400,9 @@ void TFormSLFront::openAndShow() {
 }
 
 void TFormSLFront::closeEvent(QCloseEvent* event) {
-    if (mode_ != Mode::View &&
+    // The operator closing the window while entering is asked; the program
+    // closing it at its end asks nothing.
+    if (mode_ != Mode::View && event->spontaneous() &&
         !qd::ui::ask(QStringLiteral("입력 중인 상담내용을 저장하지 않고 닫겠습니까 ?"), this)) {
         event->ignore();
         return;

@@ -1,6 +1,7 @@
 #include "shell/ui/shellapp.h"
 
 #include "cid/ui/callermain.h"
+#include "consult/ui/slfront.h"
 #include "customers/ui/guestmain.h"
 #include "drivers/ui/board_host.h"
 #include "drivers/ui/driveredit.h"
@@ -177,6 +178,8 @@ void ShellApp::start() {
     // It stays on top, and steps back only for a window the operator opens
     // over it until the operator goes back to it or a call shows it.
     qd::ui::keepOnTop(caller_.get());
+    front_ = std::make_unique<consult::ui::TFormSLFront>(
+        consult::ui::FrontPlace{programFolder_, dataFolder_});
     bindHost();
     connect(caller_.get(), &cid::ui::TFormSLCallerMain::latestCallerChanged, main_.get(),
             [this](const QString& caption) {
@@ -450,7 +453,15 @@ void ShellApp::bindHost() {
         return openCallOrder(serial, line, phone, "", "");
     };
     // OnOrderNewB stays empty: there is no second kind of new-customer entry.
-    // OnConsult stays empty until the consultation log is part of the program.
+    // " 상담": the consultation log comes up with the caller for its next
+    // new entry.
+    host.OnConsult = [this](const std::string& custNo, const std::string& name,
+                            const std::string& phone) {
+        if (!front_) return false;
+        bringUp(front_.get());
+        front_->TakeCaller(custNo, name, phone);
+        return true;
+    };
     // " 라벨[F11]": the caller's label at once, on this PC's label type's
     // caller layout.
     host.OnLabelPrint = [this](int, const std::string& date, const std::string& time,
@@ -592,6 +603,7 @@ void ShellApp::shutdown() {
     // The board first: it reaches the daily window.
     if (board_ && board_->isVisible()) board_->close();
     if (daily_ && daily_->isVisible()) daily_->close();
+    if (front_ && front_->isVisible()) front_->close();
     if (caller_) {
         caller_->StopSources();
         caller_->setCallTable(nullptr);

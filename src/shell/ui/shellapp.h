@@ -22,6 +22,9 @@ class TFormSLCallerMain;
 namespace qd::orders::ui {
 class TFormTSDay;
 }
+namespace qd::consult::ui {
+class TFormSLFront;
+}
 namespace qd::drivers::ui {
 class TFormTSDriverMenu;
 }
@@ -43,6 +46,8 @@ public:
     // The daily order window and the driver board, created hidden at start;
     // null before start().
     orders::ui::TFormTSDay* dailyWindow() const { return daily_.get(); }
+    // The consultation log, created hidden at start; null before start().
+    consult::ui::TFormSLFront* consultWindow() const { return front_.get(); }
     drivers::ui::TFormTSDriverMenu* driverBoard() const { return board_.get(); }
     MainTables& tables() { return tables_; }
     const StartResult& startResult() const { return started_; }
@@ -114,6 +119,7 @@ private:
     std::unique_ptr<SmsLinks> sms_;
     std::unique_ptr<TFormMainDODorede> main_;
     std::unique_ptr<cid::ui::TFormSLCallerMain> caller_;
+    std::unique_ptr<consult::ui::TFormSLFront> front_;
     // The board reaches the daily window: declared after it, it is freed first.
     std::unique_ptr<orders::ui::TFormTSDay> daily_;
     std::unique_ptr<drivers::ui::TFormTSDriverMenu> board_;
