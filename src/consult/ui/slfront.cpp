@@ -627,8 +627,8 @@ void TFormSLFront::deleteEntry() {
         if (o.result == Write::Changed)
             qd::ui::inform(QStringLiteral("다른 곳에서 이 상담내용을 수정하였습니다.\r\r확인 후 다시 작업바랍니다."),
                            this);
-        else if (!o.done())
-            qd::ui::inform(q(outcomeText(o)), this);
+        else if (o.result == Write::Gone)
+            qd::ui::inform(QStringLiteral("다른 곳에서 이미 삭제된 상담내용입니다."), this);
         if (view_ == View::Open || view_ == View::Finished) applySelection(*table_, selection_);
         knownCount_ = liveCount(*table_);
         stamp_ = table_->changeStamp();

@@ -151,6 +151,40 @@ TEST_F(FrontWindow, AnotherPcsWorkAppearsWithoutMovingTheOperator) {
     w.close();
 }
 
+TEST_F(FrontWindow, DeleteAsksAndCountsLiveRecords) {
+    add("가", "", "01");
+    const int second = add("나", "", "01");
+    add("다", "", "01");
+    TFormSLFront w(place());
+    w.show();
+    w.setCurrentRecord(second);
+    answer(false);
+    QTest::keyClick(&w, Qt::Key_F4);
+    EXPECT_EQ(w.model()->rowCount(), 3);
+    QString said;
+    answer(true, &said);
+    QTest::keyClick(&w, Qt::Key_F4);
+    EXPECT_TRUE(said.contains("삭제하겠습니까")) << said.toStdString();
+    EXPECT_EQ(w.model()->rowCount(), 2);
+    EXPECT_EQ(readConsultation(other, second).recNo, 0);
+    EXPECT_EQ(text(w, kCustomer), "다");
+    EXPECT_EQ(w.indicator()->text(), "2 / 2");
+
+    // Deleted on another PC while shown here: told, nothing else deleted.
+    const int now = w.currentRecord();
+    ASSERT_TRUE(deleteConsultation(other, readConsultation(other, now)).done());
+    // The question, then (once it is answered) the message.
+    qdtest::onModalMessage([&said](QWidget* question) {
+        static_cast<QDialog*>(question)->accept();
+        answer(true, &said);
+    });
+    QTest::keyClick(&w, Qt::Key_F4);
+    EXPECT_TRUE(said.contains("이미 삭제된")) << said.toStdString();
+    EXPECT_EQ(liveCount(other), 1);
+    EXPECT_EQ(w.model()->rowCount(), 1);
+    w.close();
+}
+
 TEST_F(FrontWindow, ClockShowsTodayAfterMidnight) {
     TFormSLFront w(place());
     w.show();
