@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -495,6 +496,26 @@ void TFormSLCallerMain::startCallSources() {
         if (auto* lg = dynamic_cast<LgSource*>(src.get())) addLeftPaneLines(lg->takeMessages());
     }
     updateSourcesLabel();
+}
+
+void TFormSLCallerMain::RestartSources() {
+    if (!restart_)
+        restart_ = std::make_unique<SourceRestart>([this] {
+            // Never from inside a source's own logout answer: the sources go.
+            startPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                startPending_ = false;
+                StartSources(false);
+            });
+        });
+    if (restarting()) return;
+    std::vector<CallSource*> list;
+    for (auto& src : sources_) list.push_back(src.get());
+    const auto nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    restart_->request(list, nowMs());
+    if (restart_->busy())
+        QTimer::singleShot(static_cast<int>(SourceRestart::kLogoutTimeoutMs) + 50, this,
+                           [this, nowMs] { restart_->tick(nowMs()); });
 }
 
 QString TFormSLCallerMain::sourcesText() const {

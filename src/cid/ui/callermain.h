@@ -124,6 +124,11 @@ public:
     // units, NCID, Asterisk, KT, LG U+); each one's state shows in the label
     // under the list.
     const std::vector<std::unique_ptr<CallSource>>& callSources() const { return sources_; }
+    // After a change of settings: every source logs out, and once all did
+    // (or SourceRestart::kLogoutTimeoutMs passed) StartSources runs again,
+    // from the event loop. A request while one is under way joins it.
+    void RestartSources();
+    bool restarting() const { return startPending_ || (restart_ && restart_->busy()); }
     QString sourcesText() const;
     // A call a source reports again after the fact: listed when it was not
     // stored yet, never shown as a live call.
@@ -273,6 +278,8 @@ private:
     std::unique_ptr<TFormSLCallerYN> yn_;
     QLabel* LabelSources = nullptr;
     std::vector<std::unique_ptr<CallSource>> sources_;
+    std::unique_ptr<SourceRestart> restart_;
+    bool startPending_ = false;  // the restart's StartSources is on its way
 };
 
 }  // namespace qd::cid::ui

@@ -71,6 +71,19 @@ TEST(CallerSources, NcidCallReachesTheListAndStateShows) {
     EXPECT_EQ(w.model()->size(), 1);
     EXPECT_EQ(log.recCount(), 1);
 
+    // A change of settings: the sources log out and start again once, however
+    // often it is asked meanwhile.
+    w.RestartSources();
+    w.RestartSources();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000));
+    QTcpSocket* again = server.nextPendingConnection();
+    QTest::qWait(200);
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_FALSE(w.restarting());
+    ASSERT_EQ(w.callSources().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith("NCID: 연결됨"); }));
+    peer = again;
+
     peer->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith("NCID: 연결 중"); }))
         << label->text().toStdString();
