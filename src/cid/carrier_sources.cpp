@@ -328,11 +328,12 @@ void LgSource::start() {
         setStatus(SourceState::Stopped);
         return;
     }
-    bool missing = false;
+    bool missing = false, anyUsed = false;
     for (int k = 1; k <= kLgLines; ++k) {
         loggedIn_[k - 1] = false;
         const LgLineSettings& l = settings_.lines[k - 1];
         if (!l.used) continue;
+        anyUsed = true;
         LgControl* c = controls_[k - 1].get();
         if (!c) {
             missing = true;
@@ -349,6 +350,8 @@ void LgSource::start() {
         setStatus(SourceState::Connected);
     else if (missing)
         setStatus(SourceState::Unavailable, kServiceUnavailable);
+    else if (!anyUsed)
+        setStatus(SourceState::LoggedOut, "사용하는 회선이 없습니다");
     else
         setStatus(SourceState::LoggedOut, "로그인된 회선이 없습니다");
 }

@@ -365,6 +365,12 @@ TEST_F(SourceTest, LgDialRefusedOnALineNotLoggedInAndWithoutComponent) {
     none.start();
     EXPECT_EQ(none.status().state, SourceState::Unavailable);
     EXPECT_FALSE(none.anyLoggedIn());
+
+    st.lines[0].used = false;  // the service on, but no line: said, not taken as logged in
+    LgSource noLine(st, {"p1"}, {});
+    noLine.start();
+    EXPECT_EQ(noLine.status().state, SourceState::LoggedOut);
+    EXPECT_EQ(noLine.status().text, "사용하는 회선이 없습니다");
 }
 
 TEST(CarrierSettings, ReadFromTheUsersFileUnscrambled) {
