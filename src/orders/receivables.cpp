@@ -73,6 +73,9 @@ PaymentOutcome enterPayment(Table& tsh, int historyRecNo, Table& tbm,
         return out;
     }
     const std::string key = customerKey(customerNumber);
+    // The customer handle is moved to the customer's record for the balance
+    // and given back where it stood when all is done.
+    KeepTable keepCustomers(tbm);
 
     tsh.go(historyRecNo);
     tsh.lock(historyRecNo);  // reads the record again
@@ -90,7 +93,6 @@ PaymentOutcome enterPayment(Table& tsh, int historyRecNo, Table& tbm,
             }
         }
         if (owed > 0) {
-            KeepTable keepCustomers(tbm);
             if (findCustomer(tbm, key)) {
                 customerRec = tbm.recNo();
                 tbm.lock(customerRec);
@@ -114,6 +116,7 @@ PaymentOutcome enterPayment(Table& tsh, int historyRecNo, Table& tbm,
     long long balance = 0;
     try {
         if (customerRec) {
+            tbm.go(customerRec);  // read and written on the customer's record, wherever a seek left the handle
             balance = tbm.getInteger("TBM10") - owed;
             checkFits(tbm, "TBM10", balance);
         }
@@ -130,7 +133,10 @@ PaymentOutcome enterPayment(Table& tsh, int historyRecNo, Table& tbm,
                       " )의 고객자료가 없어서 입금일자만 저장하고 미수금은 바꾸지 못했습니다.";
         return out;
     }
-    writeLocked(tbm, customerRec, [&] { tbm.replaceInteger("TBM10", balance); });
+    writeLocked(tbm, customerRec, [&] {
+        tbm.go(customerRec);
+        tbm.replaceInteger("TBM10", balance);
+    });
     out.balance = balance;
     return out;
 }

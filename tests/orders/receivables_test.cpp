@@ -143,6 +143,64 @@ TEST_F(ReceivablesTest, PaymentLowersTheBalanceOnceAndLeavesTheList) {
     EXPECT_TRUE(qd::outstandingRecords(tsh_, number_).empty());
 }
 
+// The balance moves on the paid customer's record wherever the customer
+// handle stood: fresh (on the first record), on the other customer or on
+// the paid one; the other customer's balance stays as it was.
+TEST_F(ReceivablesTest, PaymentMovesThePaidCustomersBalanceWhereverTheHandleStood) {
+    qd::Customer second;
+    second.SLM05 = "78";
+    second.SLM01 = "두리물산";
+    const std::string other = office_.addCustomer(second);
+    auto balanceOf = [&](const std::string& number) {
+        Table t;
+        qd::openTable(t, TableId::Customers, office_.data(), false);
+        EXPECT_TRUE(qd::findCustomer(t, number));
+        return t.getInteger("TBM10");
+    };
+    setBalance(100000);
+    ASSERT_TRUE(qd::findCustomer(tbm_, other));
+    tbm_.lock(tbm_.recNo());
+    qd::writeLocked(tbm_, tbm_.recNo(), [&] { tbm_.replaceInteger("TBM10", 200000); });
+
+    struct Case {
+        const char* what;
+        bool payFirst;          // pay the first customer (record 1), else the second
+        const char* standOn;    // "" fresh handle, else the customer the handle stands on
+    } cases[] = {
+        {"second, fresh handle", false, ""},
+        {"second, handle on the first", false, "first"},
+        {"second, handle on the second", false, "second"},
+        {"first, fresh handle", true, ""},
+        {"first, handle on the second", true, "second"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& paid = c.payFirst ? number_ : other;
+        const std::string& kept = c.payFirst ? other : number_;
+        const long long owed = 1000 + 100 * ++n;
+        const int r = addHistory(tsh_, "M" + std::to_string(n), "2024.01.02", owed, "", paid);
+        const long long paidBefore = balanceOf(paid), keptBefore = balanceOf(kept);
+
+        Table tbm;
+        qd::openTable(tbm, TableId::Customers, office_.data(), false);
+        if (*c.standOn) {
+            ASSERT_TRUE(qd::findCustomer(tbm, std::string(c.standOn) == "first" ? number_ : other));
+        }
+        const int stood = tbm.eof() ? 0 : tbm.recNo();
+
+        const auto p = qd::enterPayment(tsh_, r, tbm, paid, "2024.02.01");
+        EXPECT_EQ(p.status, PaymentStatus::Paid) << p.message;
+        EXPECT_EQ(p.balance, paidBefore - owed);
+        EXPECT_EQ(balanceOf(paid), paidBefore - owed);
+        EXPECT_EQ(balanceOf(kept), keptBefore);
+        EXPECT_EQ(paidOn(r), "2024.02.01");
+        EXPECT_EQ(tbm.eof() ? 0 : tbm.recNo(), stood);  // the handle is given back where it stood
+        EXPECT_FALSE(tbm.isLocked(1));
+        EXPECT_FALSE(tbm.isLocked(2));
+    }
+}
+
 TEST_F(ReceivablesTest, BadDatesAndForeignRecordsWriteNothing) {
     const int a = addHistory("A1", "2024.01.02", 12000);
     const int other = addHistory(tsh_, "B1", "2024.01.02", 4000, "", "78");
