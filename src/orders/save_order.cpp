@@ -743,6 +743,12 @@ void closeKeptDayFile() {
     }
 }
 
+void closeKeptDayFileIfIdle() {
+    KeptDay& k = keptDay();
+    if (k.table.isOpen() && std::chrono::steady_clock::now() - k.used > kDayFileIdle)
+        closeKeptDayFile();
+}
+
 SaveOutcome SaveOrder(const SavePlan& plan, const TTSSet& set, SaveTables& tables,
                       SaveProgress& progress, const SaveAnswers& answers) {
     SaveOutcome out;

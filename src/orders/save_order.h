@@ -202,5 +202,8 @@ SaveOutcome SaveOrder(const SavePlan& plan, const TTSSet& set, SaveTables& table
 // unused; closeKeptDayFile() closes it now (before the day file is needed
 // alone, and when the program ends).
 void closeKeptDayFile();
+// Closes it only when no save used it for a minute: the program calls this
+// from a timer, so a quiet PC does not hold the day file open for hours.
+void closeKeptDayFileIfIdle();
 
 }  // namespace qd

@@ -11,6 +11,7 @@
 #include "export/ui/dbf2excel.h"
 #include "orders/dayfile.h"
 #include "orders/order_draft.h"
+#include "orders/save_order.h"
 #include "orders/list_master.h"
 #include "orders/ui/daymenu.h"
 #include "orders/ui/listedit.h"
@@ -50,6 +51,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QTimer>
 #include <QMenu>
 #include <QScreen>
 #include <QSaveFile>
@@ -167,6 +169,11 @@ ShellApp::~ShellApp() {
 
 void ShellApp::start() {
     main_->show();
+    // The order save keeps the day file open from one save to the next; a
+    // quiet PC lets it go after a minute, so the file is not held for hours.
+    auto* keptDay = new QTimer(this);
+    connect(keptDay, &QTimer::timeout, this, [] { closeKeptDayFileIfIdle(); });
+    keptDay->start(20000);
     dataFolder_ = dataFolderOf(programFolder_);
     // Order windows find their folders here; the daily window and the
     // driver pick list join their hooks once they exist.
@@ -353,6 +360,11 @@ void ShellApp::createDayWindows() {
         const ListMode mode = daily_ ? daily_->model()->mode() : ListMode::All;
         return print::ui::printLabel(parent, {prog, data, fullCommitOf(prog)}, f,
                                      dateFromText(r.dateText), listModeFilter(mode));
+    };
+    // "유명한곳": the program's one famous places window.
+    dayHooks.showFamous = [prog, data](QWidget* parent) {
+        if (!orders::ui::showFamous({data, programLog(prog)}))
+            qd::ui::inform(orders::ui::emptyListText(QStringLiteral("유명한곳")), parent);
     };
     dayHooks.changeMade = [this](const UndoMark& mark) {
         if (board_) board_->rememberChange(mark);
@@ -600,6 +612,7 @@ void ShellApp::writeCallList(const std::string& fileName) {
 }
 
 void ShellApp::shutdown() {
+    closeKeptDayFile();
     // The board first: it reaches the daily window.
     if (board_ && board_->isVisible()) board_->close();
     if (daily_ && daily_->isVisible()) daily_->close();
