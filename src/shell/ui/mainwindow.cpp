@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
-#include <QShortcut>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -25,6 +25,30 @@ QString crToLf(QString s) {
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
 }
+
+// Catches F1 for the whole program. A window's own F1 shortcut is served
+// before any key press is delivered, and a field that takes F1 accepts it
+// before it reaches its window; so only an F1 nobody used arrives here at the
+// window and asks for the help page.
+class HelpKey : public QObject {
+public:
+    explicit HelpKey(TFormMainDODorede* main) : QObject(main), main_(main) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!static_cast<QWidget*>(watched)->isWindow()) return false;
+        emit main_->helpRequested();
+        return true;
+    }
+
+private:
+    TFormMainDODorede* main_;
+};
+
 }  // namespace
 
 TFormMainDODorede::TFormMainDODorede(QWidget* parent)
@@ -92,10 +116,9 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     setNotAvailable(PopUpCustomers, QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
     setNotAvailable(PopUpSettings, QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
 
-    // F1 anywhere in the program's windows opens the help page.
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, &TFormMainDODorede::helpRequested);
+    // F1 anywhere in the program's windows opens the help page, this window
+    // hidden in the notification area or a modal window up.
+    qApp->installEventFilter(new HelpKey(this));
 
     ButtonMenu = new QToolButton(this);
     ButtonMenu->setObjectName("ButtonMenu");

@@ -13,13 +13,17 @@
 #include "store/openers.h"
 #include "store/folders.h"
 #include "store/initdata.h"
+#include "store/ui/help.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -198,6 +202,46 @@ TEST(ShellApp, OpensTheTablesAndEnablesTheButton) {
     shell.shutdown();
     EXPECT_FALSE(shell.tables().customers.isOpen());
     EXPECT_FALSE(shell.tables().callLog.isOpen());
+}
+
+TEST(ShellApp, F1InAModalWindowOpensTheHelpWhileTheMainWindowIsHidden) {
+    Office office(true);
+    ShellApp shell(office.home);
+    shell.start();
+    shell.mainWindow()->hide();
+    QSignalSpy asked(shell.mainWindow(), &TFormMainDODorede::helpRequested);
+    struct Case {
+        const char* name;
+        bool ownF1;  // the window serves F1 itself
+        int help;
+    };
+    for (const Case& c : {Case{"a plain modal window", false, 1},
+                          Case{"a window with its own F1", true, 0}}) {
+        asked.clear();
+        QDialog modal;
+        auto* field = new QLineEdit(&modal);
+        int own = 0;
+        if (c.ownF1) {
+            auto* key = new QShortcut(QKeySequence(Qt::Key_F1), &modal);
+            QObject::connect(key, &QShortcut::activated, [&own] { ++own; });
+        }
+        qd::ui::TFormSLHelp* help = nullptr;
+        QTimer::singleShot(0, &modal, [&] {
+            modal.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&modal));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_F1);
+            QApplication::processEvents();
+            help = modal.findChild<qd::ui::TFormSLHelp*>();
+            modal.reject();
+        });
+        modal.exec();
+        EXPECT_EQ(asked.count(), c.help) << c.name;
+        EXPECT_EQ(own, c.ownF1 ? 1 : 0) << c.name;
+        if (c.help && !qd::ui::helpPageFile().isEmpty())
+            EXPECT_NE(help, nullptr) << c.name << ": the help window belongs to the modal one";
+    }
+    shell.shutdown();
 }
 
 TEST(ShellApp, EmptyDataFolderIsToldAndLeftEmpty) {
