@@ -1,15 +1,20 @@
 #include "consult/ui/slfront.h"
 
+#include "phrases/ui/sltable.h"
+
 #include "store/dates.h"
 #include "store/ini.h"
 #include "store/openers.h"
+#include "store/phone.h"
 #include "store/table.h"
 #include "store/text.h"
 #include "store/winsettings.h"
 #include "support/modal.h"
 #include "support/office.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -182,6 +187,73 @@ TEST_F(FrontWindow, DeleteAsksAndCountsLiveRecords) {
     EXPECT_TRUE(said.contains("이미 삭제된")) << said.toStdString();
     EXPECT_EQ(liveCount(other), 1);
     EXPECT_EQ(w.model()->rowCount(), 1);
+    w.close();
+}
+
+TEST_F(FrontWindow, FieldHelpPicksPhrasesAndStampsTheHandler) {
+    {
+        Table with;
+        qd::openTable(with, qd::TableId::Phrases, office.data(), false);
+        for (const auto& [subject, handler] : {std::pair{"배송 문의", "박처리"}, {"요금 문의", "이담당"}}) {
+            with.appendBlank();
+            with.replace("SLFRONT06", subject);
+            with.replace("SLFRONT09", handler);
+            with.unlock(with.recNo());
+            with.commit();
+        }
+    }
+    TFormSLFront w(place());
+    w.show();
+    QTest::keyClick(&w, Qt::Key_F2);
+    const auto chooseRow = [](int row) {
+        qdtest::onModal([row](QWidget* m) {
+            auto* pick = dynamic_cast<qd::phrases::ui::TFormSLTable*>(m);
+            if (!pick) {
+                ADD_FAILURE() << "not the pick list: " << m->metaObject()->className() << " "
+                              << qdtest::labelsOf(m).toStdString();
+                static_cast<QDialog*>(m)->reject();
+                return;
+            }
+            pick->setCurrentRow(row);
+            pick->choose();
+        });
+    };
+    // Enter in the blank subject opens the subject's phrases.
+    w.edit(kSubject)->setFocus();
+    chooseRow(1);
+    QTest::keyClick(w.edit(kSubject), Qt::Key_Return);
+    EXPECT_EQ(w.edit(kSubject)->text(), "요금 문의");
+    // Enter in a filled edit only moves on.
+    QTest::keyClick(w.edit(kSubject), Qt::Key_Return);
+    EXPECT_EQ(w.edit(kSubject)->text(), "요금 문의");
+
+    qd::ScopedClock later(qd::DateTime{2026, 12, 13, 11, 30, 0});
+    chooseRow(0);
+    w.button("LabelSLFRONT09")->click();
+    EXPECT_EQ(w.edit(kHandler)->text(), "박처리");
+    EXPECT_EQ(w.edit(kDoneDate)->text(), "2026.12.13");
+    EXPECT_EQ(w.edit(kDoneTime)->text(), "11:30");
+
+    // A handler typed with no processing date gets now on leaving.
+    w.edit(kDoneDate)->clear();
+    w.edit(kDoneTime)->clear();
+    const auto leave = [](QLineEdit* e) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(e, &out);
+    };
+    w.edit(kHandler)->setText("김직원");
+    leave(w.edit(kHandler));
+    EXPECT_EQ(w.edit(kDoneDate)->text(), "2026.12.13");
+    // A phone typed bare is shown grouped on leaving.
+    w.edit(kPhone)->setText("0317654321");
+    leave(w.edit(kPhone));
+    EXPECT_EQ(w.edit(kPhone)->text(), "031-765-4321");
+    QTest::keyClick(&w, Qt::Key_F12);
+    ASSERT_EQ(w.mode(), TFormSLFront::Mode::View);
+    const Consultation r = readConsultation(other, 1);
+    EXPECT_EQ(qd::trim(r.fields[kSubject]), "요금 문의");
+    EXPECT_EQ(qd::trim(r.fields[kHandler]), "김직원");
+    EXPECT_EQ(qd::trim(r.fields[kPhone]), qd::formatPhone("0317654321"));
     w.close();
 }
 
