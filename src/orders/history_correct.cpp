@@ -275,6 +275,7 @@ CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRe
         }
 
         const std::string driver = trim(edited.TSH05);
+        bool knownDriver = false;
         if (!driver.empty()) {
             openTable(drivers, TableId::Drivers, t.dataFolder, t.fullCommit);
             drivers.setOrder("TBD01");
@@ -285,6 +286,7 @@ CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRe
                 locks.add(drivers, r);
                 const DriverRecord d = loadDriver(drivers);
                 if (!drivers.deleted() && trim(d.TBD01) == driver) {
+                    knownDriver = true;
                     // His counters belong to the day in TBD05: only a run of
                     // that day, not older than his current one, is written.
                     if (dottedDay(d.TBD05) == trim(stored.TSH01) &&
@@ -300,6 +302,15 @@ CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRe
                     }
                 }
             }
+        }
+
+        // A driver name typed over the stored one must name a driver of the
+        // table, whole; the stored name (a driver since removed) may stay.
+        if (!driver.empty() && !knownDriver && driver != trim(asRead.TSH05)) {
+            out = CorrectionOutcome{};
+            out.status = CorrectionStatus::Invalid;
+            out.message = "배달자 ( " + driver + " )는 배달자 자료에 없습니다.\r배달자 목록에서 고르십시오.";
+            return out;
         }
 
         for (const RecordWrite& w : writes) w.check();

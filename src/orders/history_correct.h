@@ -65,7 +65,9 @@ struct CorrectionTables {
 
 enum class CorrectionStatus {
     Done,       // everything the correction touches is written
-    Invalid,    // refused before anything was read (message says why)
+    Invalid,    // refused with nothing written (message says why): a value that
+                // cannot be stored, or a driver name typed over the stored one
+                // that names no live driver (looked up whole)
     Changed,    // another PC changed or deleted the record: nothing written
     Failed,     // a lock or a write failed: see written and message
 };

@@ -240,6 +240,46 @@ TEST_F(HistoryCorrectTest, ARecordAnotherPcChangedIsRefusedWithNothingWritten) {
     EXPECT_EQ(balance(), 0);
 }
 
+// A driver name typed over the stored one names a driver of the table,
+// whole; "김" is no driver even though "김철" and "김철수" begin with it.
+// A stored name of a driver since removed may stay.
+TEST_F(HistoryCorrectTest, ATypedDriverNameOutsideTheTableIsRefused) {
+    struct Case {
+        const char* stored;
+        const char* typed;
+        CorrectionStatus status;
+    } cases[] = {
+        {"김철수", "김철", CorrectionStatus::Done},
+        {"김철수", "", CorrectionStatus::Done},
+        {"김철수", "김", CorrectionStatus::Invalid},
+        {"김철수", "김철수씨", CorrectionStatus::Invalid},
+        {"김철수", "이영희", CorrectionStatus::Invalid},
+        {"퇴사자", "퇴사자", CorrectionStatus::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " -> '" + c.typed + "'");
+        fresh();
+        setup(10000, "");
+        tsh_.lock(rec_);
+        qd::writeLocked(tsh_, rec_, [&] { qd::replaceCut(tsh_, "TSH05", c.stored); });
+        const HistoryRecord asRead = history();
+        HistoryRecord e = asRead;
+        e.TSH05 = c.typed;
+        e.TSH16 = "역삼동";
+        const auto out = correct(asRead, e);
+        EXPECT_EQ(out.status, c.status) << out.message;
+        if (c.status == CorrectionStatus::Invalid) {
+            EXPECT_NE(out.message.find(c.typed), std::string::npos) << out.message;
+            EXPECT_EQ(history().TSH05, c.stored);
+            EXPECT_EQ(history().TSH16, "강남역");
+            EXPECT_EQ(dayField("TSD11"), "강남역");
+            EXPECT_FALSE(tsh_.isLocked(rec_));
+        } else {
+            EXPECT_EQ(history().TSH05, c.typed);
+        }
+    }
+}
+
 TEST_F(HistoryCorrectTest, ALockHeldElsewhereFailsBeforeAnyWrite) {
     setup(10000, "");
     Table other;

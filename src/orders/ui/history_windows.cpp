@@ -5,6 +5,7 @@
 #include "customers/receivable.h"
 #include "orders/receivables.h"
 #include "orders/ui/misuin.h"
+#include "orders/ui/picklist.h"
 #include "orders/ui/scope.h"
 #include "store/dates.h"
 #include "store/folders.h"
@@ -133,8 +134,12 @@ void TFormTSHistSort::keyPressEvent(QKeyEvent* e) {
 
 // ---- TFormTSHistProc ----
 
-TFormTSHistProc::TFormTSHistProc(store::Table& tsh, std::string dataFolder, QWidget* parent)
-    : QDialog(parent), tsh_(tsh), dataFolder_(std::move(dataFolder)) {
+TFormTSHistProc::TFormTSHistProc(store::Table& tsh, std::string programFolder,
+                                 std::string dataFolder, QWidget* parent)
+    : QDialog(parent),
+      tsh_(tsh),
+      programFolder_(std::move(programFolder)),
+      dataFolder_(std::move(dataFolder)) {
     setObjectName("TFormTSHistProc");
     setWindowTitle(QStringLiteral(" 거래내역-내용변경"));
     if (!tsh_.eof()) view_ = readHistoryEdit(tsh_, tsh_.recNo(), dataFolder_);
@@ -182,12 +187,24 @@ TFormTSHistProc::TFormTSHistProc(store::Table& tsh, std::string dataFolder, QWid
                 if (auto d = qd::ui::PickDate(this, s(e->text()))) e->setText(q(*d));
             });
             label = pick;
+        } else if (f == "TSH38" || f == "TSH05") {
+            // The lists: the button, or Enter while the field is blank.
+            auto* pick = button(this, ("BitBtn" + f).c_str(), QString::fromUtf8(caption));
+            const bool fare = f == "TSH38";
+            auto open = [this, fare] { fare ? pickExtraFare() : pickDriver(); };
+            connect(pick, &QPushButton::clicked, this, open);
+            connect(e, &QLineEdit::returnPressed, this, [this, e, open] {
+                if (e->text().trimmed().isEmpty()) open();
+                else focusNextChild();
+            });
+            label = pick;
         } else {
             label = new QLabel(QString::fromUtf8(caption), this);
         }
         form->addWidget(label, row / 2, col);
         form->addWidget(e, row / 2, col + 1);
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        if (f != "TSH38" && f != "TSH05")
+            connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
         ++row;
     }
     if (!view_.dayFound && view_.recNo > 0) {
@@ -230,6 +247,25 @@ QLineEdit* TFormTSHistProc::edit(const char* field) const {
     for (const auto& [f, e] : edits_)
         if (f == field) return e;
     return nullptr;
+}
+
+void TFormTSHistProc::pickExtraFare() {
+    TFormTSACostSel w({dataFolder_, programLog(programFolder_)}, this);
+    if (w.tableMissing()) return qd::ui::inform(emptyListText(QStringLiteral("추가요금내역")), this);
+    if (w.exec() != QDialog::Accepted || w.chosen().size() < 2) return;
+    edit("TSH38")->setText(q(w.chosen()[0]));
+    edit("TSH37")->setText(q(std::to_string(numberFromText(w.chosen()[1]))));
+    sumFare();
+    edit("TSH37")->setFocus();
+}
+
+void TFormTSHistProc::pickDriver() {
+    DriverListWindow w({dataFolder_, programLog(programFolder_)}, s(edit("TSH05")->text()), this);
+    if (w.tableEmpty()) return qd::ui::inform(emptyListText(QStringLiteral("배달자")), this);
+    if (w.exec() != QDialog::Accepted || w.chosen().size() < 2) return;
+    edit("TSH05")->setText(q(trim(w.chosen()[0])));
+    edit("TSD35")->setText(q(w.chosen()[1]));
+    edit("TSD35")->setFocus();
 }
 
 void TFormTSHistProc::sumFare() {
@@ -367,7 +403,7 @@ void TFormTSHistScan::editCurrent() {
     const int r = currentRecNo();
     if (!r || !BitBtnEdit->isEnabled()) return;
     tsh_.go(r);
-    TFormTSHistProc w(tsh_, ctx_.dataFolder, this);
+    TFormTSHistProc w(tsh_, ctx_.programFolder, ctx_.dataFolder, this);
     if (w.exec() == QDialog::Accepted) changed_ = true;
     reload();
 }

@@ -60,9 +60,16 @@ class TFormTSHistProc : public QDialog {
     Q_OBJECT
 public:
     // tsh stands on the record to edit.
-    TFormTSHistProc(store::Table& tsh, std::string dataFolder, QWidget* parent = nullptr);
+    TFormTSHistProc(store::Table& tsh, std::string programFolder, std::string dataFolder,
+                    QWidget* parent = nullptr);
     // "저장[F12]": closes with OK when the correction went through.
     void save();
+    // "*추가요금내역" (or Enter in the blank field): details and amount from
+    // the extra-fare list, the fare summed again.
+    void pickExtraFare();
+    // " *배달자명" (or Enter in the blank field): a driver and his phone from
+    // the drivers' list, searched by the typed text.
+    void pickDriver();
     const CorrectionOutcome& outcome() const { return outcome_; }
 
     QLineEdit* edit(const char* field) const;  // "TSH16", "TSD35", ...
@@ -76,7 +83,7 @@ private:
     void sumFare();
 
     store::Table& tsh_;
-    std::string dataFolder_;
+    std::string programFolder_, dataFolder_;
     HistoryEditView view_;
     std::vector<std::pair<std::string, QLineEdit*>> edits_;
     CorrectionOutcome outcome_;

@@ -3,6 +3,7 @@
 #include "customers/customer_table.h"
 #include "orders/dayfile.h"
 #include "orders/ui/misuin.h"
+#include "orders/ui/picklist.h"
 #include "store/dates.h"
 #include "store/openers.h"
 #include "store/record_writes.h"
@@ -15,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace qd::orders::ui {
@@ -174,6 +177,88 @@ TEST_F(HistoryWindows, HistoryEditMovesTheBalanceAndAnOwingOrderIsNotDeleted) {
     EXPECT_EQ(balance(), 12000);
     EXPECT_EQ(w.Grid->item(2, 5)->text(), QStringLiteral("역삼동"));
     EXPECT_EQ(w.Grid->item(2, 7)->text(), QStringLiteral("7,000"));
+}
+
+// Chooses row `row` of the next pick list; its caption is kept.
+void chooseRow(int row, QString& caption) {
+    qdtest::onModal([row, &caption](QWidget* m) {
+        caption = m->windowTitle();
+        auto* list = qobject_cast<PickListWindow*>(m);
+        if (!list) {
+            m->close();
+            return;
+        }
+        list->GridList->setCurrentIndex(list->GridList->model()->index(row, 0));
+        QTest::keyClick(list->GridList, Qt::Key_Return);
+    });
+}
+
+// The edit picks the extra fare and the driver (with his phone) from their
+// lists; a typed driver name that is no driver is refused on save.
+TEST_F(HistoryWindows, HistoryEditPicksFromTheListsAndRefusesAnUnknownDriver) {
+    {
+        Table tbd;
+        openTable(tbd, TableId::Drivers, office_.data(), false);
+        for (auto [name, mobile] : {std::pair{"김철", "01011112222"}, {"김철수", "01033334444"}}) {
+            tbd.appendBlank();
+            writeLocked(tbd, tbd.recNo(), [&] {
+                replaceCut(tbd, "TBD01", name);
+                replaceCut(tbd, "TBD03", mobile);
+            });
+        }
+        Table fares;
+        openTable(fares, TableId::ExtraFares, office_.data(), false);
+        fares.appendBlank();
+        writeLocked(fares, fares.recNo(), [&] {
+            replaceCut(fares, "TSACOST01", "야간할증");
+            fares.replaceInteger("TSACOST02", 3000);
+        });
+    }
+    tsh_.go(1);  // 260302-0001, which its day file holds
+    TFormTSHistProc w(tsh_, office_.prog(), office_.data());
+    w.show();
+    w.edit("TSH36")->setText("10000");
+
+    QString caption;
+    chooseRow(0, caption);
+    w.findChild<QPushButton*>("BitBtnTSH38")->click();
+    EXPECT_EQ(caption, QStringLiteral(" 추가요금내역"));
+    EXPECT_EQ(w.edit("TSH38")->text(), QStringLiteral("야간할증"));
+    EXPECT_EQ(w.edit("TSH37")->text(), QStringLiteral("3000"));
+    EXPECT_EQ(w.edit("TSH07")->text(), QStringLiteral("13000"));
+
+    // Enter in the blank driver field opens the list; 김철수 and his phone.
+    w.edit("TSH05")->clear();
+    chooseRow(1, caption);
+    QTest::keyClick(w.edit("TSH05"), Qt::Key_Return);
+    EXPECT_EQ(caption, QStringLiteral(" 배달자 선택"));
+    EXPECT_EQ(w.edit("TSH05")->text(), QStringLiteral("김철수"));
+    EXPECT_EQ(w.edit("TSD35")->text(), QStringLiteral("01033334444"));
+
+    // "김" begins both names but is neither: refused, nothing written.
+    w.edit("TSH05")->setText(QStringLiteral("김"));
+    QString told;
+    qdtest::onModal([&](QWidget* m) {
+        told = qdtest::labelsOf(m);
+        m->close();
+    });
+    w.save();
+    EXPECT_TRUE(told.contains(QStringLiteral("배달자 ( 김 )"))) << told.toStdString();
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    tsh_.go(1);
+    EXPECT_EQ(tsh_.getTrimmed("TSH05"), "김철수");  // as stored
+    EXPECT_EQ(tsh_.getTrimmed("TSH38"), "");
+
+    w.edit("TSH05")->setText(QStringLiteral("김철수"));
+    w.save();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    tsh_.go(1);
+    EXPECT_EQ(tsh_.getTrimmed("TSH38"), "야간할증");
+    EXPECT_EQ(tsh_.getInteger("TSH07"), 13000);
+    Table day;
+    openDay(day, office_.data(), false, Date{2026, 3, 2});
+    day.go(1);
+    EXPECT_EQ(day.getTrimmed("TSD35"), "01033334444");
 }
 
 TEST_F(HistoryWindows, AgeingOfOneCustomerAndOfTheOffice) {
