@@ -129,10 +129,15 @@ DriverWrite changeDriver(store::Table& tbd, store::Table* log, const DriverMaste
     if (DriverWrite c = checkMaster(tbd, d); c != DriverWrite::Done) return c;
     const std::string name = trim(d.TBD01);
     if (d.recNo <= 0 || d.recNo > tbd.recCount()) return DriverWrite::Gone;
-    const int other = findDriverByName(tbd, name);
-    if (other != 0 && other != d.recNo) return DriverWrite::NameTaken;
     KeepTable keep(tbd);
     tbd.setShowDeleted(true);
+    tbd.go(d.recNo);
+    // A new name is asked for under the table's lock, which no other PC's
+    // add or rename gets past meanwhile: of two PCs taking one name at once,
+    // the second is refused.
+    HeldTable held(tbd, tbd.getTrimmed("TBD01") != name);
+    const int other = findDriverByName(tbd, name);
+    if (other != 0 && other != d.recNo) return DriverWrite::NameTaken;
     tbd.go(d.recNo);
     tbd.lock(d.recNo);  // reads the record again
     if (tbd.deleted()) {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace qd;
@@ -131,6 +134,45 @@ TEST(DriverMasterData, ChangeWaitsForTheLockOfAnotherPc) {
     b.tbd.unlock(d.recNo);
     EXPECT_FALSE(a.tbd.isLocked(d.recNo));
     EXPECT_EQ(changeDriver(a.tbd, &a.log, d), DriverWrite::Done);
+}
+
+TEST(DriverMasterData, TwoPcsRenamingToOneNameAtOnceLeaveOneDriverWithIt) {
+    qdtest::Office office;
+    Pc setup(office.data());
+    DriverMaster x = named("기사가"), y = named("기사나");
+    ASSERT_EQ(addDriver(setup.tbd, &setup.log, x), DriverWrite::Done);
+    ASSERT_EQ(addDriver(setup.tbd, &setup.log, y), DriverWrite::Done);
+    auto renamed = [](DriverMaster d) {
+        d.TBD01 = "같은기사";
+        return d;
+    };
+    // A third PC holds B's driver for a moment: B, already past its first
+    // look at the names, waits, and A renames its driver to the same name.
+    Pc c(office.data());
+    c.tbd.go(y.recNo);
+    c.tbd.lock(y.recNo);
+    const int timeout = store::Table::lockTimeoutMs();
+    store::Table::setLockTimeoutMs(10000);
+    DriverWrite gotA{}, gotB{};
+    std::thread b([&] {
+        Pc pc(office.data());
+        gotB = changeDriver(pc.tbd, &pc.log, renamed(y));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread a([&] {
+        Pc pc(office.data());
+        gotA = changeDriver(pc.tbd, &pc.log, renamed(x));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    c.tbd.unlock(y.recNo);
+    a.join();
+    b.join();
+    store::Table::setLockTimeoutMs(timeout);
+    int same = 0;
+    for (const DriverMaster& d : listDrivers(setup.tbd)) same += d.TBD01 == "같은기사";
+    EXPECT_EQ(same, 1);
+    EXPECT_EQ(int(gotA == DriverWrite::Done) + int(gotB == DriverWrite::Done), 1);
+    EXPECT_EQ(int(gotA == DriverWrite::NameTaken) + int(gotB == DriverWrite::NameTaken), 1);
 }
 
 TEST(DriverMasterData, DeletedDriverLeavesTheListButKeepsItsName) {

@@ -201,6 +201,11 @@ void TFormTSDriverEdit::selectRow(int row) {
     const DriverMaster& d = drivers_[std::size_t(row)];
     currentRec_ = d.recNo;
     EditTBD01->setText(q(d.TBD01));
+    // Orders and attendance find a driver by his name: renaming him would
+    // split his runs, so the name of an entered driver stays as it is.
+    EditTBD01->setReadOnly(true);
+    EditTBD01->setToolTip(QStringLiteral(
+        "입력된 배달자의 이름은 바꿀 수 없습니다. (접수와 출근 기록이 이름으로 이어집니다.)"));
     EditTBD02->setText(q(displayPhone(d.TBD02)));
     EditTBD03->setText(q(displayPhone(d.TBD03)));
     CheckTBD04->setChecked(trim(d.TBD04) == "관리");
@@ -222,6 +227,8 @@ void TFormTSDriverEdit::startNew() {
     currentRec_ = 0;
     GridList->clearSelection();
     for (QLineEdit* e : {EditTBD01, EditTBD02, EditTBD03, EditTBD16}) e->clear();
+    EditTBD01->setReadOnly(false);
+    EditTBD01->setToolTip(QString());
     CheckTBD04->setChecked(true);  // a new driver is under management
     ComboTBD77->setCurrentIndex(0);
     CheckTBD17->setChecked(true);
@@ -246,6 +253,7 @@ DriverMaster TFormTSDriverEdit::fromFields() const {
         const std::string typed = trim(s(e->text()));
         return stored && typed == displayPhone(*stored) ? *stored : typed;
     };
+    if (loaded) d.TBD01 = loaded->TBD01;  // an entered driver keeps his name
     d.TBD02 = phone(EditTBD02, loaded ? &loaded->TBD02 : nullptr);
     d.TBD03 = phone(EditTBD03, loaded ? &loaded->TBD03 : nullptr);
     d.TBD04 = CheckTBD04->isChecked() ? "관리" : "";

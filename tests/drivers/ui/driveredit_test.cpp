@@ -49,14 +49,20 @@ TEST(DriverEditWindow, AddChangeAndDeleteSeenByASecondWindow) {
     b.reload();
     EXPECT_EQ(b.listed().size(), 1u);
 
-    // A change of the mobile in a.
+    // A change of the mobile in a; the name of an entered driver stays
+    // (his orders and attendance are found by it).
     a.selectRow(0);
+    EXPECT_TRUE(a.EditTBD01->isReadOnly());
+    a.EditTBD01->setText(QStringLiteral("김철"));
     a.EditTBD03->setText(QStringLiteral("010-9999-0000"));
     a.CheckTBD04->setChecked(false);
     ASSERT_TRUE(a.saveCurrent());
     b.reload();
     EXPECT_EQ(b.listed()[0].TBD03, "010-9999-0000");
     EXPECT_EQ(b.listed()[0].TBD04, "");
+    EXPECT_EQ(b.listed()[0].TBD01, "김철수");
+    b.startNew();
+    EXPECT_FALSE(b.EditTBD01->isReadOnly()) << "a new driver's name is typed in";
 
     // Deleting asks; "no" keeps the driver, "yes" removes it from both lists.
     b.selectRow(0);
