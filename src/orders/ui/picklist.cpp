@@ -25,6 +25,8 @@
 #include <optional>
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -578,6 +580,31 @@ TFormTSFamous::TFormTSFamous(const PickPlace& place, std::string_view text, QWid
     };
     search(q(trim(text)));
     setMode(FamousMode::Browse);
+}
+
+TFormTSFamous* showFamous(const PickPlace& place) {
+    static QPointer<TFormTSFamous> shared;
+    // A window on another data folder (a test's) is not this one.
+    if (shared && (shared->where().dataFolder != place.dataFolder ||
+                   shared->where().programLog != place.programLog))
+        delete shared.data();
+    if (!shared) {
+        auto* w = new TFormTSFamous(place, "");
+        if (w->tableMissing()) {
+            delete w;
+            return nullptr;
+        }
+        shared = w;
+        shared->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (qApp)
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, shared.data(),
+                             &QObject::deleteLater);
+    }
+    if (shared->isMinimized()) shared->showNormal();
+    shared->show();
+    shared->raise();
+    shared->activateWindow();
+    return shared.data();
 }
 
 void TFormTSFamous::fill(const QString& text) {

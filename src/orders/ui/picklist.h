@@ -218,6 +218,7 @@ public:
     TFormTSFamous(const PickPlace& place, std::string_view text, QWidget* parent = nullptr);
     bool tableEmpty() const { return empty_; }
     FamousMode mode() const { return mode_; }
+    const PickPlace& where() const { return place_; }
 
     // "신규입력[F2]", "자료수정[F3]" (the place under the cursor),
     // "자료저장[F12]" (false when refused: told, still editing),
@@ -274,6 +275,11 @@ private:
     std::vector<ListEntry> entries_;  // beside values_, as read
     ListEntry editing_;               // the place as read when its change began
 };
+// The program's one famous places window (the daily window's "유명한곳"):
+// shown without waiting; the window already open is raised, never a second
+// copy, and lives until the program ends. nullptr (nothing shown) when the
+// table cannot be opened.
+TFormTSFamous* showFamous(const PickPlace& place);
 // Drivers " 배달자 선택" (TBD.DBF), searched by name: name as stored, mobile.
 class DriverListWindow : public TableListWindow {
     Q_OBJECT

@@ -277,11 +277,9 @@ void TFormTSDay::build() {
     connect(ButtonFamous, &QPushButton::clicked, this, [this] {
         Pause p(*this);
         if (ctx_.hooks.showFamous) return ctx_.hooks.showFamous(this);
-        TFormTSFamous w({ctx_.dataFolder, programLog_}, "", this);
-        if (w.tableMissing())
+        // The program's one famous places window, shown without waiting.
+        if (!showFamous({ctx_.dataFolder, programLog_}))
             qd::ui::inform(emptyListText(QStringLiteral("유명한곳")), this);
-        else
-            w.exec();
     });
     connect(ButtonPartners, &QPushButton::clicked, this, [this] {
         const OrderRecord* o = current(kEmptyDay);

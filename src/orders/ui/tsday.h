@@ -88,7 +88,8 @@ struct TSDayHooks {
     std::function<void(QWidget* parent, const std::string& number, const std::string& name,
                        const std::string& department)>
         showPartners;
-    // "유명한곳": the famous places window. Empty: the famous places list.
+    // "유명한곳": the famous places window. Empty: the program's one
+    // famous places window (showFamous).
     std::function<void(QWidget* parent)> showFamous;
     // "접수현황", "배달현황", the cancelled orders' report.
     std::function<void(QWidget* parent, DayReport report, const Date& day)> printReport;

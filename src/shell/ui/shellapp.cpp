@@ -361,6 +361,11 @@ void ShellApp::createDayWindows() {
         return print::ui::printLabel(parent, {prog, data, fullCommitOf(prog)}, f,
                                      dateFromText(r.dateText), listModeFilter(mode));
     };
+    // "유명한곳": the program's one famous places window.
+    dayHooks.showFamous = [prog, data](QWidget* parent) {
+        if (!orders::ui::showFamous({data, programLog(prog)}))
+            qd::ui::inform(orders::ui::emptyListText(QStringLiteral("유명한곳")), parent);
+    };
     dayHooks.changeMade = [this](const UndoMark& mark) {
         if (board_) board_->rememberChange(mark);
     };

@@ -17,6 +17,7 @@
 #include "orders/ui/daymenu.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/partners_window.h"
+#include "orders/ui/picklist.h"
 #include "store/folders.h"
 #include "store/ini.h"
 #include "store/initdata.h"
@@ -798,6 +799,15 @@ TEST_F(DailyWindow, ALabelNotPrintedLeavesTheSendWorkPending) {
     EXPECT_EQ(order(number).TSD47, "0");
 }
 
+// The visible top-level windows of one kind.
+template <class W>
+std::vector<W*> shownWindows() {
+    std::vector<W*> found;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<W*>(t); w && w->isVisible()) found.push_back(w);
+    return found;
+}
+
 TEST_F(DailyWindow, PartnersOpenInTheOneSharedWindowWithoutWaiting) {
     Customer other;
     other.SLM05 = "2";
@@ -807,12 +817,7 @@ TEST_F(DailyWindow, PartnersOpenInTheOneSharedWindowWithoutWaiting) {
     const std::string first = saveOrder(10000);
     TFormTSDay* w = open();
     selectNumber(w, first);
-    auto partnerWindows = [] {
-        std::vector<TFormTSRecom*> found;
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (auto* r = qobject_cast<TFormTSRecom*>(t); r && r->isVisible()) found.push_back(r);
-        return found;
-    };
+    const auto partnerWindows = shownWindows<TFormTSRecom>;
     // The click returns with the window shown, not waiting on it.
     w->ButtonPartners->click();
     ASSERT_EQ(partnerWindows().size(), 1u);
@@ -847,6 +852,29 @@ TEST_F(DailyWindow, PartnersOpenInTheOneSharedWindowWithoutWaiting) {
     w->ButtonPartners->click();
     ASSERT_EQ(partnerWindows().size(), 1u);
     EXPECT_EQ(partnerWindows().front(), shown);
+    shown->close();
+}
+
+TEST_F(DailyWindow, FamousPlacesOpenInTheOneSharedWindowWithoutWaiting) {
+    TFormTSDay* w = open();
+    const auto famousWindows = shownWindows<TFormTSFamous>;
+    // The click returns with the window shown, not waiting on it.
+    w->ButtonFamous->click();
+    ASSERT_EQ(famousWindows().size(), 1u);
+    TFormTSFamous* shown = famousWindows().front();
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(shown->where().dataFolder, data_);
+    // Again: the same window, never a second one.
+    w->ButtonFamous->click();
+    ASSERT_EQ(famousWindows().size(), 1u);
+    EXPECT_EQ(famousWindows().front(), shown);
+    // Closed, the next click shows it again.
+    shown->close();
+    EXPECT_TRUE(famousWindows().empty());
+    w->ButtonFamous->click();
+    ASSERT_EQ(famousWindows().size(), 1u);
+    EXPECT_EQ(famousWindows().front(), shown);
     shown->close();
 }
 
