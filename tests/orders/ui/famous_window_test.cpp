@@ -4,10 +4,12 @@
 #include "orders/ui/picklist.h"
 
 #include "export/ui/dbf2excel.h"
+#include "export/sheet.h"
 #include "export/ui/excel2dbf.h"
 #include "orders/list_master.h"
 #include "store/folders.h"
 #include "store/openers.h"
+#include "store/ui/messages.h"
 #include "support/modal.h"
 #include "support/office.h"
 
@@ -31,12 +33,14 @@ using namespace qd;
 using qd::orders::ui::PickPlace;
 using qd::orders::ui::TFormTSFamous;
 
-// Closes every message window that comes up while it lives.
+// Closes every message window that comes up while it lives; the export and
+// import progress windows (modal too, their one button cancels) are left be.
 struct MessageCloser {
     QTimer timer;
     MessageCloser() {
         QObject::connect(&timer, &QTimer::timeout, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) QTest::keyClick(m, Qt::Key_Return);
+            if (auto* m = dynamic_cast<qd::ui::MessageWindow*>(QApplication::activeModalWidget()))
+                QTest::keyClick(m, Qt::Key_Return);
         });
         timer.start(20);
     }
@@ -72,14 +76,36 @@ TEST(FamousWindow, SearchesExportsAndImportsWholeNames) {
     w.ActionExport->trigger();
     ASSERT_TRUE(std::filesystem::exists(file));
 
-    // In, over: the sheet row "서울대병원" is written over that place; a
-    // sheet holding "서울대" adds a place and leaves "서울대병원" alone.
+    // The sheet edited: "서울대병원" described anew and a row "서울대" added.
+    const std::string edited = office.root() + "/famous-edited.xlsx";
+    {
+        sheet::SheetData out = sheet::readSheet(file);
+        ASSERT_EQ(out.rows.size(), 2u) << "the title row and the one place listed";
+        sheet::Row& hospitalRow = out.rows[1];
+        ASSERT_EQ(hospitalRow.at(0).text, "서울대병원");
+        bool described = false;
+        for (sheet::Cell& c : hospitalRow)
+            if (c.text == "본관") c.text = "신관", described = true;
+        ASSERT_TRUE(described) << "the description is in the sheet";
+        sheet::Row university = hospitalRow;
+        university[0].text = "서울대";
+        for (sheet::Cell& c : university)
+            if (c.text == "신관") c.text = "정문";
+        out.rows.push_back(university);
+        sheet::SheetWriter writer;
+        writer.open(edited);
+        for (const sheet::Row& r : out.rows) writer.addRow(r);
+        writer.finish();
+    }
+
+    // In, over: the sheet row "서울대병원" is written over that place and the
+    // row "서울대" adds a place of its own, leaving "서울대병원" as the sheet has it.
     w.runSheetWindow = [&](QDialog& d) {
         auto& x = static_cast<sheet::ui::TFormExcel2DBF&>(d);
         x.chooseMode = [] { return std::optional<sheet::ImportMode>(sheet::ImportMode::Over); };
         MessageCloser closer;
-        ASSERT_TRUE(x.loadFile(QString::fromStdString(file)));
-        EXPECT_EQ(x.plan().rows.size(), 1u) << "titles left out";
+        ASSERT_TRUE(x.loadFile(QString::fromStdString(edited)));
+        EXPECT_EQ(x.plan().rows.size(), 2u) << "titles left out";
         x.storeRows();
     };
     ASSERT_TRUE(w.ActionImport->isEnabled());
@@ -87,11 +113,16 @@ TEST(FamousWindow, SearchesExportsAndImportsWholeNames) {
     store::Table t;
     openTable(t, TableId::FamousPlaces, office.data(), false);
     const ListSpec& spec = listSpec(ListKind::FamousPlaces);
-    EXPECT_EQ(listEntries(t, spec).size(), 2u) << "written over, not added";
+    EXPECT_EQ(listEntries(t, spec).size(), 3u) << "one written over, one added";
     const int hospital = findListKey(t, spec, "서울대병원");
     ASSERT_GT(hospital, 0);
-    EXPECT_EQ(readListEntry(t, spec, hospital).values[4], "본관");
-    EXPECT_EQ(findListKey(t, spec, "서울대"), 0);
+    EXPECT_EQ(readListEntry(t, spec, hospital).values[4], "신관");
+    const int university = findListKey(t, spec, "서울대");
+    ASSERT_GT(university, 0);
+    EXPECT_NE(university, hospital);
+    EXPECT_EQ(readListEntry(t, spec, university).values[0], "서울대");
+    EXPECT_EQ(readListEntry(t, spec, university).values[4], "정문");
+    EXPECT_GT(findListKey(t, spec, "시청"), 0);
     w.reject();
 }
 
