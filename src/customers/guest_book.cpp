@@ -144,7 +144,7 @@ std::string counterLogText(std::string_view field, long long delta) {
 }
 
 Customer correctCounters(store::Table& tbm, std::string_view number, const CounterDelta& delta,
-                         store::Table* log) {
+                         store::Table* log, std::string* logMissing) {
     const std::string key = customerKey(number);
     struct Step {
         const char* field;
@@ -176,8 +176,15 @@ Customer correctCounters(store::Table& tbm, std::string_view number, const Count
             if (s.delta) tbm.replaceInteger(s.field, tbm.getInteger(s.field) + s.delta);
     });
     const Customer after = loadCustomer(tbm);
-    if (log)
-        for (const std::string& text : logTexts) appendChangeLog(*log, "TBM", "보정", key, text);
+    // The counters are moved: a failing log is told, never thrown, or the
+    // operator would correct them a second time.
+    try {
+        if (log)
+            for (const std::string& text : logTexts) appendChangeLog(*log, "TBM", "보정", key, text);
+    } catch (const std::exception& e) {
+        if (logMissing)
+            *logMissing = "보정은 저장되었지만 변경 기록을 남기지 못했습니다: " + std::string(e.what());
+    }
     return after;
 }
 
@@ -623,9 +630,9 @@ DeleteReport GuestBook::deleteCurrent(bool owingConfirmed) {
     return report;
 }
 
-Customer GuestBook::correct(const CounterDelta& delta) {
+Customer GuestBook::correct(const CounterDelta& delta, std::string* logMissing) {
     if (!hasCurrent()) throw CustomerError("보정할 고객이 없습니다.");
-    const Customer after = correctCounters(tbm_, tbm_.getString("SLM05"), delta, &log_);
+    const Customer after = correctCounters(tbm_, tbm_.getString("SLM05"), delta, &log_, logMissing);
     tbm_.go(recno_);
     return after;
 }

@@ -97,9 +97,11 @@ std::string counterLogText(std::string_view field, long long delta);
 // hold or a count that would go below 0; nothing is written then. Every
 // counter moved gets one change-log line (table code "TBM", action "보정",
 // key before the number, key after counterLogText). Returns the counters as
-// stored afterwards.
+// stored afterwards. The correction stands once written: when its log lines
+// cannot be appended, *logMissing (when given) says so instead of a failure
+// that would have it made again.
 Customer correctCounters(store::Table& tbm, std::string_view number, const CounterDelta& delta,
-                         store::Table* log);
+                         store::Table* log, std::string* logMissing = nullptr);
 
 // ---- direct-mail members -------------------------------------------------------
 
@@ -243,8 +245,9 @@ public:
     // business registration and the picture.
     std::function<void(const std::string& dataFolder, const std::string& number)> deleteExtras;
 
-    // The supervisor's correction of the current customer's counters.
-    Customer correct(const CounterDelta& delta);
+    // The supervisor's correction of the current customer's counters;
+    // *logMissing as for correctCounters.
+    Customer correct(const CounterDelta& delta, std::string* logMissing = nullptr);
 
 private:
     std::string data_, programLog_;

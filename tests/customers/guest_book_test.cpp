@@ -275,6 +275,31 @@ TEST_F(GuestBookTest, SupervisorCorrectionIsALoggedDeltaOnTheStoredValues) {
                                         "보정|3|10-2000"}));
 }
 
+TEST_F(GuestBookTest, ACorrectionWhoseLogCannotBeWrittenStandsAndSaysSo) {
+    add(person("3", "가"));
+    GuestBook a(office_.data());
+    ASSERT_TRUE(a.goNumber("3"));
+    const auto before = logLines().size();
+    // Another PC holds the whole change log: its lines cannot be appended.
+    Table log;
+    qd::openTable(log, TableId::ChangeLog, office_.data(), false);
+    log.lockTable();
+    Table::setLockTimeoutMs(100);
+    std::string missing;
+    Customer after;
+    EXPECT_NO_THROW(after = a.correct({1, 5000, 0, 0}, &missing));
+    Table::setLockTimeoutMs(2000);
+    log.unlockTable();
+    EXPECT_EQ(after.TBM04, 1);
+    EXPECT_EQ(after.TBM05, 5000);
+    EXPECT_NE(missing.find("변경 기록"), std::string::npos) << missing;
+    EXPECT_EQ(logLines().size(), before);
+    // Told as done, so nobody corrects it again: applied once.
+    GuestBook b(office_.data());
+    ASSERT_TRUE(b.goNumber("3"));
+    EXPECT_EQ(b.current().TBM05, 5000);
+}
+
 TEST_F(GuestBookTest, CorrectionsThatCannotBeStoredWriteNothing) {
     add(person("3", "가"));
     GuestBook a(office_.data());

@@ -863,7 +863,9 @@ void TFormTSGuestMain::correctCounters() {
     typed.TBM10 = number(2);
     typed.TBM11 = number(3);
     try {
-        book_->correct(counterDelta(seen, typed));
+        std::string logMissing;
+        book_->correct(counterDelta(seen, typed), &logMissing);
+        if (!logMissing.empty()) qd::ui::inform(q(logMissing), this);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
     }
