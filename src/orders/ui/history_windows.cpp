@@ -13,7 +13,9 @@
 #include "store/openers.h"
 #include "store/rights.h"
 #include "store/text.h"
+#include "store/ui/gridlayout.h"
 #include "store/ui/messages.h"
+#include "store/ui/windowplace.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -23,10 +25,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -89,6 +92,15 @@ const char* const kFields[] = {"TSH01", "TSH02", "TSH04", "TSH05", "TSH07", "TSH
 QStringList historyTitles() {
     return {"접수일자", "시간", "배달일자", "배달자명", "배달운임", "출발지",
             "도착지",   "미수금", "입금일자", "지급일자", "접수번호"};
+}
+
+// The history grid: its columns known by their fields, so a saved layout
+// finds them whatever the titles.
+QTableWidget* historyGrid(QWidget* parent) {
+    QTableWidget* g = grid(parent, historyTitles());
+    for (int c = 0; c < int(std::size(kFields)); ++c)
+        g->horizontalHeaderItem(c)->setData(qd::ui::FieldNameRole, QString::fromLatin1(kFields[c]));
+    return g;
 }
 
 // One history row: the current record of tsh.
@@ -243,6 +255,17 @@ TFormTSHistProc::TFormTSHistProc(store::Table& tsh, std::string programFolder,
     layout->addLayout(buttons);
 }
 
+void TFormTSHistProc::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        qd::ui::restoreWindowPosition(this, programLog(programFolder_), kHistProcPlace, 160, 200, false);
+}
+
+void TFormTSHistProc::done(int r) {
+    if (isVisible()) qd::ui::saveWindowPosition(this, programLog(programFolder_), kHistProcPlace);
+    QDialog::done(r);
+}
+
 QLineEdit* TFormTSHistProc::edit(const char* field) const {
     for (const auto& [f, e] : edits_)
         if (f == field) return e;
@@ -321,7 +344,7 @@ TFormTSHistScan::TFormTSHistScan(std::string name, std::string number, HistoryCo
     setObjectName("TFormTSHistScan");
     setWindowTitle(q(" 거래내역 ( " + trim(name_) + " )"));
     resize(900, 520);
-    Grid = grid(this, historyTitles());
+    Grid = historyGrid(this);
     LabelCount = new QLabel(this);
     LabelCount->setObjectName("LabelCount");
     BitBtnEdit = button(this, "BitBtnEdit", QStringLiteral("배달처리+미수처리[F3]"));
@@ -362,6 +385,23 @@ TFormTSHistScan::TFormTSHistScan(std::string name, std::string number, HistoryCo
 }
 
 TFormTSHistScan::~TFormTSHistScan() = default;
+
+void TFormTSHistScan::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    const std::string log = programLog(ctx_.programFolder);
+    qd::ui::applyGridLayout(Grid, log, kHistScanLayout);
+    qd::ui::restoreWindowPosition(this, log, kHistScanPlace, 150, 60, false);
+}
+
+void TFormTSHistScan::done(int r) {
+    if (isVisible()) {
+        const std::string log = programLog(ctx_.programFolder);
+        qd::ui::saveGridLayout(Grid, log, kHistScanLayout);
+        qd::ui::saveWindowPosition(this, log, kHistScanPlace);
+    }
+    QDialog::done(r);
+}
 
 void TFormTSHistScan::reload() {
     if (!tsh_.isOpen()) return;
@@ -511,7 +551,7 @@ TFormTSMisuOne::TFormTSMisuOne(std::string name, std::string number, HistoryCont
     setObjectName("TFormTSMisuOne");
     setWindowTitle(q(" 개별미수내역 - " + trim(name_)));
     resize(900, 520);
-    Grid = grid(this, historyTitles());
+    Grid = historyGrid(this);
     LabelCount = new QLabel(this);
     LabelCount->setObjectName("LabelCount");
     LabelTotal = new QLabel(this);
@@ -539,13 +579,13 @@ TFormTSMisuOne::TFormTSMisuOne(std::string name, std::string number, HistoryCont
     key(this, Qt::Key_F8, BitBtnHistory);
     key(this, Qt::Key_F9, BitBtnBill);
 
-    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("&1. 미수총액 - 현재의 미수총액을 고객정보에 반영합니다."), this,
-                       &TFormTSMisuOne::recount);
-        menu.exec(Grid->viewport()->mapToGlobal(p));
-    });
+    // The pop-up menu is the grid's actions: the recount, the font, the reset.
+    const auto [font, reset] = qd::ui::addGridMenu(Grid, programLog(ctx_.programFolder), kMisuOneLayout);
+    (void)reset;
+    ActionRecount = new QAction(QStringLiteral("&1. 미수총액 - 현재의 미수총액을 고객정보에 반영합니다."), Grid);
+    ActionRecount->setObjectName("ActionRecount");
+    connect(ActionRecount, &QAction::triggered, this, &TFormTSMisuOne::recount);
+    Grid->insertAction(font, ActionRecount);
 
     auto* top = new QHBoxLayout;
     top->addWidget(LabelCount);
@@ -677,11 +717,24 @@ void TFormTSMisuOne::ageing() {
     w.exec();
 }
 
+void TFormTSMisuOne::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    const std::string log = programLog(ctx_.programFolder);
+    qd::ui::applyGridLayout(Grid, log, kMisuOneLayout);
+    qd::ui::restoreWindowPosition(this, log, kMisuOnePlace, 190, 50, false);
+}
+
 void TFormTSMisuOne::done(int r) {
+    const std::string log = programLog(ctx_.programFolder);
     try {
-        writeMisuOneSort(programLog(ctx_.programFolder), order_);
+        writeMisuOneSort(log, order_);
     } catch (const std::exception&) {
         // the order is a convenience; the window closes either way
+    }
+    if (isVisible()) {
+        qd::ui::saveGridLayout(Grid, log, kMisuOneLayout);
+        qd::ui::saveWindowPosition(this, log, kMisuOnePlace);
     }
     QDialog::done(r);
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -56,6 +57,13 @@ private:
     int order_;
 };
 
+// Saved places and grid layouts (program LOG).
+inline constexpr const char* kHistScanPlace = "TSHistScan";
+inline constexpr const char* kHistScanLayout = "TSHistScan5";
+inline constexpr const char* kHistProcPlace = "TSHistProc";
+inline constexpr const char* kMisuOnePlace = "TSMisuOne";
+inline constexpr const char* kMisuOneLayout = "TSMisuOne3";
+
 class TFormTSHistProc : public QDialog {
     Q_OBJECT
 public:
@@ -77,6 +85,10 @@ public:
     QPushButton* BitBtnZero;
     QPushButton* BitBtnSave;
     QPushButton* BitBtnClose;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
 
 private:
     HistoryRecord edited() const;
@@ -109,6 +121,10 @@ public:
     QPushButton* BitBtnMisu;
     QPushButton* BitBtnPrint;
     QPushButton* BitBtnClose;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
 
 private:
     int currentRecNo() const;
@@ -161,8 +177,11 @@ public:
     QPushButton* BitBtnSet;
     QPushButton* BitBtnAge;
     QPushButton* BitBtnClose;
+    // The list's pop-up menu: this, then the font choice and the layout reset.
+    QAction* ActionRecount;
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void done(int r) override;
 
 private:

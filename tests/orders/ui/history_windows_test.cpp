@@ -8,11 +8,19 @@
 #include "store/openers.h"
 #include "store/record_writes.h"
 #include "store/table.h"
+#include "store/ui/gridlayout.h"
+#include "store/ui/windowplace.h"
+#include "store/winsettings.h"
 #include "support/modal.h"
 #include "support/office.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +28,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace qd::orders::ui {
 namespace {
@@ -259,6 +270,81 @@ TEST_F(HistoryWindows, HistoryEditPicksFromTheListsAndRefusesAnUnknownDriver) {
     openDay(day, office_.data(), false, Date{2026, 3, 2});
     day.go(1);
     EXPECT_EQ(day.getTrimmed("TSD35"), "01033334444");
+}
+
+// The history, receivables and history-edit windows come back where they
+// were closed, the two lists with the columns as the operator left them.
+TEST_F(HistoryWindows, PlacesAndGridLayoutsAreKeptFromCloseToOpen) {
+    const std::string log = programLog(office_.prog());
+    struct Case {
+        const char* place;
+        const char* layout;  // "" for none
+        std::function<std::unique_ptr<QDialog>()> open;
+    } cases[] = {
+        {kHistScanPlace, kHistScanLayout,
+         [&] { return std::make_unique<TFormTSHistScan>("한결물산", number_, ctx_); }},
+        {kMisuOnePlace, kMisuOneLayout,
+         [&] { return std::make_unique<TFormTSMisuOne>("한결물산", number_, ctx_); }},
+        {kHistProcPlace, "", [&] {
+             tsh_.go(1);
+             return std::make_unique<TFormTSHistProc>(tsh_, office_.prog(), office_.data());
+         }},
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        // A wide window kept on the (small) test screen may be moved to its
+        // left edge; the top shows the place is its own, not the default.
+        const QPoint at(area.x() + 21, area.y() + 34);
+        QPoint closedAt;
+        {
+            auto w = c.open();
+            w->show();
+            QApplication::processEvents();
+            qd::ui::placeWindow(w.get(), at.x(), at.y());
+            QApplication::processEvents();
+            if (*c.layout) {
+                QHeaderView* h = w->findChild<QTableWidget*>("Grid")->horizontalHeader();
+                h->moveSection(h->visualIndex(7), 0);  // the unpaid amount first
+                h->resizeSection(10, 77);              // the order number narrow
+            }
+            closedAt = qd::ui::framePosition(w.get());
+            EXPECT_EQ(closedAt.y(), at.y());
+            w->reject();
+        }
+        const auto saved = readPosition(log, c.place, -1, -1);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(QPoint(saved->left, saved->top), closedAt);
+
+        auto w = c.open();
+        w->show();
+        QApplication::processEvents();
+        EXPECT_EQ(qd::ui::framePosition(w.get()), closedAt);
+        if (*c.layout) {
+            QHeaderView* h = w->findChild<QTableWidget*>("Grid")->horizontalHeader();
+            EXPECT_EQ(h->visualIndex(7), 0);
+            EXPECT_EQ(h->sectionSize(10), 77);
+        }
+        w->reject();
+    }
+}
+
+TEST_F(HistoryWindows, ReceivablesPopUpMenuOffersRecountFontAndLayoutReset) {
+    TFormTSMisuOne w("한결물산", number_, ctx_);
+    QStringList texts;
+    for (QAction* a : w.Grid->actions()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("&1. 미수총액 - 현재의 미수총액을 고객정보에 반영합니다."),
+                                  QString::fromUtf8(qd::ui::kFontMenuText),
+                                  QString::fromUtf8(qd::ui::kResetMenuText)}));
+    EXPECT_EQ(w.Grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    // The reset makes the next opening keep the designed columns.
+    w.show();
+    w.Grid->horizontalHeader()->moveSection(7, 0);
+    w.reject();
+    w.Grid->actions().at(2)->trigger();
+    TFormTSMisuOne again("한결물산", number_, ctx_);
+    again.show();
+    EXPECT_EQ(again.Grid->horizontalHeader()->visualIndex(7), 7);
 }
 
 TEST_F(HistoryWindows, AgeingOfOneCustomerAndOfTheOffice) {
