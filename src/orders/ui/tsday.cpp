@@ -269,10 +269,7 @@ void TFormTSDay::build() {
     connect(ButtonDelList, &QPushButton::clicked, this, [this] { showCancelled(); });
     connect(ButtonAlarm, &QPushButton::clicked, this, [this] { showAlarm(); });
     connect(ButtonBoard, &QPushButton::clicked, this, [this] {
-        if (ctx_.hooks.showBoard)
-            ctx_.hooks.showBoard(this, shown_, {});
-        else
-            notReady(QStringLiteral("배차현황"));
+        if (ctx_.hooks.showBoard) ctx_.hooks.showBoard(this, shown_, {});
     });
     connect(ButtonFamous, &QPushButton::clicked, this, [this] {
         Pause p(*this);
@@ -335,12 +332,12 @@ void TFormTSDay::build() {
         w->show();
     });
     connect(BitBtnExport, &QPushButton::clicked, this, [this] {
-        if (!ctx_.hooks.exportDay) return notReady(QStringLiteral("엑셀저장"));
+        if (!ctx_.hooks.exportDay) return;  // greyed without it
         Pause p(*this);
         ctx_.hooks.exportDay(this, model_->table().isOpen() ? model_->table().path() : "", shown_);
     });
     connect(BitBtnSettings, &QPushButton::clicked, this, [this] {
-        if (!ctx_.hooks.editSettings) return notReady(QStringLiteral("환경설정"));
+        if (!ctx_.hooks.editSettings) return;  // greyed without it
         bool ok = false;
         {
             Pause p(*this);
@@ -513,6 +510,8 @@ void TFormTSDay::applyRights() {
         {BitBtnCustomer, !ctx_.hooks.showCustomer},
         {BitBtnExport, !ctx_.hooks.exportDay},
         {BitBtnSettings, !ctx_.hooks.editSettings},
+        {SpeedButtonHistory, !orderWindowContext().hooks.showHistory},
+        {SpeedButtonPicture, !orderWindowContext().hooks.showPicture},
     };
     for (const auto& [b, absent] : missing) {
         if (!absent) continue;
@@ -740,11 +739,6 @@ bool TFormTSDay::finish(const ProgressResult& r) {
     return r.done();
 }
 
-void TFormTSDay::notReady(const QString& what) {
-    qd::ui::inform(QStringLiteral("[") + what + QStringLiteral("] 기능은 아직 설정되지 않았습니다."),
-                   this);
-}
-
 // ---- keys ----
 
 bool TFormTSDay::handleKey(QKeyEvent* event) {
@@ -850,7 +844,7 @@ void TFormTSDay::cancelCurrentOrder() {
 void TFormTSDay::dispatch() {
     const DispatchMode mode = dispatchMode(set_);
     if (mode == DispatchMode::Board) {
-        if (!ctx_.hooks.showBoard) return notReady(QStringLiteral("배차현황"));
+        if (!ctx_.hooks.showBoard) return;  // 배차 is greyed without the board
         const auto c = currentOrder();
         ctx_.hooks.showBoard(this, shown_, c ? c->number : std::string());
         return;
@@ -1038,7 +1032,7 @@ void TFormTSDay::printLabelOf(const std::string& orderNumber) {
 void TFormTSDay::showCustomer() {
     const OrderRecord* o = current(kEmptyDay);
     if (!o) return;
-    if (!ctx_.hooks.showCustomer) return notReady(QStringLiteral("고객정보"));
+    if (!ctx_.hooks.showCustomer) return;  // greyed without the customer window
     const std::string number = o->TSD01;
     bool shown = false;
     {

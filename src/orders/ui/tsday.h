@@ -303,7 +303,6 @@ private:
     void showBytes();
     std::string driverMemo(const std::string& driver) const;
     std::string routeNote(const OrderRecord& o);
-    void notReady(const QString& what);
 
     TSDayContext ctx_;
     std::string programLog_, dataLog_;

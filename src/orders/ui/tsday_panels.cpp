@@ -140,7 +140,7 @@ QWidget* TFormTSDay::buildDetailPanel() {
         const OrderRecord* o = current("일별접수가 비워있는 상태에서는 이 작업이 안됩니다.");
         if (!o) return;
         const auto h = hooks();
-        if (!h.showHistory) return notReady(QStringLiteral("거래내역"));
+        if (!h.showHistory) return;  // greyed without it
         Pause p(*this);
         h.showHistory(this, o->TSD02, o->TSD01);
     });
@@ -166,7 +166,7 @@ QWidget* TFormTSDay::buildDetailPanel() {
         const OrderRecord* o = current("일별접수가 비워있는 상태에서는 이 작업이 안됩니다.");
         if (!o) return;
         const auto h = hooks();
-        if (!h.showPicture) return notReady(QStringLiteral("그림참조"));
+        if (!h.showPicture) return;  // greyed without it
         const OrderRecord order = *o;
         const auto c = customerOf(order);
         Pause p(*this);

@@ -734,6 +734,30 @@ TEST_F(DailyWindow, ASaveFromAnOrderWindowOpenedHereIsHandledOnce) {
     EXPECT_EQ(order(number).TSD10, 14000);
 }
 
+// The customer panel's 거래내역 and 그림참조 without their windows in the
+// program: greyed with the reason, never a message after the click.
+TEST_F(DailyWindow, PanelButtonsWithoutTheirWindowAreGreyedAndSayWhy) {
+    saveOrder(10000);
+    for (const bool hooked : {false, true}) {
+        OrderWindowHooks hooks;
+        if (hooked) {
+            hooks.showHistory = [](QWidget*, const std::string&, const std::string&) {};
+            hooks.showPicture = [](QWidget*, const std::string&, const std::string&,
+                                   const std::string&, const std::string&) {};
+        }
+        setOrderWindowContext({prog_, data_, std::move(hooks)});
+        TFormTSDay* w = open();
+        w->setCurrentRow(0);
+        for (QPushButton* b : {w->SpeedButtonHistory, w->SpeedButtonPicture}) {
+            EXPECT_EQ(b->isEnabled(), hooked) << b->text().toStdString();
+            if (!hooked)
+                EXPECT_TRUE(b->toolTip().contains(QStringLiteral("아직 이 프로그램에 없습니다")))
+                    << b->toolTip().toStdString();
+        }
+        window_.reset();
+    }
+}
+
 TEST_F(DailyWindow, LooksRight) {
     saveOrder(10000, "강남역");
     const std::string going = saveOrder(12000, "역삼역", "김기사");
