@@ -323,6 +323,7 @@ void TFormTSHistProc::save() {
     CorrectionTables t;
     t.history = &tsh_;
     t.dataFolder = dataFolder_;
+    t.fullCommit = fullCommitOf(programFolder_);
     const DayExtras extras{trim(s(edit("TSD35")->text())), trim(s(edit("TSD41")->text())),
                            trim(s(edit("TSD42")->text()))};
     try {
@@ -375,7 +376,7 @@ TFormTSHistScan::TFormTSHistScan(std::string name, std::string number, HistoryCo
     layout->addWidget(Grid, 1);
     layout->addLayout(buttons);
     try {
-        openTable(tsh_, TableId::OrderHistory, ctx_.dataFolder, true);
+        openTable(tsh_, TableId::OrderHistory, ctx_.dataFolder, fullCommitOf(ctx_.programFolder));
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         for (QPushButton* b : {BitBtnEdit, BitBtnDelete, BitBtnMisu, BitBtnPrint}) b->setEnabled(false);
@@ -603,9 +604,10 @@ TFormTSMisuOne::TFormTSMisuOne(std::string name, std::string number, HistoryCont
 
     try {
         order_ = readMisuOneSort(programLog(ctx_.programFolder));
-        openTable(tsh_, TableId::OrderHistory, ctx_.dataFolder, true);
-        openTable(tbm_, TableId::Customers, ctx_.dataFolder, true);
-        openTable(log_, TableId::ChangeLog, ctx_.dataFolder, false);
+        const bool full = fullCommitOf(ctx_.programFolder);
+        openTable(tsh_, TableId::OrderHistory, ctx_.dataFolder, full);
+        openTable(tbm_, TableId::Customers, ctx_.dataFolder, full);
+        openTable(log_, TableId::ChangeLog, ctx_.dataFolder, full);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         for (QPushButton* b : {BitBtnSort, BitBtnPay, BitBtnHistory, BitBtnBill}) b->setEnabled(false);
@@ -674,7 +676,7 @@ void TFormTSMisuOne::pay() {
     const int row = Grid->currentRow();
     if (row < 0 || row >= int(recNos_.size()) || !BitBtnPay->isEnabled()) return;
     tsh_.go(recNos_[std::size_t(row)]);
-    TFormTSMisuIn w(tsh_, number_, ctx_.dataFolder, this);
+    TFormTSMisuIn w(tsh_, number_, ctx_.programFolder, ctx_.dataFolder, this);
     w.exec();
     reload();
 }
@@ -776,8 +778,9 @@ TFormTSMisuAge::TFormTSMisuAge(std::string customerNumber, HistoryContext ctx, Q
 void TFormTSMisuAge::reload() {
     try {
         store::Table tsh, tbm;
-        openTable(tsh, TableId::OrderHistory, ctx_.dataFolder, false);
-        openTable(tbm, TableId::Customers, ctx_.dataFolder, false);
+        const bool full = fullCommitOf(ctx_.programFolder);
+        openTable(tsh, TableId::OrderHistory, ctx_.dataFolder, full);
+        openTable(tbm, TableId::Customers, ctx_.dataFolder, full);
         view_ = CheckOffice->isChecked() ? officeAgeing(tsh, tbm, todayText())
                                          : customerAgeing(tsh, tbm, number_, todayText());
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "calendar/ui/calendar_window.h"
 #include "store/dates.h"
+#include "store/folders.h"
 #include "store/numbers.h"
 #include "store/openers.h"
 #include "store/text.h"
@@ -25,7 +26,8 @@ QString money(long long v) { return q(trim(formatPicture(std::to_string(v), "9,9
 
 }  // namespace
 
-TFormTSMisuIn::TFormTSMisuIn(store::Table& tsh, std::string customerNumber, std::string dataFolder,
+TFormTSMisuIn::TFormTSMisuIn(store::Table& tsh, std::string customerNumber,
+                             const std::string& programFolder, std::string dataFolder,
                              QWidget* parent)
     : QDialog(parent), tsh_(tsh), number_(std::move(customerNumber)),
       dataFolder_(std::move(dataFolder)) {
@@ -96,7 +98,7 @@ TFormTSMisuIn::TFormTSMisuIn(store::Table& tsh, std::string customerNumber, std:
     new QShortcut(Qt::Key_F12, this, [this] { if (BitBtnSave->isEnabled()) save(); });
 
     try {
-        openTable(tbm_, TableId::Customers, dataFolder_, false);
+        openTable(tbm_, TableId::Customers, dataFolder_, fullCommitOf(programFolder));
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         BitBtnSave->setEnabled(false);

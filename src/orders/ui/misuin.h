@@ -19,9 +19,10 @@ namespace qd::orders::ui {
 class TFormTSMisuIn : public QDialog {
     Q_OBJECT
 public:
-    // tsh stands on the order to pay; the window opens its own customer table.
-    TFormTSMisuIn(store::Table& tsh, std::string customerNumber, std::string dataFolder,
-                  QWidget* parent = nullptr);
+    // tsh stands on the order to pay; the window opens its own customer table
+    // (with this PC's commit setting, from the program folder).
+    TFormTSMisuIn(store::Table& tsh, std::string customerNumber, const std::string& programFolder,
+                  std::string dataFolder, QWidget* parent = nullptr);
     ~TFormTSMisuIn() override;
 
     // "저장[F12]": enters the payment. Closes with OK once the record is

@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(PaymentEntry, ShowsTheOrderAndPaysItWithF12) {
-    TFormTSMisuIn w(tsh_, number_, office_.data());
+    TFormTSMisuIn w(tsh_, number_, office_.prog(), office_.data());
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral(" 입금처리"));
     EXPECT_EQ(w.LabelTSH05->text(), QStringLiteral("김철수"));
@@ -86,7 +86,7 @@ TEST_F(PaymentEntry, ShowsTheOrderAndPaysItWithF12) {
 }
 
 TEST_F(PaymentEntry, ABadDateIsToldAndTheWindowStays) {
-    TFormTSMisuIn w(tsh_, number_, office_.data());
+    TFormTSMisuIn w(tsh_, number_, office_.prog(), office_.data());
     w.show();
     w.EditTSH11->setText("2024.02.30");
     QString told;
@@ -102,7 +102,7 @@ TEST_F(PaymentEntry, ABadDateIsToldAndTheWindowStays) {
 }
 
 TEST_F(PaymentEntry, AnOrderAnotherPcPaidIsNotPaidTwice) {
-    TFormTSMisuIn w(tsh_, number_, office_.data());
+    TFormTSMisuIn w(tsh_, number_, office_.prog(), office_.data());
     w.show();
     {
         Table tsh, tbm;
