@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -219,12 +220,17 @@ QString TFormSLImage::editCopy() const { return editCopy_; }
 
 void TFormSLImage::editPicture() {
     if (editCopy_.isEmpty()) {
+        // The copies live in a folder of this program's own, made with a
+        // name nobody can foresee, readable by this user only, and removed
+        // when the program ends: nobody else can plant or read a copy.
+        static QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("quickdesk-pictures-XXXXXX")));
+        if (!folder.isValid()) {
+            qd::ui::inform(QStringLiteral("편집할 그림을 만들 수 없습니다: ") + folder.errorString(), this);
+            return;
+        }
         static int copies = 0;
-        const QString name = QDir::temp().filePath(
-            QStringLiteral("quickdesk-picture-%1-%2-%3.png")
-                .arg(q(trim(customer_.number)))
-                .arg(QCoreApplication::applicationPid())
-                .arg(++copies));
+        const QString name = folder.filePath(
+            QStringLiteral("picture-%1-%2.png").arg(q(trim(customer_.number))).arg(++copies));
         QImage start = image_.isNull() ? QImage(640, 480, QImage::Format_RGB32) : image_;
         if (image_.isNull()) start.fill(Qt::white);
         if (!start.save(name, "PNG")) {

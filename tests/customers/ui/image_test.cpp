@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -157,6 +159,14 @@ TEST_F(ImageWindow, theEditorsSavedCopyComesBackAndIsStored) {
     QTest::keyClick(w.get(), Qt::Key_F8);
     ASSERT_FALSE(edited.isEmpty());
     EXPECT_EQ(edited, w->editCopy());
+    // Never a name in the shared temporary folder that another user could
+    // foresee: a folder of the program's own, closed to everybody else.
+    const QString folder = QFileInfo(edited).absolutePath();
+    EXPECT_NE(folder, QDir(QDir::tempPath()).absolutePath());
+    EXPECT_EQ(QFile::permissions(folder) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions{});
     EXPECT_EQ(QImage(edited).size(), QSize(160, 120));
     EXPECT_FALSE(w->hasNewPicture());
     // The editor writes a new file and renames it over the copy.
