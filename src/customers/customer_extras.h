@@ -19,6 +19,7 @@ inline constexpr std::string_view kLogAnniversaries = "ANV";
 inline constexpr std::string_view kLogDocuments = "DOC";
 inline constexpr std::string_view kLogRegistration = "REG";
 inline constexpr std::string_view kLogPicture = "IMG";
+inline constexpr std::string_view kLogMemo = "MEM";
 
 struct ExtrasRemoved {
     int anniversaries = 0;

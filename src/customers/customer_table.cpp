@@ -3,6 +3,7 @@
 #include "store/changelog.h"
 #include "store/codec.h"
 #include "store/numbers.h"
+#include "store/record_writes.h"
 #include "store/text.h"
 
 #include <set>
@@ -233,7 +234,8 @@ void updateCustomer(store::Table& t, std::string_view numberBefore, const Custom
     logChange(log, kLogEdited, before, rec.SLM05);
 }
 
-void deleteCustomer(store::Table& t, std::string_view number, store::Table* log) {
+void deleteCustomer(store::Table& t, std::string_view number, store::Table* log,
+                    const std::function<void()>& underLock) {
     const std::string key = customerKey(number);
     if (!findCustomer(t, key)) throw CustomerError("고객이 없습니다: " + trim(key));
     const int r = t.recNo();
@@ -241,6 +243,15 @@ void deleteCustomer(store::Table& t, std::string_view number, store::Table* log)
     if (t.deleted()) {
         t.unlock(r);
         return;
+    }
+    if (underLock) {
+        try {
+            underLock();
+        } catch (...) {
+            unlockQuietly(t, r);
+            throw;
+        }
+        t.go(r);
     }
     t.deleteRecord();
     t.unlock(r);

@@ -6,6 +6,7 @@
 #include "customers/customer.h"
 #include "store/table.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,7 +57,10 @@ void updateCustomer(store::Table& tbm, std::string_view numberBefore, const Cust
                     store::Table* log, bool orderWindowSearchText = false);
 
 // Marks the customer deleted (its number stays taken). Throws CustomerError
-// when the customer is not there.
-void deleteCustomer(store::Table& tbm, std::string_view number, store::Table* log);
+// when the customer is not there. underLock, when given, runs once the
+// record is locked and before it is deleted; what it throws leaves the
+// customer as it was (the lock given back) and goes on.
+void deleteCustomer(store::Table& tbm, std::string_view number, store::Table* log,
+                    const std::function<void()>& underLock = {});
 
 }  // namespace qd

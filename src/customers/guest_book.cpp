@@ -597,7 +597,13 @@ DeleteReport GuestBook::deleteCurrent(bool owingConfirmed) {
     }
     tbm_.go(recno_);
 
-    deleteCustomer(tbm_, number, &log_);
+    // What is owed is asked again once the customer is locked: an order
+    // another PC delivered on account meanwhile is not wiped out with him.
+    deleteCustomer(tbm_, number, &log_, [&] {
+        if (owingConfirmed) return;
+        const long long owed = outstandingOfCurrent();
+        if (owed > 0) throw CustomerError(owingRefusal(owed));
+    });
     DeleteReport report;
     deleteHistory(tsh_, number, report);
     // One line for the history records that went with the customer: how many.
@@ -616,10 +622,19 @@ DeleteReport GuestBook::deleteCurrent(bool owingConfirmed) {
         }
     }
     try {
-        for (const std::string& path : {memoPath(data_, number), picturePath(data_, number)}) {
+        // Each file removed gets its change-log line, as the extras' do.
+        const std::pair<std::string, std::string_view> files[] = {
+            {memoPath(data_, number), kLogMemo}, {picturePath(data_, number), kLogPicture}};
+        for (const auto& [path, code] : files) {
             std::error_code ec;
-            std::filesystem::remove(path, ec);
+            const bool removed = std::filesystem::remove(path, ec);
             if (ec && std::filesystem::exists(path)) report.filesLeft.push_back(path);
+            if (!removed) continue;
+            try {
+                appendChangeLog(log_, code, kLogDeleted, number, "");
+            } catch (const std::exception&) {
+                // The file is gone either way; the customer's own line is logged.
+            }
         }
     } catch (const CustomerError&) {
         // A number that cannot name a file has no files.

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -82,6 +85,15 @@ protected:
             out.push_back(t.getTrimmed("SLEVENT04") + "|" + qd::trim(t.getString("SLEVENT05")) +
                           "|" + qd::trim(t.getString("SLEVENT06")));
         return out;
+    }
+    // The table codes of the last n change-log lines.
+    std::vector<std::string> logCodes(std::size_t n) {
+        Table t;
+        qd::openTable(t, TableId::ChangeLog, office_.data(), false);
+        t.setOrder(0);
+        std::vector<std::string> out;
+        for (t.goTop(); !t.eof(); t.skip(1)) out.push_back(t.getTrimmed("SLEVENT03"));
+        return std::vector<std::string>(out.end() - std::ptrdiff_t(std::min(n, out.size())), out.end());
     }
     void touch(const std::string& path) {
         fs::create_directories(fs::path(path).parent_path());
@@ -416,11 +428,13 @@ TEST_F(GuestBookTest, DeleteRemovesHistoryMemoPictureAndLogsIt) {
     EXPECT_FALSE(fs::exists(qd::memoPath(office_.data(), "1")));
     EXPECT_FALSE(fs::exists(qd::picturePath(office_.data(), "1")));
     EXPECT_EQ(extras, (std::vector<std::string>{"         1"}));
-    // The customer's line, then one for the two history records that went with it.
+    // The customer's line, then one for the two history records that went
+    // with it, then one each for the memo and the picture removed here.
     const std::vector<std::string> lines = logLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "삭제|1|");
-    EXPECT_EQ(lines.back(), "삭제|1|2");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"삭제|1|", "삭제|1|2", "삭제|1|", "삭제|1|"}));
+    EXPECT_EQ(logCodes(2), (std::vector<std::string>{"MEM", "IMG"}));
     EXPECT_EQ(book.current().SLM01, "나");
 
     // The number stays taken.
@@ -523,6 +537,42 @@ TEST_F(GuestBookTest, WhatIsOwedGuardsTheDelete) {
     EXPECT_TRUE(book.deleteCurrent(true).complete());
     EXPECT_EQ(historyCount("8"), 0);
     EXPECT_FALSE(book.goNumber("8"));
+}
+
+// Another PC delivers an order on account while this one waits for the
+// customer's lock: the debt found under the lock stops the delete.
+TEST_F(GuestBookTest, WhatIsOwedIsAskedAgainOnceTheCustomerIsLocked) {
+    add(person("9", "가"));
+    Table other;
+    qd::openTable(other, TableId::Customers, office_.data(), false);
+    ASSERT_TRUE(qd::findCustomer(other, "9"));
+    const int rec = other.recNo();
+    other.lock(rec);
+    GuestBook book(office_.data());
+    ASSERT_TRUE(book.goNumber("9"));
+    ASSERT_EQ(book.outstandingOfCurrent(), 0);
+    Table::setLockTimeoutMs(10000);
+    std::thread pc([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        addHistory("9", "2026.01.02", "10:00", "시청", 7000, 7000, "0000.00.00");
+        other.unlock(rec);
+    });
+    std::string said;
+    try {
+        book.deleteCurrent();
+    } catch (const qd::CustomerError& e) {
+        said = e.what();
+    }
+    pc.join();
+    Table::setLockTimeoutMs(2000);
+    EXPECT_EQ(said, qd::owingRefusal(7000));
+    EXPECT_EQ(historyCount("9"), 1);
+    EXPECT_TRUE(book.goNumber("9")) << "the customer stays";
+    Table::setLockTimeoutMs(100);
+    other.go(rec);
+    EXPECT_NO_THROW(other.lock(rec)) << "the lock was given back";
+    Table::setLockTimeoutMs(2000);
+    other.unlock(rec);
 }
 
 // ---- browsing ----
