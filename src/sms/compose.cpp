@@ -427,6 +427,8 @@ Message singleMessage(const SendPlan& plan, std::string_view sender, std::string
 Message groupMessage(const SendPlan& plan, std::string_view sender, const RecipientList& list,
                      const std::vector<std::size_t>& who) {
     Message m = messageOf(plan, sender);
+    // The service's group request, in batches, with its summary.
+    m.group = true;
     m.recipients.reserve(who.size());
     for (std::size_t i : who) {
         const Entry& e = list.at(i);

@@ -169,12 +169,14 @@ TEST_F(SmsThroughTheProgram, AutomaticAndHandTextsGoThroughTheServiceAndIntoTheL
     std::vector<QByteArray> sends;
     for (const auto& r : server.requests)
         if (r.path.contains("Send")) sends.push_back(r.path + " " + r.body);
-    // Away, the two active drivers (not the one flagged "0"), dispatch, by hand.
-    ASSERT_EQ(sends.size(), 5u);
-    const char* to[] = {"sRecv=01099998888", "sRecv=01011112222", "sRecv=01033334444", "sRecv=01011112222",
+    // Away, the two active drivers (not the one flagged "0") in one group
+    // request, dispatch, by hand.
+    ASSERT_EQ(sends.size(), 4u);
+    const char* to[] = {"sRecv=01099998888", "sRecv=01011112222%7c01033334444", "sRecv=01011112222",
                         "sRecv=01022223333"};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(sends[i].contains(to[i])) << sends[i].toStdString();
-    EXPECT_TRUE(sends[3].contains("sSend=021234567"));  // the dispatch text's own sender
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(sends[i].contains(to[i])) << sends[i].toStdString();
+    EXPECT_TRUE(sends[1].startsWith("/csmember/SendGroupMsg_Proc.asp"));
+    EXPECT_TRUE(sends[2].contains("sSend=021234567"));  // the dispatch text's own sender
 
     const auto entries = log();
     ASSERT_EQ(entries.size(), 5u);
