@@ -28,6 +28,9 @@ using TextField = std::pair<const char*, std::string T::*>;
 template <class T>
 using NumberField = std::pair<const char*, long long T::*>;
 
+// The customer fields a draft keeps: what the order window shows. The web
+// site's id, password and note (TBM13-TBM15) never go into a draft, a plain
+// file in the program's folder.
 const std::vector<TextField<Customer>>& customerTexts() {
     static const std::vector<TextField<Customer>> f = {
         {"SLM01", &Customer::SLM01}, {"SLM02", &Customer::SLM02}, {"SLM04", &Customer::SLM04},
@@ -38,7 +41,6 @@ const std::vector<TextField<Customer>>& customerTexts() {
         {"SLM37", &Customer::SLM37}, {"SLM39", &Customer::SLM39}, {"SLM49", &Customer::SLM49},
         {"SLM65", &Customer::SLM65}, {"SLM66", &Customer::SLM66}, {"SLM67", &Customer::SLM67},
         {"SLM99", &Customer::SLM99}, {"TBM03", &Customer::TBM03}, {"TBM12", &Customer::TBM12},
-        {"TBM13", &Customer::TBM13}, {"TBM14", &Customer::TBM14}, {"TBM15", &Customer::TBM15},
         {"TBM21", &Customer::TBM21}, {"TBM22", &Customer::TBM22}, {"TBM23", &Customer::TBM23},
         {"SLM80", &Customer::SLM80}, {"SLM81", &Customer::SLM81}, {"SLM82", &Customer::SLM82},
         {"SLM83", &Customer::SLM83},

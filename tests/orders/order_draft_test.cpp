@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -108,6 +109,23 @@ TEST(OrderDraft, KeepsEveryKindOfFieldWhole) {
     const OrderDraft back = qd::readOrderDraft(qd::writeOrderDraft(dir.path() + "/LOG", fresh));
     EXPECT_TRUE(back.form.newOrder);
     EXPECT_FALSE(back.opened.has_value());
+}
+
+TEST(OrderDraft, NeverHoldsTheWebSitesIdAndPassword) {
+    qdtest::TempDir dir;
+    OrderDraft in = typedChange();
+    in.form.customer.TBM13 = "webid77";
+    in.form.customer.TBM14 = "s3cretPw";
+    in.form.customer.TBM15 = "webnote";
+    const std::string path = qd::writeOrderDraft(dir.path() + "/LOG", in);
+    std::ifstream f(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("SLM01"), std::string::npos) << "the customer section is there";
+    for (const char* kept : {"TBM13", "TBM14", "TBM15", "webid77", "s3cretPw", "webnote"})
+        EXPECT_EQ(text.find(kept), std::string::npos) << kept;
+    const OrderDraft out = qd::readOrderDraft(path);
+    EXPECT_EQ(out.form.customer.TBM14, "");
+    EXPECT_EQ(out.form.customer.SLM01, in.form.customer.SLM01);
 }
 
 TEST(OrderDraft, OneFilePerWindowAndOnlyDraftsAreListed) {
