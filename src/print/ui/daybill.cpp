@@ -122,7 +122,7 @@ QStringList TFormTSDayBill::lines() const {
 }
 
 std::string TFormTSDayBill::reachable(const ReceiptPrinter& p) const {
-    return portRefusal(p, unitPorts_);
+    return portRefusal(p, unitPorts_, programLog(ctx_.programFolder));
 }
 
 std::string TFormTSDayBill::printOn(int printer) {
@@ -165,7 +165,8 @@ bool TFormTSDayBill::printAll() {
 
 std::string receiptTestPrint(const std::string& programFolder, const ReceiptPrinter& p,
                              const std::array<bool, 5>& unitPorts) {
-    if (std::string why = portRefusal(p, unitPorts); !why.empty()) return why;
+    if (std::string why = portRefusal(p, unitPorts, programLog(programFolder)); !why.empty())
+        return why;
     SerialPrinterSink sink(programLog(programFolder), p.port, p.baud);
     try {
         RawWriter w(sink);

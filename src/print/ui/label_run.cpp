@@ -28,10 +28,11 @@ std::unique_ptr<PrinterSink> sinkFor(const PrinterPort& port, const std::string&
                                      const std::string& title) {
     if (port.kind == PrinterPort::Kind::Serial) {
         // Never a port a caller-ID unit uses: the commands would reach the unit.
-        const std::optional<int> n = comNumber(port.name);
-        if (n && *n <= 5 && unitPortsInUse(programFolder)[std::size_t(*n - 1)])
-            throw std::runtime_error("LPT1의 포트 " + port.name +
-                                     "은(는) 발신자표시 단말기가 쓰고 있습니다 (TSTYPE.INI [PORTS] LPT1)");
+        const std::string unit =
+            unitOnDeviceOf(programLog(programFolder), port.name, unitPortsInUse(programFolder));
+        if (!unit.empty())
+            throw std::runtime_error("LPT1의 포트 " + port.name + "은(는) 발신자표시 단말기(" + unit +
+                                     ")가 쓰고 있는 장치입니다 (TSTYPE.INI [PORTS] LPT1)");
         // The caller-ID units' COM map serves receipt printers too; the speed
         // of the first serial receipt printer of the settings.
         std::string baud;
