@@ -353,5 +353,55 @@ TEST_F(LabelOffice, HeadlessLabelToBytesAndToPdf) {
     EXPECT_NE(message.find("프린터 장치가 없습니다"), std::string::npos) << message;
 }
 
+TEST_F(LabelOffice, EveryRawTypeWritesItsExactBytesToAFile) {
+    std::ofstream(office.office.prog() + "LOG/SLUSER.INI")
+        << "[SERVER]\r\nServerName=" << office.office.data() << "\r\n";
+    // Hostile memo: a template word and an ESC byte stay text.
+    saveMemo(office.office.data(), office.kim, "메모 .EOF\x1b@\r\n.CUT 둘째");
+    const std::string receipt = esc::kStart + esc::kSizeR2C2 + office.number(1) + "\r\n" +
+                                cp("가나상사 강남역") + "\r\n" + esc::kCut + cp("메모 .EOF@") + "\r\n" +
+                                cp(".CUT 둘째") + "\r\n" + esc::kEnd;
+    const std::string caller =
+        esc::kStart + esc::kSizeR1C2 + office.number(1) + " " + cp("가나상사") + "\r\n" + esc::kEnd;
+    int raw = 0;
+    for (const LabelType& t : labelTypes()) {
+        if (t.way != LabelWay::RawReceipt && t.way != LabelWay::RawCaller) continue;
+        ++raw;
+        const bool isCaller = t.way == LabelWay::RawCaller;
+        writeTemplate(t.file, isCaller ? ".R1C2.TSD00 .SLM01\n.EOF\n"
+                                       : ".R2C2.TSD00\n.SLM01 .TSD11\n.CUT\n.MEMO\n.EOF\n");
+        const std::string bytes = office.office.root() + "/label-" + std::to_string(t.number) + ".bin";
+        std::string message;
+        ASSERT_EQ(labelWithoutWindows(office.office.prog(), office.number(1), t.number, bytes, message), 0)
+            << t.text << ": " << message;
+        EXPECT_EQ(readFile(bytes), isCaller ? caller : receipt) << t.text;
+    }
+    EXPECT_EQ(raw, 11) << "07, 09, 11, 16, 17, 19, 21 and the caller layouts 08, 10, 12, 22";
+}
+
+TEST_F(LabelOffice, SerialLpt1ThroughTheComMapReachesThePrinterButNeverAUnitsDevice) {
+    qdtest::PtyUnit printer;
+    ASSERT_FALSE(printer.device().empty());
+    setSetting("PORTS", "LPT1", "COM9");
+    setSetting("SET", "TSS_P1Baud", "19200");
+    mapCom("COM9", printer.device());
+    LabelFields f;
+    f.orderNo = office.number(1);
+    f.dateText = dateText(kReportDay);
+    f.autoStart = true;
+    EXPECT_TRUE(printLabel(nullptr, place(), f, kReportDay));
+    EXPECT_EQ(receiveLabel(printer), orderOneBytes());
+
+    // The caller-ID unit (COM1, the default) on the same device: refused, told.
+    mapCom("COM1", printer.device());
+    QString told;
+    qdtest::onModalMessage([&](QWidget* m) {
+        told = qdtest::labelsOf(m);
+        m->close();
+    });
+    EXPECT_FALSE(printLabel(nullptr, place(), f, kReportDay));
+    EXPECT_TRUE(told.contains(QStringLiteral("발신자표시 단말기(COM1)"))) << told.toStdString();
+}
+
 }  // namespace
 }  // namespace qd::print::ui
