@@ -73,7 +73,7 @@ TEST_F(Waybill, PdfHoldsThreePanelsOfTheOrderWithTheOfficeFooter) {
     const std::string pdf = office.office.root() + "/waybill.pdf";
     ASSERT_EQ(waybillToPdf(place(), office.number(5), "2026.12.13", pdf), "");
     const std::string text = command("pdftotext -layout '" + pdf + "' - 2>/dev/null");
-    if (text.empty()) GTEST_SKIP() << "pdftotext gave nothing";
+    ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils, installed by scripts/deps) gave nothing";
     EXPECT_EQ(count(text, "\f"), 1) << "one page";
     for (const char* title : kWaybillPanelTitles) EXPECT_EQ(count(text, title), 1) << title;
     struct Three {
