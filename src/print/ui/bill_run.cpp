@@ -59,8 +59,10 @@ public:
     void onInit(PrintOutput&) override { page_ = 1; }
     void onPageHeader(PrintOutput& out) override {
         out.printNext(centre(title_, kWidth));
-        out.printNext("출력일자 : " + todayText() + std::string(kWidth - 30, ' ') + "페이지 : " +
-                      numberText(page_++, 3));
+        const std::string date = "출력일자 : " + todayText();
+        const std::string page = "페이지 : " + numberText(page_++, 3);
+        out.printNext(date + std::string(std::size_t(kWidth - codec::columns(date) - codec::columns(page)), ' ') +
+                      page);
         out.printNext(std::string(kWidth, '='));
         out.printNext(line(rows_.front()));
         out.printNext(std::string(kWidth, '-'));
@@ -83,15 +85,19 @@ public:
     }
 
 private:
+    // Every line holds 110 columns (printed landscape): number 10, name 23,
+    // six amounts of 13 and the count of 5, one blank between.
     static constexpr int kWidth = 110;
     static std::string line(const std::vector<std::string>& r) {
-        std::string s = codec::padRight(r[0], 10) + " " + codec::padRight(codec::cutColumns(r[1], 24), 24);
+        std::string s = codec::padRight(r[0], 10) + " " + codec::padRight(codec::cutColumns(r[1], 23), 23);
         for (std::size_t i = 2; i + 1 < r.size(); ++i) s += " " + codec::padLeft(r[i], 13);
         return s + " " + codec::padLeft(r.back(), 5);
     }
     PrintItems items(const std::vector<std::string>& r) const {
         PrintItems items;
-        for (std::size_t i = 0; i < r.size(); ++i) items.push_back({"", r[i], rows_.front()[i]});
+        // Each column an item of its own: the sheet keeps only named items.
+        for (std::size_t i = 0; i < r.size(); ++i)
+            items.push_back({".AGE" + std::to_string(i + 1), r[i], rows_.front()[i]});
         return items;
     }
     std::vector<std::vector<std::string>> rows_;
@@ -125,21 +131,34 @@ std::unique_ptr<PrintableReport> ageingReport(const AgeingView& view, std::strin
     return std::make_unique<AgeingList>(view, std::move(title));
 }
 
-void runPrintable(QWidget* parent, PrintableReport& report, const ReportPlace& place,
-                  const std::string& key, const std::string& templateFile) {
+DialogOptions printableDialogOptions(const ReportPlace& place, const std::string& key,
+                                     const std::string& templateFile) {
     DialogOptions opt;
     opt.programFolder = place.programFolder;
     opt.dataFolder = place.dataFolder;
     opt.reportKey = key;
     opt.templateFile = templateFile;
+    // The ageing's 110 columns do not fit a portrait line.
+    opt.required.landscape = key == kAgeingKey;
+    return opt;
+}
+
+void runPrintable(QWidget* parent, PrintableReport& report, const ReportPlace& place,
+                  const std::string& key, const std::string& templateFile) {
+    const DialogOptions opt = printableDialogOptions(place, key, templateFile);
     for (;;) {
         TFormPrtPageSetUp dialog(opt, parent);
         dialog.exec();
         const DialogMode m = dialog.mode();
         if (m == DialogMode::Exit) return;
         if (m == DialogMode::Loop) continue;
-        if (!(m != DialogMode::Sheet && dialog.setup().range == kRangeCurrent))
-            runOutput(parent, report, dialog, key);
+        if (m != DialogMode::Sheet && dialog.setup().range == kRangeCurrent) {
+            // These reports have no current record to print alone: said, and
+            // back to the dialog.
+            qd::ui::inform(QString::fromUtf8(kNoCurrentRangeText), parent);
+            continue;
+        }
+        runOutput(parent, report, dialog, key);
         if (!dialog.setup().loopMenu) return;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "orders/ageing.h"
 #include "orders/receivables.h"
+#include "print/ui/pagesetup.h"
 #include "print/ui/report_run.h"
 
 #include <memory>
@@ -27,6 +28,16 @@ std::unique_ptr<PrintableReport> statementReport(const ReportPlace& place,
 // office's total (report key "TSMISUAGE").
 std::unique_ptr<PrintableReport> ageingReport(const AgeingView& view, std::string title);
 inline constexpr const char* kAgeingKey = "TSMISUAGE";
+
+// Said when "현재위치" is chosen for one of these reports (they have no
+// current record); the print dialog comes back.
+inline constexpr const char* kNoCurrentRangeText =
+    "이 보고서는 현재위치만 출력할 수 없습니다.\r출력범위를 처음부터로 바꾸어 출력하십시오.";
+
+// The print dialog's options for one of these reports; the ageing is
+// printed landscape.
+DialogOptions printableDialogOptions(const ReportPlace& place, const std::string& key,
+                                     const std::string& templateFile);
 
 // The print dialog loop over a report (key: its SLPRINT.INI section).
 void runPrintable(QWidget* parent, PrintableReport& report, const ReportPlace& place,
