@@ -111,7 +111,7 @@ TEST_F(HistoryWindows, ReceivablesListTheOutstandingOrdersPayAndSort) {
     EXPECT_EQ(column(w.Grid, 0), (QStringList{"2026.01.15", "2026.03.02"}));  // "0000.00.00" owes
     EXPECT_EQ(w.LabelTotal->text(), QStringLiteral("미수총액: 15,000"));
     EXPECT_EQ(w.LabelCount->text(), QStringLiteral("2 건"));
-    w.grab().save("/tmp/recv2/misuone.png");
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(office_.root() + "/misuone.png")));
 
     // "7.미수금순": the largest first; the order is kept for the next time.
     qdtest::onModal([](QWidget* m) { press(m, "Radio7"); });
@@ -146,7 +146,7 @@ TEST_F(HistoryWindows, HistoryEditMovesTheBalanceAndAnOwingOrderIsNotDeleted) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral(" 거래내역 ( 한결물산 )"));
     ASSERT_EQ(w.Grid->rowCount(), 4);
     EXPECT_FALSE(w.BitBtnPrint->isEnabled());  // no statement printing bound
-    w.grab().save("/tmp/recv2/histscan.png");
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(office_.root() + "/histscan.png")));
 
     // The order of 2026.01.15 owes ("0000.00.00"): refused with the message.
     w.Grid->setCurrentCell(0, 0);
@@ -175,7 +175,7 @@ TEST_F(HistoryWindows, HistoryEditMovesTheBalanceAndAnOwingOrderIsNotDeleted) {
     qdtest::onModal([&](QWidget* m) {
         auto* proc = qobject_cast<TFormTSHistProc*>(m);
         ASSERT_NE(proc, nullptr);
-        proc->grab().save("/tmp/recv2/histproc.png");
+        EXPECT_TRUE(proc->grab().save(QString::fromStdString(office_.root() + "/histproc.png")));
         grabbed = true;
         EXPECT_EQ(proc->BitBtnFare->text(), QStringLiteral("10,000"));
         proc->edit("TSH09")->setText("7000");
@@ -367,7 +367,7 @@ TEST_F(HistoryWindows, AgeingOfOneCustomerAndOfTheOffice) {
     ASSERT_EQ(w.Grid->rowCount(), 3);
     EXPECT_EQ(w.Grid->item(2, 6)->text(), QStringLiteral("19,000"));
     EXPECT_EQ(w.Grid->item(2, 5)->text(), QStringLiteral("4,000"));
-    w.grab().save("/tmp/recv2/ageing.png");
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(office_.root() + "/ageing.png")));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(PaymentEntry, ShowsTheOrderAndPaysItWithF12) {
     EXPECT_EQ(w.LabelTSH07->text(), QStringLiteral("1,234,500"));
     EXPECT_EQ(w.LabelTSH09->text(), QStringLiteral("1,234,500"));
     EXPECT_EQ(w.EditTSH11->text(), QStringLiteral("2024.02.10"));  // today
-    w.grab().save("/tmp/recv_misuin.png");
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(office_.root() + "/misuin.png")));
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(w.EditTSH11, Qt::Key_F12);

@@ -44,7 +44,9 @@ TEST_F(RangeDialog, StartsOnTodayAndShowsOnlyTheChosenKindsEdits) {
             EXPECT_EQ(e->isVisible(), shown) << e->objectName().toStdString();
         }
         EXPECT_EQ(w.range().kind, c.kind);
-        if (c.kind == DateRange::Period) w.grab().save("/tmp/recv_scope.png");
+        if (c.kind == DateRange::Period) {
+            EXPECT_TRUE(w.grab().save(QString::fromStdString(office_.root() + "/scope.png")));
+        }
     }
 }
 
