@@ -89,6 +89,7 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     PopUpDaily = item(PopupMenu1, "PopUpDaily", kDailyMenuCaption);
     PopUpBoard = item(PopupMenu1, "PopUpBoard", "배차현황");
     PopUpCustomers = item(PopupMenu1, "PopUpCustomers", "고객관리");
+    PopUpAgeing = item(PopupMenu1, "PopUpAgeing", "미수연령분석");
     PopupMenu1->addSeparator();
     PopUpSetup = PopupMenu1->addMenu(QString::fromUtf8("설정"));
     PopUpSetup->setObjectName("PopUpSetup");
@@ -114,6 +115,7 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     connect(PopUpExit, &QAction::triggered, this, &QWidget::close);
     // Until the data folder's tables are open (the program sets them).
     setNotAvailable(PopUpCustomers, QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
+    setNotAvailable(PopUpAgeing, QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
     setNotAvailable(PopUpSettings, QString::fromUtf8("자료 폴더에 테이블이 없습니다."));
 
     // F1 anywhere in the program's windows opens the help page, this window

@@ -46,6 +46,7 @@ public:
     QAction* PopUpDaily = nullptr;
     QAction* PopUpBoard = nullptr;
     QAction* PopUpCustomers = nullptr;
+    QAction* PopUpAgeing = nullptr;  // "미수연령분석": the whole office's receivables by age
     // "설정": the windows that set an office up.
     QMenu* PopUpSetup = nullptr;
     QAction* PopUpDataFolder = nullptr;  // "자료 폴더 설정"

@@ -142,6 +142,11 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
     // "고객관리": the program's one customer window; "환경설정": the order settings.
     connect(main_->PopUpCustomers, &QAction::triggered, this,
             [this] { customers::ui::openCustomers(dialogParent()); });
+    // "미수연령분석": the ageing of the whole office's receivables.
+    connect(main_->PopUpAgeing, &QAction::triggered, this, [this] {
+        orders::ui::TFormTSMisuAge w("", historyContext(programFolder_, dataFolder_), dialogParent());
+        w.exec();
+    });
     connect(main_->PopUpSettings, &QAction::triggered, this, [this] {
         print::ui::SettingsPlace s{programFolder_, dataFolder_, std::nullopt};
         if (caller_) s.unitPorts = caller_->settings().CIDP;
@@ -529,7 +534,7 @@ void ShellApp::updateMenu() {
     const QString noTables = QString::fromUtf8("자료 폴더에 테이블이 없습니다.");
     for (QAction* a : {main_->PopUpDaily, main_->PopUpBoard, main_->PopUpDrivers,
                        main_->PopUpRoutes, main_->PopUpLists->menuAction(),
-                       main_->PopUpCustomers, main_->PopUpSettings}) {
+                       main_->PopUpCustomers, main_->PopUpAgeing, main_->PopUpSettings}) {
         if (tables)
             setAvailable(a);
         else

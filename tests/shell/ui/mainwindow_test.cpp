@@ -7,6 +7,7 @@
 #include "customers/customer_table.h"
 #include "drivers/ui/drivermenu.h"
 #include "orders/ui/daymenu.h"
+#include "orders/ui/history_windows.h"
 #include "orders/ui/tsday.h"
 #include "orders/ui/order_windows.h"
 #include "store/ini.h"
@@ -14,9 +15,11 @@
 #include "store/folders.h"
 #include "store/initdata.h"
 #include "store/ui/help.h"
+#include "support/modal.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,7 +74,8 @@ TEST(ShellApp, MenuReachesEveryWindowAndGreysWhatIsNotThere) {
     // What the program has: enabled, and each opens its window.
     for (QAction* a : {m->PopUpCaller, m->PopUpDaily, m->PopUpBoard, m->PopUpDrivers,
                        m->PopUpRoutes, m->PopUpLists->menuAction(), m->PopUpDataFolder,
-                       m->PopUpCustomers, m->PopUpSettings, m->PopUpHelp, m->PopUpExit})
+                       m->PopUpCustomers, m->PopUpAgeing, m->PopUpSettings, m->PopUpHelp,
+                       m->PopUpExit})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     shell.callerWindow()->close();
     ASSERT_FALSE(shell.callerWindow()->isVisible());
@@ -87,6 +91,15 @@ TEST(ShellApp, MenuReachesEveryWindowAndGreysWhatIsNotThere) {
     ASSERT_NE(qd::customers::ui::customerWindow(), nullptr);
     EXPECT_TRUE(qd::customers::ui::customerWindow()->isVisible());
     qd::customers::ui::customerWindow()->close();
+    // "미수연령분석": the whole office's ageing.
+    bool officeWide = false;
+    qdtest::onModal([&](QWidget* w) {
+        auto* age = qobject_cast<qd::orders::ui::TFormTSMisuAge*>(w);
+        officeWide = age && age->CheckOffice->isChecked();
+        w->close();
+    });
+    m->PopUpAgeing->trigger();
+    EXPECT_TRUE(officeWide);
 
     QStringList lists;
     for (QAction* a : m->PopUpLists->actions()) lists << a->text();
