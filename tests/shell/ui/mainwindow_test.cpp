@@ -51,7 +51,7 @@ TEST(TFormMainDODorede, CaptionButtonAndIconMenu) {
     EXPECT_EQ(items, (QStringList{QString::fromUtf8("화면 보이기"), QString::fromUtf8("화면 감추기"),
                                   QString::fromUtf8("수신내역"), QString::fromUtf8("일별 접수처리"),
                                   QString::fromUtf8("배차현황"), QString::fromUtf8("고객관리"),
-                                  QString::fromUtf8("설정"), QString::fromUtf8("사용자 관리"),
+                                  QString::fromUtf8("미수연령분석"), QString::fromUtf8("설정"), QString::fromUtf8("사용자 관리"),
                                   QString::fromUtf8("환경설정"), QString::fromUtf8("도움말 [F1]"),
                                   QString::fromUtf8("종료")}));
     // The same menu on the window itself.
