@@ -48,6 +48,13 @@ protected:
     void later(std::function<void()> f);
     bool accountBlank() const;
     bool serverBlank() const { return s_.baseUrl.empty(); }
+    // Why no request can be made at all (blank account or password, no
+    // server address), with its code; nullopt when requests can be made.
+    struct SetupProblem {
+        int code;
+        std::string text;
+    };
+    std::optional<SetupProblem> setupProblem() const;
 
     // Starts a send: false (and done answered, deferred) when busy; else the
     // report's results are set up and busy_ is on.

@@ -42,9 +42,8 @@ public:
     std::string name() const override { return "M-Soft"; }
 
     void login(std::function<void(LoginResult)> done) override {
-        if (accountBlank() || serverBlank()) {
-            LoginResult r{false, accountBlank() ? kNoAccount : kNoServer,
-                          accountBlank() ? blankAccountText() : noServerText(addressKey())};
+        if (auto problem = setupProblem()) {
+            LoginResult r{false, problem->code, problem->text};
             later([done, r] { done(r); });
             return;
         }
@@ -69,9 +68,9 @@ public:
     }
 
     void balance(std::function<void(Balance)> done) override {
-        if (accountBlank() || serverBlank()) {
+        if (auto problem = setupProblem()) {
             Balance b;
-            b.message = accountBlank() ? blankAccountText() : noServerText(addressKey());
+            b.message = problem->text;
             later([done, b] { done(b); });
             return;
         }

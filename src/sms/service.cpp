@@ -214,6 +214,12 @@ bool HttpService::accountBlank() const {
     return blank(s_.account) || blank(password_);
 }
 
+std::optional<HttpService::SetupProblem> HttpService::setupProblem() const {
+    if (accountBlank()) return SetupProblem{kNoAccount, blankAccountText()};
+    if (serverBlank()) return SetupProblem{kNoServer, noServerText(addressKey())};
+    return std::nullopt;
+}
+
 void HttpService::postRaw(const std::string& path, const std::string& contentType, std::string body,
                           std::function<void(HttpReply)> done) {
     if (!sv_.http) {
@@ -275,12 +281,8 @@ void HttpService::send(const Message& m, std::function<void(SendReport)> done,
         later([this, job] { finish(job); });
         return;
     }
-    if (accountBlank()) {
-        later([this, job] { failRest(job, kNoAccount, blankAccountText()); });
-        return;
-    }
-    if (serverBlank()) {
-        later([this, job] { failRest(job, kNoServer, noServerText(addressKey())); });
+    if (auto problem = setupProblem()) {
+        later([this, job, p = *problem] { failRest(job, p.code, p.text); });
         return;
     }
     auto afterLogin = [this, job] {
