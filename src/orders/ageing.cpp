@@ -1,5 +1,6 @@
 #include "orders/ageing.h"
 
+#include "calendar/lunar.h"
 #include "customers/customer.h"
 #include "customers/customer_table.h"
 #include "customers/receivable.h"
@@ -16,20 +17,10 @@ using store::Table;
 
 namespace {
 
-// Days since 1970-01-01 of a Gregorian date.
-long long dayCount(int y, int m, int d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 std::optional<long long> dayCountOf(std::string_view text) {
     const std::string t = trim(text);
     if (!isPaymentDate(t)) return std::nullopt;
-    return dayCount(yearOf(t), monthOf(t), dayOf(t));
+    return dayNumber(Date{yearOf(t), monthOf(t), dayOf(t)});
 }
 
 void add(AgeRow& row, int bucket, long long owed) {
