@@ -100,6 +100,8 @@ public:
     }
 
 private:
+    static size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
+
     sms::FtpResult run(const std::string& localPath, const std::string& remoteName) const {
         sms::FtpResult r;
         FILE* f = std::fopen(localPath.c_str(), "rb");
@@ -112,6 +114,10 @@ private:
         std::fseek(f, 0, SEEK_SET);
         CURL* c = curl_easy_init();
         char err[CURL_ERROR_SIZE] = {0};
+        // What the server says back (the size query's header lines) is read
+        // through curl's information only, never written to standard output.
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlFtpClient::discard);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &CurlFtpClient::discard);
         const std::string url = "ftp://" + s_.host + ":" + std::to_string(s_.port) + "/" + remoteName;
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);

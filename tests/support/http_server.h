@@ -71,6 +71,8 @@ public:
     }
     // The certificate the client must trust (TLS only).
     QString caFile() const { return dir().filePath("cert.pem"); }
+    // Its private key (for other test servers on the same certificate).
+    QString keyFile() const { return dir().filePath("key.pem"); }
 
     // Runs the event loop until n requests came (or ms passed).
     bool waitForRequests(std::size_t n, int ms = 10000) {

@@ -176,13 +176,25 @@ public:
         const char* script = R"(
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler, TLS_DTPHandler
 from pyftpdlib.servers import FTPServer
 root, tls = sys.argv[1], sys.argv[2] == 'tls'
+# libcurl starts the data connection's TLS handshake as soon as it connects,
+# before the transfer command; the library's data handler closes a connection
+# that is readable while no transfer is set up, in the middle of that
+# handshake. This one waits for the handshake and the command instead.
+class DataHandler(TLS_DTPHandler):
+    def readable(self):
+        if self._ssl_accepting or self._ssl_want_read:
+            return True
+        if not self.receive and not self._initialized:
+            return False
+        return super().readable()
 a = DummyAuthorizer()
 a.add_user('qduser', 'ftp&pw=1', root, perm='elradfmw')
 h = TLS_FTPHandler if tls else FTPHandler
 if tls:
+    h.dtp_handler = DataHandler
     h.certfile, h.keyfile = sys.argv[3], sys.argv[4]
     h.tls_control_required = True
     h.tls_data_required = True
@@ -208,43 +220,78 @@ private:
 
 }  // namespace
 
-// The picture goes over plain FTP here (opted in): the local test server
-// resets the TLS handshake libcurl starts on the data connection before the
-// transfer command, so an FTPS upload is not exercised end to end; that FTPS
-// is asked and never falls back to plain is tested below.
+// The picture goes by FTPS (the default: TLS on the control and the data
+// connection, the test's certificate trusted through the CA file) and, opted
+// in, by plain FTP; then the MMS names the stored file.
 TEST(SmsPictureFtp, MSoftMmsUploadsThePictureThenSends) {
+    for (const bool plain : {false, true}) {
+        qdtest::TempDir dir;
+        HttpServer http;
+        if (!http.start(true)) GTEST_SKIP() << "no openssl command or TLS backend";
+        const std::string root = dir.path() + "/ftproot";
+        std::filesystem::create_directories(root);
+        FtpServer ftp;
+        if (!ftp.start(root, !plain, http.caFile(), http.keyFile()))
+            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+        http.handler = [](const HttpServer::Request&) { return HttpServer::reply("1"); };
+        const std::string pic = dir.path() + "/사진.photo.JPG";
+        std::ofstream(pic, std::ios::binary) << std::string(3000, 'J');
+        FtpSettings fs;
+        fs.host = "127.0.0.1";
+        fs.port = ftp.port();
+        fs.user = "qduser";
+        fs.plain = plain;
+        fs.timeoutMs = 20000;
+        fs.caFile = http.caFile().toStdString();
+        Client c(ServiceId::MSoft, http.baseUrl(), http.caFile(), 5000, dir.path(), fs);
+        Message m = one("그림");
+        m.kind = Kind::Mms;
+        m.subject = "t";
+        m.picturePath = pic;
+        const SendReport r = c.send(m);
+        EXPECT_TRUE(r.allSent()) << plain << " " << r.message << " " << r.results[0].text;
+        ASSERT_EQ(http.requests.size(), 2u) << plain;
+        const QByteArray body = http.requests[1].body;
+        const int at = body.indexOf("&sFile=");
+        ASSERT_GE(at, 0);
+        const std::string name = body.mid(at + 7).toStdString();
+        EXPECT_EQ(name.rfind("test", 0), 0u);
+        EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
+        EXPECT_EQ(name.size(), 4u + 12u + 6u + 4u);
+        EXPECT_EQ(std::filesystem::file_size(root + "/" + name), 3000u) << plain;
+    }
+}
+
+// FTPS against a server whose certificate is not trusted: refused, nothing
+// stored, never tried again in plain.
+TEST(SmsPictureFtp, FtpsWithAnUntrustedServerStoresNothing) {
     qdtest::TempDir dir;
     HttpServer http;
     if (!http.start(true)) GTEST_SKIP() << "no openssl command or TLS backend";
     const std::string root = dir.path() + "/ftproot";
     std::filesystem::create_directories(root);
     FtpServer ftp;
-    if (!ftp.start(root, false, {}, {})) GTEST_SKIP() << "python3-pyftpdlib is not installed";
-    http.handler = [](const HttpServer::Request&) { return HttpServer::reply("1"); };
-    const std::string pic = dir.path() + "/사진.photo.JPG";
-    std::ofstream(pic, std::ios::binary) << std::string(3000, 'J');
-    FtpSettings fs;
-    fs.host = "127.0.0.1";
-    fs.port = ftp.port();
-    fs.user = "qduser";
-    fs.plain = true;
-    fs.timeoutMs = 20000;
-    Client c(ServiceId::MSoft, http.baseUrl(), http.caFile(), 5000, dir.path(), fs);
-    Message m = one("그림");
-    m.kind = Kind::Mms;
-    m.subject = "t";
-    m.picturePath = pic;
-    const SendReport r = c.send(m);
-    EXPECT_TRUE(r.allSent()) << r.message << " " << r.results[0].text;
-    ASSERT_EQ(http.requests.size(), 2u);
-    const QByteArray body = http.requests[1].body;
-    const int at = body.indexOf("&sFile=");
-    ASSERT_GE(at, 0);
-    const std::string name = body.mid(at + 7).toStdString();
-    EXPECT_EQ(name.rfind("test", 0), 0u);
-    EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
-    EXPECT_EQ(name.size(), 4u + 12u + 6u + 4u);
-    EXPECT_EQ(std::filesystem::file_size(root + "/" + name), 3000u);
+    if (!ftp.start(root, true, http.caFile(), http.keyFile())) GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    const std::string pic = dir.path() + "/p.jpg";
+    std::ofstream(pic, std::ios::binary) << "JPEG";
+    ServiceSettings s;
+    s.ftp.host = "127.0.0.1";
+    s.ftp.port = ftp.port();
+    s.ftp.user = "qduser";
+    s.ftp.timeoutMs = 10000;  // no CA file: the system's CAs do not know the test's certificate
+    auto secrets = qd::platform::makeFileSecretStore(dir.path() + "/secrets");
+    secrets->set(kFtpPasswordKey, "ftp&pw=1");
+    auto t = qd::platform::makeSmsTransports(s, *secrets);
+    FtpResult got;
+    bool done = false;
+    t->services().ftp->upload(pic, "untrusted.jpg", [&](FtpResult r) {
+        got = r;
+        done = true;
+    });
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return done; }, 30000));
+    EXPECT_FALSE(got.ok);
+    EXPECT_FALSE(std::filesystem::exists(root + "/untrusted.jpg"));
+    EXPECT_EQ(got.error.find("ftp&pw=1"), std::string::npos);
 }
 
 TEST(SmsPictureFtp, PlainFtpOnlyWhenAskedAndAWrongPasswordFails) {
@@ -285,7 +332,9 @@ TEST(SmsPictureFtp, PlainFtpOnlyWhenAskedAndAWrongPasswordFails) {
                                   });
         ASSERT_TRUE(HttpServer::waitUntil([&] { return done; }, 30000));
         EXPECT_EQ(got.ok, c.ok) << got.error;
-        if (c.ok) EXPECT_EQ(got.storedSize, 4);
+        if (c.ok) {
+            EXPECT_EQ(got.storedSize, 4);
+        }
         EXPECT_EQ(got.error.find(c.password), std::string::npos);
     }
 }
