@@ -214,6 +214,9 @@ public:
     }
     SecretResult remove(std::string_view key) override {
         if (!store::validSecretKey(key)) return bad();
+        // The secret service deletes a missing entry without a word; the
+        // store's answer for it is NotFound, as the file's.
+        if (SecretResult had = get(key); !had.ok()) return had;
         QKeychain::DeletePasswordJob job(QStringLiteral("quickdesk"));
         job.setAutoDelete(false);
         job.setInsecureFallback(false);

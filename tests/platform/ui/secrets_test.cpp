@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -143,7 +144,9 @@ TEST(SecretFile, ScrambledValuesStayPlainSettingsText) {
     const std::string s = qd::store::scrambleIniValue(all);
     EXPECT_NE(s, all);
     for (std::size_t i = 0; i < s.size(); ++i)
-        if (static_cast<unsigned char>(all[i]) < 0x80) EXPECT_LT(static_cast<unsigned char>(s[i]), 0x80);
+        if (static_cast<unsigned char>(all[i]) < 0x80) {
+            EXPECT_LT(static_cast<unsigned char>(s[i]), 0x80);
+        }
     EXPECT_EQ(qd::store::unscrambleIniValue(s), all);
 }
 
@@ -168,14 +171,48 @@ TEST(SecretStoreChoice, WithoutAKeyringTheFileIsUsedAndWarnedOnce) {
     if (!savedBus.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
 }
 
-TEST(SecretKeyring, RoundTripWhenASecretServiceAnswers) {
+// Run by tests/platform/keyring_test.sh under a session bus of its own with
+// gnome-keyring's secret service (QUICKDESK_KEYRING_TEST=1: a keyring that
+// does not answer fails instead of skipping).
+TEST(SecretKeyring, StoresReadsReplacesAndRemovesThroughASecretService) {
+    const bool required = std::getenv("QUICKDESK_KEYRING_TEST") != nullptr;
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus) GTEST_SKIP() << "no D-Bus session bus: the keyring is not tested here";
+    if (!bus || !*bus) {
+        if (required) FAIL() << "no D-Bus session bus";
+        GTEST_SKIP() << "no D-Bus session bus: the keyring is not tested here";
+    }
     auto k = qd::platform::makeKeyringSecretStore();
     const SecretResult probe = k->get("quickdesk-test/probe");
-    if (probe.status == Status::Unavailable) GTEST_SKIP() << "no secret service on the session bus: " << probe.error;
-    ASSERT_TRUE(k->set("quickdesk-test/pw", "v&=1").ok());
-    EXPECT_EQ(k->get("quickdesk-test/pw").value, "v&=1");
-    ASSERT_TRUE(k->remove("quickdesk-test/pw").ok());
-    EXPECT_EQ(k->get("quickdesk-test/pw").status, Status::NotFound);
+    if (probe.status == Status::Unavailable) {
+        if (required) FAIL() << "the secret service does not answer: " << probe.error;
+        GTEST_SKIP() << "no secret service on the session bus: " << probe.error;
+    }
+    const std::string key = "quickdesk-test/pw" + std::to_string(::getpid());
+    EXPECT_EQ(k->get(key).status, Status::NotFound);
+    ASSERT_TRUE(k->set(key, "v&=1 한글").ok());
+    EXPECT_EQ(k->get(key).value, "v&=1 한글");
+    ASSERT_TRUE(k->set(key, "new").ok());  // typing a new password replaces the old one
+    EXPECT_EQ(k->get(key).value, "new");
+    ASSERT_TRUE(k->remove(key).ok());
+    EXPECT_EQ(k->get(key).status, Status::NotFound);
+    EXPECT_EQ(k->remove(key).status, Status::NotFound);
+    EXPECT_EQ(k->get("bad key").status, Status::Refused);
+
+    if (!required) return;
+    // The program's choice: the keyring that answers, and no secrets file.
+    qdtest::TempDir dir;
+    ::unsetenv("QUICKDESK_SECRETS");
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    qd::platform::setSecretStoreForTests(nullptr);
+    std::vector<std::string> warnings;
+    qd::platform::setSecretWarning([&](const std::string& w) { warnings.push_back(w); });
+    auto& store = qd::platform::secretStore();
+    EXPECT_EQ(store.where(), "desktop keyring");
+    ASSERT_TRUE(store.set(key, "pw").ok());
+    EXPECT_EQ(store.get(key).value, "pw");
+    EXPECT_TRUE(store.remove(key).ok());
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/quickdesk/secrets"));
+    qd::platform::setSecretWarning({});
+    qd::platform::setSecretStoreForTests(nullptr);
 }
