@@ -37,6 +37,8 @@ std::string withoutBlanksAndDashes(std::string_view s) {
     return out;
 }
 
+}  // namespace
+
 bool isDateText(std::string_view s) {
     if (s.size() != 10 || s[4] != '.' || s[7] != '.') return false;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
@@ -55,6 +57,8 @@ bool isTimeText(std::string_view s) {
         return false;
     return (s[0] - '0') * 10 + (s[1] - '0') < 24 && (s[3] - '0') * 10 + (s[4] - '0') < 60;
 }
+
+namespace {
 
 // Empty, or the empty mask of a date edit.
 bool blankDate(std::string_view s) { return trim(replaceAll(s, ".", "")).empty(); }

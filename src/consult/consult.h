@@ -75,6 +75,11 @@ Consultation newEntry(const CallerValues& caller, std::string_view counsellor);
 // The entry of a record as it is now (recNo 0 when deleted or gone).
 Consultation readConsultation(store::Table& t, int recNo);
 
+// A real date "YYYY.MM.DD" (the day exists).
+bool isDateText(std::string_view s);
+// A time "HH:MM" (00:00 to 23:59).
+bool isTimeText(std::string_view s);
+
 // SLFRONT65: customer text + subject + telephone + "," + mobile, each cut to
 // its field, with every blank and every "-" taken out.
 std::string searchText(const Consultation& c);
