@@ -94,7 +94,7 @@ TSLPrt3F::TSLPrt3F(std::vector<std::string> lines, const std::string& rform, std
     const int from = f2_ ? 8 : 12, to = f2_ ? 9 : 17;
     for (int n = from; n <= to; ++n)
         for (int k = 1; k <= 6; ++k)
-            if (holds(line(n), memoItem(k))) blockMemo_ = std::max(blockMemo_, k);
+            if (holds(line(n), memoItem(k))) blockMemo_[std::size_t(k - 1)] = true;
 }
 
 void TSLPrt3F::onInit(PrintOutput&) {
@@ -123,8 +123,9 @@ void TSLPrt3F::onRecord(PrintOutput& out, int index) {
     for (int n = f2_ ? 8 : 12; n <= (f2_ ? 9 : 17); ++n) out.printNext(print::fillItems(line(n), items));
     out.writeSheetRow(items);
     // Each notes line the block did not hold, once.
-    for (std::size_t k = std::size_t(blockMemo_); k < notes.size(); ++k)
-        out.printNext(print::fillItems(line(17), {{".MEMO6", notes[k], ""}}));
+    for (std::size_t k = 0; k < notes.size(); ++k)
+        if (k >= blockMemo_.size() || !blockMemo_[k])
+            out.printNext(print::fillItems(line(17), {{".MEMO6", notes[k], ""}}));
     firstOnPage_ = false;
 }
 

@@ -7,9 +7,10 @@
 //   SLPRT#F1 (18 lines): header 1-10, separator 11, record 12-17, footer 18,
 //     then an empty closing line;
 //   SLPRT#F2: header 1-6, separator 7, record 8-9, footer 10, closing 11.
-//   Template line 17 prints each notes line the record block does not hold
-//   (the block holds the lines of its ".MEMOn" items), so every notes line
-//   is printed once: F1 prints lines 7 on with it, F2 every line.
+//   Template line 17 prints (as ".MEMO6") each notes line the record block
+//   does not hold (the block holds the lines of its ".MEMO1" to ".MEMO6"
+//   items), so every notes line is printed once: F1 prints lines 7 on with
+//   it, F2 every line.
 // Notes are split into at most 100 lines of at most 67 bytes, cut at a
 // character; control characters never reach a page or a printer.
 #pragma once
@@ -18,6 +19,7 @@
 #include "print/report_job.h"
 #include "print/template.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ private:
     std::string title_;
     store::Table& t_;
     std::vector<int> recNos_;
-    int blockMemo_ = 0;  // notes lines the record block holds
+    std::array<bool, 6> blockMemo_{};  // the notes lines the record block holds (".MEMO1" ..)
     int page_ = 1, seq_ = 0;
     bool firstOnPage_ = true;
 };

@@ -289,7 +289,9 @@ TEST_F(Reports, ListLayoutsPrintEveryNotesLineOnce) {
         {"1",
          marked(18, {{1, ".TITLE"}, {2, ".DATE .PG"}, {12, ".SEQ .F01 .F03"}, {13, ".MEMO1"}, {16, ".MEMO5"},
                      {17, ".MEMO6"}}),
-         "L1 L2 L3 L4 L5 L6 L7 L8 L9 L10 L12 L13 L14 L15 L16 L17 L17 L17 L11 L12 L13 L14 L15 L16 L17 L18 "},
+         // The block holds notes 1, 5 and 6: lines 2-4 and 7-8 go on line 17, each once.
+         "L1 L2 L3 L4 L5 L6 L7 L8 L9 L10 L12 L13 L14 L15 L16 L17 L17 L17 L17 L17 L17 L11 L12 L13 L14 L15 L16 L17 "
+         "L17 L18 "},
         {"2", marked(18, {{8, ".SEQ .F04"}, {17, ".MEMO6"}}),
          "L1 L2 L3 L4 L5 L6 L8 L9 L17 L17 L17 L17 L17 L17 L17 L17 L7 L8 L9 L17 L17 L10 L11"},
     };
@@ -303,9 +305,8 @@ TEST_F(Reports, ListLayoutsPrintEveryNotesLineOnce) {
         EXPECT_EQ(print::roles(pages), c.roles) << c.rform;
         if (std::string(c.rform) == "1") {
             EXPECT_EQ(print::lineOf(pages, "L12"), "L12    1 2026.12.01 김상담");
-            EXPECT_EQ(print::lineOf(pages, "L17", 1), "L17 메모6");
-            EXPECT_EQ(print::lineOf(pages, "L17", 2), "L17 메모7");
-            EXPECT_EQ(print::lineOf(pages, "L17", 3), "L17 메모8");
+            const char* seventeen[] = {"L17 메모6", "L17 메모2", "L17 메모3", "L17 메모4", "L17 메모7", "L17 메모8"};
+            for (int n = 1; n <= 6; ++n) EXPECT_EQ(print::lineOf(pages, "L17", n), seventeen[n - 1]);
             EXPECT_EQ(trimRight(print::lineOf(pages, "L1")), "L1 " + std::string(14, ' ') + "상담관리대장");
         } else {
             EXPECT_EQ(print::lineOf(pages, "L17", 1), "L17 메모1");
