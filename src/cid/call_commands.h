@@ -6,9 +6,11 @@
 #include "cid/call_host.h"
 #include "cid/call_log.h"
 #include "cid/call_settings.h"
+#include "cid/call_show.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qd::cid {
 
@@ -22,6 +24,23 @@ inline constexpr const char* kConsultCaption = " 상담[F4]";
 inline constexpr const char* kConsultHint = "수신내역을 상담관리에 등록합니다";
 inline constexpr const char* kLabelCaption = " 라벨[F11]";
 inline constexpr const char* kLabelHint = "현재 자료위치의 수신내역을 프린터로 인쇄합니다";
+inline constexpr const char* kCopyCaption = " 복사[F6]";
+inline constexpr const char* kCopyHint = "현재 자료위치의 수신내역을 복사하여 고객정보로 이동합니다";
+inline constexpr const char* kSmsCaption = " 문자[F10]";
+inline constexpr const char* kSmsHint = "문자메시지(SMS)를 현재 위치의 한명에게만 전송합니다.";
+// The buttons without a key: the wide row's caption, then the narrow row's.
+inline constexpr const char* kSetCaption1 = "  설정";
+inline constexpr const char* kSetCaption2 = " 설정";
+inline constexpr const char* kSetHint = "사용자 업무환경에 맞게끔 조정합니다.";
+inline constexpr const char* kCheckCaption1 = "  점검";
+inline constexpr const char* kCheckCaption2 = " 점검";
+inline constexpr const char* kCheckHint = "단말기가 정상적으로 동작하는지 테스트합니다.";
+inline constexpr const char* kCloseCaption1 = "  닫기";
+inline constexpr const char* kCloseCaption2 = " 닫기";
+// " 문자" while the program has no way to send texts.
+inline constexpr const char* kNoSmsHint = "이 PC에서는 문자를 보낼 수 없습니다.";
+// A window of another part of the program that this one does not have.
+inline constexpr const char* kNoWindowHint = "이 프로그램에는 아직 이 창이 없습니다.";
 // The label button's tooltip while it cannot print.
 inline constexpr const char* kLabelNoCallHint = "인쇄할 수신내역을 먼저 선택하십시오";
 inline constexpr const char* kLabelNoPrintHint = "이 PC에서는 라벨을 인쇄할 수 없습니다";
@@ -33,6 +52,8 @@ enum class CallCommand {
     Info,  // " 정보[F5]": the caller's customer
     Label, // " 라벨[F11]": the call's label
     Consult, // " 상담[F4]": the call into the consultation log
+    Copy,    // " 복사[F6]": the call copied, an order for the copy
+    Sms,     // " 문자[F10]": a text to the caller's mobile
 };
 
 // Which order buttons are enabled.
@@ -113,6 +134,96 @@ struct LabelButton {
     std::string hint;
 };
 LabelButton labelButton(const CallerHost& host, bool callSelected);
+
+// " 문자": the mobile number in a display number: the first part that
+// begins with "010-", "011-", "016-", "017-", "018-" or "019-", continued by
+// digits, blanks and dashes, at most 15 characters in all (trailing blanks
+// and dashes dropped); empty when there is none.
+std::string mobileNumberIn(const std::string& display);
+
+// The menu's dialling: the display number without blanks and dashes.
+std::string dialDigits(const std::string& display);
+
+// The away notification's test text (the menu's second item): to and from
+// the MYCALL number, sent without the window.
+AwayNotice awayTestNotice(const CallerSettings& s);
+
+// "  점검": the lines the left pane takes and whether the unit check runs on
+// the ports, by CIDIS: "1" no unit chosen (three lines), "4", "5", "7", "8"
+// the unit check, anything else nothing.
+struct UnitCheckPlan {
+    std::vector<std::string> lines;
+    bool runCheck = false;
+};
+UnitCheckPlan unitCheckPlan(const std::string& cidis);
+
+// " 복사": the order window of the copy, whose row and serial are given.
+OrderOpenArgs copyOrderArguments(const CallRow& copy, const std::string& paddedCustNo,
+                                 const CallerSettings& s);
+// " 복사" refused: the customer number is not in the customer table.
+std::string copyRefusedText(const std::string& custNo);
+
+// "&8. 크게보기": the large pop-up of a row as a live call with BIGON would
+// open it; "&9. 자동닫기": the auto-close question of a row.
+PopUpCall rowPopUp(const CallRow& row, const CallerSettings& s);
+AutoCloseCall rowAutoClose(const CallRow& row);
+
+// The questions and reports of the menu's commands.
+// (The delete and the callers' re-check ask and tell as the history window
+// does: deleteQuestion, recheckQuestion and recheckReport of call_history.h.)
+extern const char* const kRepairQuestion;
+std::string repairDoneText(int count);
+inline constexpr const char* kNoWorkWindowText = "작업중인 창이 없지만 테스트로 자동닫기가 실행됩니다";
+inline constexpr const char* kMemoSaveQuestion = "편집중이던 메모창을 저장하겠습니까 ? ";
+// A memo another PC saved since this one was loaded (present: its text).
+std::string memoChangedQuestion(const std::string& present);
+inline constexpr const char* kMemoChangedNotice =
+    "다른 PC에서 이 고객의 메모를 먼저 바꾸었습니다. 입력한 메모는 저장되지 않았습니다.";
+
+// The list's context menu PopupMenuGrid, in menu order.
+enum class MenuCommand { Call, MyCall, All, Scan, Sum, Cls, Cmp, Big, YN, Excel, Check, Qook, Help };
+struct MenuItemDef {
+    MenuCommand command;
+    const char* name;      // PopUpCall ...
+    const char* caption;   // PopUpMyCall's is replaced by awayMenuCaption
+    const char* shortcut;  // "" when none
+    bool separatorAfter;
+};
+const std::vector<MenuItemDef>& gridMenuItems();
+
+// What decides whether a menu item can be used now.
+struct MenuContext {
+    bool rowSelected = false;    // a data row is current
+    bool logOpen = false;        // the call log is lent to the window
+    bool awayOn = false;         // OKCALL
+    bool mayDelete = false;      // the DEL right
+    bool mayExport = false;      // the PRT right
+    bool historyWindow = false;  // the full history window exists in this program
+    bool summaryWindow = false;  // the yearly summary window
+    bool periodDelete = false;   // the period delete window
+    bool missedCalls = false;    // a connected source fetches missed calls
+};
+struct MenuItemState {
+    bool enabled = false;
+    std::string hint;  // why not, when disabled
+};
+MenuItemState menuItemState(MenuCommand c, const MenuContext& m);
+
+// The memo editor of the left pane: whose memo it holds, the text it was
+// loaded with (what a save is checked against) and whether an edit is under
+// way. The text shown for a loaded memo: with MEMGO an empty first line is
+// put in front of a memo whose first line is not blank and the caret goes to
+// the start; otherwise an empty line goes at the end of a memo that has one.
+struct MemoView {
+    std::string text;
+    bool caretAtStart = false;
+};
+MemoView memoEditorText(const std::string& memo, bool memgo);
+
+// Whether moving to a row loads its customer's memo: MEMON on, the row with
+// a customer number, the host able to load memos, no edit under way.
+bool loadsMemo(const CallerSettings& s, const CallRow& row, const CallerHost& host,
+               bool editing);
 
 // Runs a command for a row through the host's slots. False when nothing was
 // called (no command, an empty slot, " 정보" on an unregistered caller) or

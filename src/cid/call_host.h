@@ -19,6 +19,13 @@ struct TCallerData {
     std::string Mode = "P";
 };
 
+// What a memo save did: written, or refused because the memo was changed
+// elsewhere since it was loaded (present: the memo as it is now).
+struct MemoSave {
+    bool saved = false;
+    std::string present;
+};
+
 // The host operations, one slot each.
 struct CallerHost {
     // Customer lookup: the caller's number (digits only, never empty) and
@@ -47,8 +54,13 @@ struct CallerHost {
         OnLabelPrint;
     // The customer's memo text (empty when there is none), and saving it.
     std::function<std::string(const std::string& custNo, const std::string& mode)> OnMemoLoad;
-    std::function<void(const std::string& custNo, const std::string& mode,
-                       const std::string& text)>
+    // Saving writes over the memo only while it is still the text `loaded`
+    // (what the editor was filled with); a memo another PC saved since is
+    // never replaced unseen: nothing is written and the memo as it is now
+    // comes back. To write over it on purpose, save again with that text as
+    // `loaded`.
+    std::function<MemoSave(const std::string& custNo, const std::string& mode,
+                           const std::string& loaded, const std::string& text)>
         OnMemoSave;
     std::function<bool(const std::string& custNo, const std::string& mode)> OnCustomerExists;
     // The caption of the main window's button (the latest caller).

@@ -7,6 +7,7 @@
 #include "store/record_writes.h"
 #include "store/text.h"
 
+#include <algorithm>
 #include <random>
 
 namespace qd::cid {
@@ -361,6 +362,123 @@ std::optional<CallRow> CallReception::readRecord(int recno) {
     log_->go(recno);
     if (log_->eof() || log_->deleted()) return std::nullopt;
     return readCallRow(*log_);
+}
+
+}  // namespace qd::cid
+
+// ---------------------------------------------------------------- commands
+
+namespace qd::cid {
+
+CallRow CallReception::copyCall(const CallRow& row) {
+    Table& t = log();
+    CallRow copy = row;
+    copy.serial = newSerial();
+    if (settings.TIMON) {
+        copy.dateTime = callDateTimeText(now());
+    } else {
+        // Characters 1-10 and 12-16 of the row's date and time.
+        copy.dateTime = callDateOf(row.dateTime) + " " + callTimeOf(row.dateTime);
+    }
+    copy.memo.clear();
+    // Stored as every call stores it, right-aligned, so the customer's own
+    // list of calls finds the copy.
+    copy.custNo = codec::padLeft(codec::cutColumns(trim(row.custNo), 10), 10);
+    const int r = append(copy);
+    t.go(r);
+    return readCallRow(t);
+}
+
+DeleteResult CallReception::deleteCall(int recno, const std::string& serial) {
+    Table& t = log();
+    t.go(recno);
+    if (t.eof() || t.deleted()) return DeleteResult::Gone;
+    t.lock(recno);  // reads the record again
+    if (t.deleted()) {
+        t.unlock(recno);
+        return DeleteResult::Gone;
+    }
+    if (trim(t.getString("CIDSNUM")) != trim(serial)) {
+        t.unlock(recno);
+        return DeleteResult::Changed;
+    }
+    writeLocked(t, recno, [&] { t.deleteRecord(); });
+    return DeleteResult::Deleted;
+}
+
+std::optional<CallRow> CallReception::relinkCaller(const CallRow& row) {
+    Table& t = log();
+    if (!trim(row.custNo).empty()) return std::nullopt;
+    if (numberAction(storableText(trim(row.data)), settings) != NumberAction::Lookup)
+        return std::nullopt;
+    std::string error;
+    const TCallerData c = lookUp(host, row.data, settings.ADDNO, error);
+    if (!error.empty()) throw store::EngineError(error);
+    if (trim(c.CustNo).empty()) return std::nullopt;
+    t.go(row.recno);
+    if (t.eof() || t.deleted()) return std::nullopt;
+    t.lock(row.recno);  // reads the record again
+    // Another PC may have linked the call meanwhile (an order saved for it),
+    // or the record is no longer this call.
+    if (t.deleted() || trim(t.getString("CIDSNUM")) != trim(row.serial) ||
+        !trim(t.getString("CIDSERI")).empty()) {
+        t.unlock(row.recno);
+        return std::nullopt;
+    }
+    writeLocked(t, row.recno, [&] {
+        replaceCut(t, "CIDSERI", c.CustNo);
+        replaceCut(t, "CIDNAME", c.CustName);
+        replaceCut(t, "CIDADDR", trim(c.Addr1) + " " + trim(c.Addr2));
+        replaceCut(t, "CIDMODE", c.Mode);
+        t.replace("CIDMEMO", c.Info);
+    });
+    t.go(row.recno);
+    return readCallRow(t);
+}
+
+int repairDuplicateSerials(Table& t) {
+    const int width = t.fieldWidth("CIDSNUM");
+    // The duplicates first: the walk must not follow records whose key it
+    // changes.
+    std::vector<std::pair<int, std::string>> renames;
+    t.setOrder("CIDSNUM");
+    t.goTop();
+    std::string last;
+    bool first = true;
+    while (!t.eof()) {
+        const std::string serial = trim(t.getString("CIDSNUM"));
+        if (!first && !serial.empty() && serial == last) renames.emplace_back(t.recNo(), serial);
+        last = serial;
+        first = false;
+        t.skip(1);
+    }
+    auto taken = [&t](const std::string& key) { return t.seekExact(key) && t.found(); };
+    int count = 0;
+    try {
+        for (const auto& [recno, serial] : renames) {
+            std::string candidate;
+            for (int n = 1;; ++n) {
+                const std::string suffix = std::to_string(n);
+                const int room = width - static_cast<int>(suffix.size());
+                candidate = codec::cutColumns(serial, std::max(room, 0)) + suffix;
+                if (!taken(candidate)) break;
+            }
+            t.go(recno);
+            if (t.eof() || t.deleted()) continue;
+            t.lock(recno);
+            if (t.deleted() || trim(t.getString("CIDSNUM")) != serial) {
+                t.unlock(recno);
+                continue;
+            }
+            writeLocked(t, recno, [&] { t.replace("CIDSNUM", candidate); });
+            ++count;
+        }
+    } catch (...) {
+        t.setOrder("CIDDATE");
+        throw;
+    }
+    t.setOrder("CIDDATE");
+    return count;
 }
 
 }  // namespace qd::cid

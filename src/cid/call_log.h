@@ -12,6 +12,7 @@
 // poll never replays the history as new calls.
 #pragma once
 
+#include "cid/call_history.h"
 #include "cid/call_host.h"
 #include "cid/call_settings.h"
 #include "cid/call_show.h"
@@ -135,6 +136,7 @@ public:
     void attach(store::Table& log);
     void detach();
     bool attached() const { return log_ != nullptr; }
+    store::Table* logTable() const { return log_; }
 
     // Random numbers for local call serials (default: a seeded generator).
     void setRandom(std::function<int()> random);
@@ -157,6 +159,23 @@ public:
 
     const CallPoller& poller() const { return poller_; }
 
+    // " 복사": appends a copy of the row as this PC's own call (the poll
+    // passes over it, and the known count stays, so a call another PC wrote
+    // just before is still listed): a new serial, now as date and time with
+    // TIMON, else the row's, the summary empty. The copy as stored.
+    CallRow copyCall(const CallRow& row);
+    // Deletes a call's record. Under the record's lock it is read again: a
+    // record already deleted is Gone, one that holds another serial now is
+    // Changed, and neither is touched.
+    DeleteResult deleteCall(int recno, const std::string& serial);
+    // "고객정보 재확인" of one row of an unregistered caller: the number as
+    // received is looked up (when a live call's would be); when a customer is found and the record, read
+    // again under its lock, is the same call still without a customer, the
+    // customer (number, name, address, mode, summary) is written into it.
+    // The row as stored then; empty when nothing was written. A failing
+    // lookup throws.
+    std::optional<CallRow> relinkCaller(const CallRow& row);
+
 private:
     store::Table& log();
     std::string newSerial();
@@ -166,5 +185,14 @@ private:
     CallPoller poller_;
     std::function<int()> random_;
 };
+
+// "자료점검": every call serial held by more than one record is made unique.
+// The log is walked in serial order, so every duplicate is found wherever it
+// lies; of each group the first record (in record order) keeps the serial,
+// each other one gets the serial followed by the smallest number that makes
+// a serial no record holds (the serial cut so that the number fits the
+// field). Each record is changed under its lock, and only when it still
+// holds the duplicated serial. Returns how many records got a new serial.
+int repairDuplicateSerials(store::Table& log);
 
 }  // namespace qd::cid

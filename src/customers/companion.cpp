@@ -1,6 +1,8 @@
 #include "customers/companion.h"
 
 #include "customers/customer.h"
+#include "customers/customer_table.h"
+#include "store/record_writes.h"
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -17,6 +19,21 @@ namespace {
 
 std::string memoName(std::string_view number, std::string_view mode) {
     return std::string(trim(mode) == "C" ? "SLC-" : "TBM-") + fileNumber(number) + ".TXT";
+}
+
+// Line ends CR LF, CR and LF as one "\n".
+std::string unixLines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -39,17 +56,7 @@ std::string loadMemo(const std::string& dataFolder, std::string_view number, std
     if (!in) return {};
     std::ostringstream raw;
     raw << in.rdbuf();
-    const std::string text = codec::fromCp949(raw.str());
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
+    std::string out = unixLines(codec::fromCp949(raw.str()));
     // The last line's end is not a line of its own.
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
@@ -80,6 +87,50 @@ void saveMemo(const std::string& dataFolder, std::string_view number, std::strin
     const std::string folder = ensureFolder(dataFolder, "MEMO");
     const std::string path = findPath(folder, name);
     replaceFile(path, bytes, "메모 파일을 저장할 수 없습니다: " + path);
+}
+
+MemoWrite saveMemoOver(store::Table& tbm, const std::string& dataFolder, std::string_view number,
+                       std::string_view mode, std::string_view loaded, std::string_view text) {
+    // Two texts are the same memo when they differ only in the line ends
+    // and the blank lines at the end (what a save and a load make of them).
+    auto same = [](std::string_view a, std::string_view b) {
+        auto norm = [](std::string_view t) {
+            std::string out = unixLines(t);
+            while (!out.empty() && (out.back() == '\n' || out.back() == ' ' || out.back() == '\t'))
+                out.pop_back();
+            return out;
+        };
+        return norm(a) == norm(b);
+    };
+    int recno = 0;
+    if (trim(mode) != "C") {
+        // The whole register, whatever filter a caller lookup left on it.
+        const bool wasSuspended = tbm.filterSuspended();
+        tbm.suspendFilter(true);
+        try {
+            if (findCustomer(tbm, number)) recno = tbm.recNo();
+        } catch (...) {
+            tbm.suspendFilter(wasSuspended);
+            throw;
+        }
+        tbm.suspendFilter(wasSuspended);
+    }
+    if (recno > 0) tbm.lock(recno);
+    MemoWrite out;
+    try {
+        const std::string present = loadMemo(dataFolder, number, mode);
+        if (same(present, loaded)) {
+            saveMemo(dataFolder, number, text, mode);
+            out.saved = true;
+        } else {
+            out.present = present;
+        }
+    } catch (...) {
+        if (recno > 0) unlockQuietly(tbm, recno);
+        throw;
+    }
+    if (recno > 0) tbm.unlock(recno);
+    return out;
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, const std::string& failure) {

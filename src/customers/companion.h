@@ -9,6 +9,9 @@
 #include <string_view>
 
 namespace qd {
+namespace store {
+class Table;
+}
 
 // The customer number trimmed, checked for use in a file name.
 std::string fileNumber(std::string_view number);
@@ -29,6 +32,18 @@ std::string loadMemo(const std::string& dataFolder, std::string_view number,
 // std::runtime_error when the file cannot be written.
 void saveMemo(const std::string& dataFolder, std::string_view number, std::string_view text,
               std::string_view mode = "P");
+
+// Saves the memo only over the text it was read with: with the customer's
+// record locked in tbm (when the customer is there), the file is read again;
+// when it is no longer `loaded` (another PC saved meanwhile) nothing is
+// written and the memo as it is now comes back. Throws as saveMemo, and
+// store::EngineError when the record cannot be locked.
+struct MemoWrite {
+    bool saved = false;
+    std::string present;  // not saved: the memo as another PC left it
+};
+MemoWrite saveMemoOver(store::Table& tbm, const std::string& dataFolder, std::string_view number,
+                       std::string_view mode, std::string_view loaded, std::string_view text);
 
 // Replaces the file at path with the bytes as a whole (a temporary file
 // beside it, then a rename); throws std::runtime_error with the failure text

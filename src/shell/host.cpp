@@ -33,9 +33,12 @@ void bindCustomerOperations(cid::CallerHost& host, store::Table& customers,
     host.OnMemoLoad = [dataFolder](const std::string& custNo, const std::string& mode) {
         return loadMemo(dataFolder, custNo, mode);
     };
-    host.OnMemoSave = [dataFolder](const std::string& custNo, const std::string& mode,
-                                   const std::string& text) {
-        saveMemo(dataFolder, custNo, text, mode);
+    // Under the customer's record lock, and never over a memo another PC
+    // saved since this one was loaded.
+    host.OnMemoSave = [tbm, dataFolder](const std::string& custNo, const std::string& mode,
+                                        const std::string& loaded, const std::string& text) {
+        const MemoWrite w = saveMemoOver(*tbm, dataFolder, custNo, mode, loaded, text);
+        return cid::MemoSave{w.saved, w.present};
     };
     // Every customer counts, whatever the last lookup did to the table.
     host.OnCustomerExists = [tbm](const std::string& custNo, const std::string& /*mode*/) {

@@ -20,7 +20,8 @@ cid::TCallerData callerDataOf(const qd::TCallerData& found);
 // Fills the slots of host that work on the customer table and its files:
 // OnCallerLookup (with the rules asked for at each lookup, so a change of
 // the caller-ID settings counts from the next call), OnMemoLoad, OnMemoSave
-// (an empty memo removes the file) and OnCustomerExists. The table must
+// (an empty memo removes the file; written under the customer's record lock
+// and only over the memo as it was loaded) and OnCustomerExists. The table must
 // stay open for as long as the slots may be called; the other slots are
 // left as they are.
 void bindCustomerOperations(cid::CallerHost& host, store::Table& customers,

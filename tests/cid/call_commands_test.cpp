@@ -195,3 +195,148 @@ TEST(CallCommands, LabelOfACallAndItsButton) {
         EXPECT_EQ(printed.back(), want);
     }
 }
+
+// " 문자": the first mobile number of the display number, at most 15
+// characters, without a dash or blank at its end.
+TEST(CallCommands, MobileNumberOfTheCaller) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"010-9876-5432", "010-9876-5432"},
+        {"02  -123-4567", ""},
+        {"031-123-4567 / 011-234-5678", "011-234-5678"},
+        {"019-1234-5678-9999-1", "019-1234-5678-9"},  // cut at 15 characters
+        {"017-12 34-", "017-12 34"},
+        {"집 016-123-4567(휴대)", "016-123-4567"},
+        {"0101234567", ""},  // no dash after the prefix
+        {"", ""},
+    };
+    for (const auto& [display, mobile] : cases) EXPECT_EQ(mobileNumberIn(display), mobile) << display;
+    EXPECT_EQ(dialDigits("02  -123-4567"), "021234567");
+}
+
+TEST(CallCommands, UnitCheckByUnitType) {
+    struct Case {
+        const char* cidis;
+        bool runs;
+        std::size_t lines;
+    };
+    const Case cases[] = {{"1", false, 3}, {"4", true, 0}, {"5", true, 0}, {"7", true, 0},
+                          {"8", true, 0},  {"3", false, 0}, {"9", false, 0}, {"", false, 0}};
+    for (const Case& c : cases) {
+        const UnitCheckPlan p = unitCheckPlan(c.cidis);
+        EXPECT_EQ(p.runCheck, c.runs) << c.cidis;
+        EXPECT_EQ(p.lines.size(), c.lines) << c.cidis;
+    }
+    EXPECT_EQ(unitCheckPlan("1").lines[2], " 현재 지정된 단말기가 없습니다.");
+}
+
+// The menu: thirteen items with separators after 1, 2, 5, 7 and 9, and what
+// each one needs before it can be used.
+TEST(CallCommands, MenuItemsAndWhenTheyCanBeUsed) {
+    const auto& items = gridMenuItems();
+    ASSERT_EQ(items.size(), 13u);
+    std::vector<int> separators;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].separatorAfter) separators.push_back(static_cast<int>(i) + 1);
+    EXPECT_EQ(separators, (std::vector<int>{1, 2, 5, 7, 9}));
+    EXPECT_STREQ(items[5].shortcut, "Ctrl+F4");
+    EXPECT_STREQ(items[12].name, "PopupHlp");
+
+    MenuContext all;
+    all.rowSelected = all.logOpen = all.awayOn = all.mayDelete = all.mayExport = true;
+    all.historyWindow = all.summaryWindow = all.periodDelete = all.missedCalls = true;
+    for (const auto& d : items) EXPECT_TRUE(menuItemState(d.command, all).enabled) << d.name;
+
+    using M = MenuCommand;
+    struct Case {
+        const char* what;
+        void (*change)(MenuContext&);
+        std::vector<M> disabled;
+    };
+    const Case cases[] = {
+        {"no row", [](MenuContext& m) { m.rowSelected = false; },
+         {M::Call, M::Scan, M::Cls, M::Big, M::YN, M::Excel}},
+        {"no DEL right", [](MenuContext& m) { m.mayDelete = false; }, {M::Cls, M::Cmp}},
+        {"no PRT right", [](MenuContext& m) { m.mayExport = false; }, {M::Excel}},
+        {"away notification off", [](MenuContext& m) { m.awayOn = false; }, {M::MyCall}},
+        {"windows not in the program",
+         [](MenuContext& m) { m.historyWindow = m.summaryWindow = m.periodDelete = false; },
+         {M::All, M::Sum, M::Cmp}},
+        {"no service with missed calls", [](MenuContext& m) { m.missedCalls = false; }, {M::Qook}},
+        {"call log not open", [](MenuContext& m) { m.logOpen = false; },
+         {M::Scan, M::Cls, M::Cmp, M::Check, M::Qook}},
+    };
+    for (const Case& c : cases) {
+        MenuContext m = all;
+        c.change(m);
+        std::vector<M> off;
+        for (const auto& d : items) {
+            const MenuItemState st = menuItemState(d.command, m);
+            if (!st.enabled) {
+                off.push_back(d.command);
+                EXPECT_FALSE(st.hint.empty()) << c.what << " " << d.name;
+            }
+        }
+        EXPECT_EQ(off, c.disabled) << c.what;
+    }
+}
+
+TEST(CallCommands, MemoEditorTextAndWhenAMemoIsLoaded) {
+    struct Case {
+        const char* memo;
+        bool memgo;
+        const char* text;
+        bool atStart;
+    };
+    const Case cases[] = {
+        {"단골\n오후", true, "\n단골\n오후", true},
+        {"  \n단골", true, "  \n단골", true},  // a blank first line stays the only one
+        {"", true, "", true},
+        {"단골", false, "단골\n", false},
+        {"", false, "", false},
+    };
+    for (const Case& c : cases) {
+        const MemoView v = memoEditorText(c.memo, c.memgo);
+        EXPECT_EQ(v.text, c.text) << c.memo;
+        EXPECT_EQ(v.caretAtStart, c.atStart) << c.memo;
+    }
+
+    CallerSettings s;
+    s.MEMON = true;
+    CallerHost host;
+    EXPECT_FALSE(loadsMemo(s, knownRow(), host, false));  // nothing to load with
+    host.OnMemoLoad = [](const std::string&, const std::string&) { return std::string(); };
+    EXPECT_TRUE(loadsMemo(s, knownRow(), host, false));
+    EXPECT_FALSE(loadsMemo(s, knownRow(), host, true));  // an edit under way stays
+    EXPECT_FALSE(loadsMemo(s, unknownRow(), host, false));
+    s.MEMON = false;
+    EXPECT_FALSE(loadsMemo(s, knownRow(), host, false));
+}
+
+TEST(CallCommands, CopyOrderTestTextAndPopUpOfARow) {
+    CallerSettings s;
+    CallRow copy = knownRow();
+    copy.serial = "c240315-102000123-99999";
+    EXPECT_EQ(copyOrderArguments(copy, "        17", s),
+              (OrderOpenArgs{"", "031 -123-4567", "        17", "P", "회선1x1", copy.serial}));
+    s.DAYON = true;
+    EXPECT_EQ(copyOrderArguments(copy, "        17", s).date, "2024.03.15");
+    EXPECT_EQ(copyRefusedText("      17"), "고객번호( 17 )가 존재하지 않아 복사가 안됩니다");
+
+    s.MYCALL = "010-1111-2222";
+    const AwayNotice n = awayTestNotice(s);
+    EXPECT_EQ(n.Name, "외출중");
+    EXPECT_EQ(n.Phone, "010-1111-2222");
+    EXPECT_EQ(n.Sender, "010-1111-2222");
+    EXPECT_EQ(n.Message, "알림이 테스트입니다");
+    EXPECT_TRUE(n.AutoSend);
+
+    // The large pop-up of a row, even of a call kept in a unit's memory,
+    // with BIGON off.
+    CallRow row = knownRow();
+    row.buff = "B";
+    row.address = "수원시";
+    const PopUpCall p = rowPopUp(row, CallerSettings{});
+    EXPECT_EQ(p.custNo, "17");
+    EXPECT_EQ(p.serial, row.serial);
+    EXPECT_EQ(p.address, "수원시");
+}

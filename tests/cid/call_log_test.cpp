@@ -1,6 +1,8 @@
 #include "cid/call_log.h"
 #include "cid/call_rules.h"
+#include "store/dates.h"
 #include "store/initdata.h"
+#include "store/text.h"
 #include "store/openers.h"
 #include "support/tempdir.h"
 
@@ -256,6 +258,141 @@ TEST_F(CallLogTest, CallsOfOnePcAppearOnceOnTheOther) {
     logA_.commit();
     ASSERT_TRUE(b_.readRecord(rec));
     EXPECT_EQ(b_.readRecord(rec)->name, "새 고객");
+}
+
+// " 복사": the copy is this PC's own record (its poll passes over it), a
+// call another PC wrote just before is still found by the next poll, and the
+// other PC sees the copy.
+TEST_F(CallLogTest, CopyIsOwnAndHidesNoCallOfAnotherPc) {
+    const CallRow original = a_.recordCall(call("0311234567", "2024.03.05 09:00")).row;
+    openB();
+    b_.recordCall(call("0310000002", "2024.03.05 09:01"));
+
+    a_.setRandom([] { return 7; });
+    const CallRow copy = a_.copyCall(original);
+    EXPECT_EQ(copy.recno, 3);
+    EXPECT_EQ(copy.dateTime, "2024.03.05 09:00");
+    EXPECT_NE(copy.serial, original.serial);
+    EXPECT_EQ(copy.data, original.data);
+    EXPECT_TRUE(copy.memo.empty());
+    // Stored right-aligned, as every call is: the customer's list finds it.
+    logA_.go(copy.recno);
+    EXPECT_EQ(logA_.getString("CIDSERI"), "       101");
+
+    EXPECT_EQ(numbers(a_.poll()), std::vector<std::string>{"0310000002"});
+    EXPECT_EQ(numbers(b_.poll()), std::vector<std::string>{"0311234567"});
+
+    // With TIMON the copy takes the time of the copying.
+    a_.settings.TIMON = true;
+    qd::ScopedClock clock(qd::DateTime{2024, 3, 6, 14, 30, 5, 0});
+    EXPECT_EQ(a_.copyCall(original).dateTime, "2024.03.06 14:30");
+}
+
+// Deleting and linking a call read the record again under its lock: a call
+// another PC deleted, gave another serial or linked to a customer first is
+// left alone.
+TEST_F(CallLogTest, DeleteAndRelinkTakeTheRecordAsItIsNow) {
+    bool known = false;
+    a_.host.OnCallerLookup = [&known](const std::string& digits, bool) {
+        TCallerData c;
+        if (known && digits == "0311234567") {
+            c.CustNo = "       101";
+            c.CustName = "대한상사/총무";
+            c.Addr1 = " 수원시 ";
+            c.Addr2 = "1층 ";
+            c.Info = " 고객번호 : 101";
+        }
+        return c;
+    };
+    const CallRow first = a_.recordCall(call("0311234567", "2024.03.05 09:00")).row;
+    const CallRow second = a_.recordCall(call("031-123-4567", "2024.03.05 09:01")).row;
+    const CallRow third = a_.recordCall(call("0319999999", "2024.03.05 09:02")).row;
+    ASSERT_TRUE(first.custNo.empty());
+    openB();
+
+    // Still unknown: nothing written.
+    EXPECT_FALSE(a_.relinkCaller(first));
+    known = true;
+    const auto linked = a_.relinkCaller(first);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->custNo, "101");
+    EXPECT_EQ(linked->address, "수원시 1층");
+    ASSERT_TRUE(b_.readRecord(first.recno));
+    EXPECT_EQ(b_.readRecord(first.recno)->name, "대한상사/총무");
+    EXPECT_EQ(b_.readRecord(first.recno)->memo, " 고객번호 : 101");
+    // Linked on B meanwhile (an order saved there): A writes nothing over it.
+    logB_.go(second.recno);
+    logB_.lock(second.recno);
+    logB_.replace("CIDSERI", "       202");
+    logB_.replace("CIDNAME", "B가 찾은 고객");
+    logB_.unlock(second.recno);
+    logB_.commit();
+    EXPECT_FALSE(a_.relinkCaller(second));
+    EXPECT_EQ(b_.readRecord(second.recno)->name, "B가 찾은 고객");
+
+    // Delete: only while the record still holds the row's call.
+    logB_.go(third.recno);
+    logB_.lock(third.recno);
+    logB_.replace("CIDSNUM", "q777");
+    logB_.unlock(third.recno);
+    logB_.commit();
+    EXPECT_EQ(a_.deleteCall(third.recno, third.serial), DeleteResult::Changed);
+    EXPECT_TRUE(b_.readRecord(third.recno));
+    EXPECT_EQ(a_.deleteCall(first.recno, first.serial), DeleteResult::Deleted);
+    EXPECT_FALSE(b_.readRecord(first.recno));
+    EXPECT_EQ(b_.deleteCall(first.recno, first.serial), DeleteResult::Gone);
+    EXPECT_EQ(a_.loadCallList().size(), 2u);
+}
+
+namespace {
+
+void appendSerial(Table& log, const std::string& time, const std::string& serial) {
+    log.appendBlank();
+    const int r = log.recNo();
+    log.replace("CIDDATE", "2024.03.05");
+    log.replace("CIDTIME", time);
+    log.replace("CIDSNUM", serial);
+    log.unlock(r);
+    log.commit();
+}
+
+std::vector<std::string> serialsInRecordOrder(Table& log) {
+    std::vector<std::string> out;
+    for (int r = 1; r <= log.recCount(); ++r) {
+        log.go(r);
+        out.push_back(qd::trim(log.getString("CIDSNUM")));
+    }
+    return out;
+}
+
+}  // namespace
+
+// "자료점검": every duplicate is found, wherever it lies in date order, and
+// gets a serial no record holds that fits the field.
+TEST_F(CallLogTest, DuplicateSerialsAreMadeUniqueWithAFreeSuffix) {
+    const std::string s24 = "c240305-090000123-123456";  // the field's whole width
+    ASSERT_EQ(s24.size(), 24u);
+    appendSerial(logA_, "09:00", "S");
+    appendSerial(logA_, "09:01", "S");
+    appendSerial(logA_, "09:02", "S");
+    appendSerial(logA_, "09:03", "T");
+    appendSerial(logA_, "09:04", "S");  // not next to the others in date order
+    appendSerial(logA_, "09:05", "q12");
+    appendSerial(logA_, "09:06", "q121");  // "q12" + "1" is taken
+    appendSerial(logA_, "09:07", "q12");
+    appendSerial(logA_, "09:08", s24);
+    appendSerial(logA_, "09:09", s24);
+    appendSerial(logA_, "09:10", "U");
+
+    EXPECT_EQ(repairDuplicateSerials(logA_), 5);
+    EXPECT_EQ(serialsInRecordOrder(logA_),
+              (std::vector<std::string>{"S", "S1", "S2", "T", "S3", "q12", "q121", "q122", s24,
+                                        s24.substr(0, 23) + "1", "U"}));
+    // Nothing left to do.
+    EXPECT_EQ(repairDuplicateSerials(logA_), 0);
+    // The exact seek finds each call, and the list is in date order again.
+    EXPECT_EQ(a_.findSerial("S2")->dateTime, "2024.03.05 09:02");
+    EXPECT_EQ(a_.loadCallList().back().serial, "U");
 }
 
 }  // namespace

@@ -70,14 +70,57 @@ TEST(HostOperations, CustomerSlotsWorkOnTheTableAndItsFiles) {
     EXPECT_FALSE(host.OnCustomerExists("", "P"));
 
     // Memo files by mode; an empty memo removes the file.
-    host.OnMemoSave(b, "C", "둘째 대장\n메모");
+    EXPECT_TRUE(host.OnMemoSave(b, "C", "", "둘째 대장\n메모").saved);
     EXPECT_TRUE(std::filesystem::exists(qd::memoPath(data, b, "C")));
     EXPECT_FALSE(std::filesystem::exists(qd::memoPath(data, b, "P")));
     EXPECT_EQ(host.OnMemoLoad(b, "C"), "둘째 대장\n메모");
     EXPECT_EQ(host.OnMemoLoad(b, "P"), "");
-    host.OnMemoSave(b, "C", "");
+    EXPECT_TRUE(host.OnMemoSave(b, "C", "둘째 대장\n메모", "").saved);
     EXPECT_FALSE(std::filesystem::exists(qd::memoPath(data, b, "C")));
-    EXPECT_THROW(host.OnMemoSave("../x", "P", "메모"), std::exception);
+    EXPECT_THROW(host.OnMemoSave("../x", "P", "", "메모"), std::exception);
+}
+
+// Two PCs on one customer's memo: a save never writes over a memo the other
+// PC saved since it was loaded, and waits for the customer's record lock.
+TEST(HostOperations, MemoSaveNeverWritesOverAnotherPcsNewerMemo) {
+    qdtest::TempDir dir;
+    const std::string data = dir.path() + "/";
+    qd::initDataFolder(data);
+    qd::store::Table tbmA, tbmB;
+    qd::openTable(tbmA, qd::TableId::Customers, data, false);
+    qd::openTable(tbmB, qd::TableId::Customers, data, false);
+    const std::string a = qd::addCustomer(tbmA, customer("대한상사", "총무과", "031-123-4567"),
+                                          qd::NewNumber::Take, nullptr, "");
+    qd::cid::CallerHost pcA, pcB;
+    qd::shell::bindCustomerOperations(pcA, tbmA, data, {});
+    qd::shell::bindCustomerOperations(pcB, tbmB, data, {});
+    // A lookup on A leaves a filter that hides the customer: the save still finds him.
+    pcA.OnCallerLookup("029876543", false);
+
+    ASSERT_TRUE(pcA.OnMemoSave(a, "P", "", "첫 메모").saved);
+    const std::string loadedA = pcA.OnMemoLoad(a, "P");
+    const std::string loadedB = pcB.OnMemoLoad(a, "P");
+    ASSERT_TRUE(pcB.OnMemoSave(a, "P", loadedB, "B가 고친 메모\n").saved);
+
+    // A's edit of the older memo is refused; B's memo comes back and stays.
+    const qd::cid::MemoSave refused = pcA.OnMemoSave(a, "P", loadedA, "A가 고친 메모");
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.present, "B가 고친 메모");
+    EXPECT_EQ(pcB.OnMemoLoad(a, "P"), "B가 고친 메모");
+    // Saved again over what is there now, on purpose: written.
+    EXPECT_TRUE(pcA.OnMemoSave(a, "P", refused.present, "A가 고친 메모").saved);
+    EXPECT_EQ(pcB.OnMemoLoad(a, "P"), "A가 고친 메모");
+
+    // While B holds the customer's record, A's save waits and then fails
+    // with nothing written.
+    ASSERT_TRUE(qd::findCustomer(tbmB, a));
+    tbmB.lock(tbmB.recNo());
+    const int timeout = qd::store::Table::lockTimeoutMs();
+    qd::store::Table::setLockTimeoutMs(200);
+    EXPECT_THROW(pcA.OnMemoSave(a, "P", "A가 고친 메모", "막힌 메모"), std::exception);
+    qd::store::Table::setLockTimeoutMs(timeout);
+    tbmB.unlock(tbmB.recNo());
+    EXPECT_EQ(pcA.OnMemoLoad(a, "P"), "A가 고친 메모");
 }
 
 // The date a call hands its order window: after 2000.01.01 and readable, with

@@ -1,4 +1,5 @@
 #include "cid/ui/callerbig.h"
+#include "cid/call_commands.h"
 
 #include "store/dates.h"
 #include "store/folders.h"
@@ -290,8 +291,12 @@ void TFormSLCallerBig::loadMemo() {
     const bool known = !trim(call_.custNo).empty();
     filling_ = true;
     QString text;
+    memoLoaded_.clear();
     if (known && memoLoad_)
-        runHost(this, [&] { text = shown(memoLoad_(trim(call_.custNo), call_.mode)); });
+        runHost(this, [&] {
+            memoLoaded_ = memoLoad_(trim(call_.custNo), call_.mode);
+            text = shown(memoLoaded_);
+        });
     MemoCall->setPlainText(text);
     filling_ = false;
     // Without a customer number there is no memo to keep.
@@ -326,10 +331,15 @@ void TFormSLCallerBig::saveMemo() {
     const QString text = MemoCall->toPlainText();
     bool saved = false;
     runHost(this, [&] {
-        memoSave_(padded, call_.mode, text.toStdString());
-        saved = true;
+        MemoSave r = memoSave_(padded, call_.mode, memoLoaded_, text.toStdString());
+        // Another PC saved this memo since it was loaded: written over only
+        // when the operator says so.
+        if (!r.saved && qd::ui::ask(QString::fromStdString(memoChangedQuestion(r.present)), this))
+            r = memoSave_(padded, call_.mode, r.present, text.toStdString());
+        saved = r.saved;
     });
     if (!saved) return;  // still editing: nothing typed is lost
+    memoLoaded_ = text.toStdString();
     endMemoEdit();
     emit memoSaved(QString::fromStdString(padded), QString::fromStdString(call_.mode), text);
 }

@@ -129,6 +129,7 @@ private:
     OrderNewFn orderNew_;
     decltype(CallerHost::OnMemoLoad) memoLoad_;
     decltype(CallerHost::OnMemoSave) memoSave_;
+    std::string memoLoaded_;  // the memo as loaded: a save is checked against it
     std::string numberText_;
     std::string summary_;
     std::string name_;

@@ -5,6 +5,7 @@
 #include "cid/network_protocols.h"
 #include "cid/ui/callerbig.h"
 #include "cid/ui/calleryn.h"
+#include "cid/ui/callermain_parts.h"
 #include "platform/network_sources.h"
 #include "platform/secret_stores.h"
 #include "platform/serial_units.h"
@@ -42,9 +43,8 @@
 namespace qd::cid::ui {
 namespace {
 
-QString shown(const std::string& text) {
-    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
+using parts::BusyScope;
+using parts::shown;
 
 QColor paneColourOf(PaneColour c) {
     switch (c) {
@@ -60,25 +60,6 @@ void setTextColour(QPlainTextEdit* pane, const QColor& c) {
     p.setColor(QPalette::Text, c);
     pane->setPalette(p);
 }
-
-// The wait cursor and the busy flag for the life of the object.
-class BusyScope {
-public:
-    explicit BusyScope(bool& busy) : busy_(busy), was_(busy) {
-        busy_ = true;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyScope() {
-        QGuiApplication::restoreOverrideCursor();
-        busy_ = was_;
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& busy_;
-    bool was_;
-};
 
 constexpr int kMemoColumn = 12;
 constexpr int kRecnoColumn = 13;
@@ -218,6 +199,12 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     SpeedButtonMemoSave->setObjectName(QStringLiteral("SpeedButtonMemoSave"));
     SpeedButtonMemoExit = new QPushButton(QStringLiteral("취소"), memoPage);
     SpeedButtonMemoExit->setObjectName(QStringLiteral("SpeedButtonMemoExit"));
+    connect(SpeedButtonMemoSave, &QPushButton::clicked, this, &TFormSLCallerMain::saveMemo);
+    connect(SpeedButtonMemoExit, &QPushButton::clicked, this, &TFormSLCallerMain::cancelMemo);
+    // Typing in the memo of a customer starts an edit.
+    connect(MemoEdit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!fillingMemo_ && !editingMemo_ && !memoCustNo.empty()) startMemoEdit();
+    });
     auto* memoTop = new QHBoxLayout;
     memoTop->addWidget(LabelMemoName, 1);
     memoTop->addWidget(SpeedButtonMemoSave);
@@ -254,9 +241,13 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     fitColumns();
     connect(GridCID, &QTableView::doubleClicked, this, &TFormSLCallerMain::listDoubleClicked);
     connect(GridCID->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { updateLabelButtons(); });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateLabelButtons(); });
-    updateLabelButtons();
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                updateCommandButtons();
+                if (now.isValid() && now.row() != before.row()) currentRowChanged(now.row());
+            });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateCommandButtons(); });
+    buildMenu();
+    updateCommandButtons();
     auto* gridBox = new QVBoxLayout(PanelGrid);
     gridBox->setContentsMargins(2, 0, 2, 2);
     gridBox->addWidget(GridCID);
@@ -352,8 +343,7 @@ void TFormSLCallerMain::LoadCallerSettings() {
     // The memo page when the left pane is the memo editor; its buttons wait
     // for an edit.
     PageControlMemo->setCurrentIndex(s.MEMON ? 1 : 0);
-    SpeedButtonMemoSave->setEnabled(false);
-    SpeedButtonMemoExit->setEnabled(false);
+    endMemoEdit();
 
     const CallerLayout l = callerLayout(s);
     PanelMemo->setFixedHeight(l.panesHeight);
@@ -484,17 +474,25 @@ void TFormSLCallerMain::startCallSources() {
         reportError(QString::fromStdString(e.what()));
     }
 
-    for (auto& src : sources_) {
-        SourceEvents e;
-        const bool serial = dynamic_cast<platform::SerialSource*>(src.get()) != nullptr;
-        if (!serial) e.call = [this](const IncomingCall& c) { RecordCall(c); };
-        e.sms = [this](const IncomingSms& m) { RecordSms(m); };
-        e.replay = [this](const IncomingCall& c) { RecordReplay(c); };
-        e.state = [this](const SourceStatus&) { updateSourcesLabel(); };
-        src->setEvents(std::move(e));
-        src->start();
-        if (auto* lg = dynamic_cast<LgSource*>(src.get())) addLeftPaneLines(lg->takeMessages());
-    }
+    for (auto& src : sources_) attachSource(*src);
+    updateSourcesLabel();
+}
+
+void TFormSLCallerMain::attachSource(CallSource& src) {
+    SourceEvents e;
+    const bool serial = dynamic_cast<platform::SerialSource*>(&src) != nullptr;
+    if (!serial) e.call = [this](const IncomingCall& c) { RecordCall(c); };
+    e.sms = [this](const IncomingSms& m) { RecordSms(m); };
+    e.replay = [this](const IncomingCall& c) { RecordReplay(c); };
+    e.state = [this](const SourceStatus&) { updateSourcesLabel(); };
+    src.setEvents(std::move(e));
+    src.start();
+    if (auto* lg = dynamic_cast<LgSource*>(&src)) addLeftPaneLines(lg->takeMessages());
+}
+
+void TFormSLCallerMain::addCallSource(std::unique_ptr<CallSource> source) {
+    sources_.push_back(std::move(source));
+    attachSource(*sources_.back());
     updateSourcesLabel();
 }
 
@@ -774,91 +772,7 @@ void TFormSLCallerMain::resumeNetwork() {
 
 bool TFormSLCallerMain::networkRunning() const { return timerNetwork_->isActive(); }
 
-void TFormSLCallerMain::memoSavedElsewhere(const QString& custNo, const QString& /*mode*/,
-                                           const QString& text) {
-    if (!memoCustNo.empty() && trim(memoCustNo) == trim(custNo.toStdString()))
-        MemoEdit->setPlainText(text);
-}
-
-// ---------------------------------------------------------------- commands
-
-void TFormSLCallerMain::buildCommandButtons() {
-    struct Def {
-        QPushButton* TFormSLCallerMain::*member;
-        const char* name;
-        const char* caption;
-        const char* hint;
-        CallCommand command;
-    };
-    const Def first[] = {
-        {&TFormSLCallerMain::AdvSmoothButton1New, "AdvSmoothButton1New", " 신규A[F2]", kNewAHint, CallCommand::NewA},
-        {&TFormSLCallerMain::AdvSmoothButton1Cop, "AdvSmoothButton1Cop", " 신규B[F3]", kNewBHint, CallCommand::NewB},
-        {&TFormSLCallerMain::AdvSmoothButton1Fro, "AdvSmoothButton1Fro", kConsultCaption, kConsultHint, CallCommand::Consult},
-        {&TFormSLCallerMain::AdvSmoothButton1Inf, "AdvSmoothButton1Inf", kInfoCaption, kInfoHint, CallCommand::Info},
-        {&TFormSLCallerMain::AdvSmoothButton1Prt, "AdvSmoothButton1Prt", kLabelCaption, kLabelHint, CallCommand::Label},
-    };
-    const Def second[] = {
-        {&TFormSLCallerMain::AdvSmoothButton2New, "AdvSmoothButton2New", " 신규A[F2]", kNewAHint, CallCommand::NewA},
-        {&TFormSLCallerMain::AdvSmoothButton2Cop, "AdvSmoothButton2Cop", " 신규B[F3]", kNewBHint, CallCommand::NewB},
-        {&TFormSLCallerMain::AdvSmoothButton2Fro, "AdvSmoothButton2Fro", kConsultCaption, kConsultHint, CallCommand::Consult},
-        {&TFormSLCallerMain::AdvSmoothButton2Inf, "AdvSmoothButton2Inf", kInfoCaption, kInfoHint, CallCommand::Info},
-        {&TFormSLCallerMain::AdvSmoothButton1, "AdvSmoothButton1", kLabelCaption, kLabelHint, CallCommand::Label},
-    };
-    auto fill = [this](QWidget* panel, const Def* defs, std::size_t n) {
-        auto* row = new QHBoxLayout(panel);
-        row->setContentsMargins(2, 2, 2, 2);
-        row->setSpacing(2);
-        for (std::size_t i = 0; i < n; ++i) {
-            auto* b = new QPushButton(QString::fromUtf8(defs[i].caption), panel);
-            b->setObjectName(QString::fromUtf8(defs[i].name));
-            b->setToolTip(QString::fromUtf8(defs[i].hint));
-            b->setFocusPolicy(Qt::NoFocus);  // Enter stays with the list
-            b->setMinimumWidth(86);
-            const CallCommand c = defs[i].command;
-            connect(b, &QPushButton::clicked, this, [this, c] { runCommand(c); });
-            this->*(defs[i].member) = b;
-            row->addWidget(b);
-        }
-        row->addStretch(1);
-    };
-    fill(PanelMenu1, first, std::size(first));
-    fill(PanelMenu2, second, std::size(second));
-}
-
-void TFormSLCallerMain::updateLabelButtons() {
-    for (QPushButton* p : {AdvSmoothButton1Fro, AdvSmoothButton2Fro})
-        p->setEnabled(reception_.host.OnConsult && currentRow() >= 0);
-    const LabelButton b = labelButton(reception_.host, currentRow() >= 0);
-    for (QPushButton* p : {AdvSmoothButton1Prt, AdvSmoothButton1}) {
-        p->setEnabled(b.enabled);
-        p->setToolTip(QString::fromStdString(b.hint));
-    }
-}
-
-CommandButtons TFormSLCallerMain::commandButtonsEnabled() const {
-    return {AdvSmoothButton1New->isEnabled(), AdvSmoothButton1Cop->isEnabled(),
-            AdvSmoothButton1Inf->isEnabled()};
-}
-
-void TFormSLCallerMain::runCommand(CallCommand command) {
-    const int row = currentRow();
-    if (command == CallCommand::None || row < 0 || row >= model_->size()) return;
-    const CallRow call = model_->row(row);
-    pauseNetwork();
-    try {
-        runCallCommand(command, call, reception_.settings, reception_.host);
-    } catch (const std::exception& e) {
-        reportError(QString::fromStdString(e.what()));
-    }
-    resumeNetwork();
-}
-
-void TFormSLCallerMain::listDoubleClicked(const QModelIndex& index) {
-    if (busy_ || !index.isValid() || index.row() >= model_->size()) return;
-    if (index.row() != currentRow()) setCurrentRow(index.row());
-    runCommand(doubleClickCommand(reception_.settings, model_->row(index.row()),
-                                  commandButtonsEnabled()));
-}
+// ---------------------------------------------------------------- rows
 
 void TFormSLCallerMain::refreshCall(const QString& serial) {
     if (!reception_.attached() || serial.trimmed().isEmpty()) return;
@@ -894,46 +808,6 @@ void TFormSLCallerMain::refreshPaneOf(const CallRow& before, const CallRow& now)
     }
 }
 
-bool TFormSLCallerMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & ~Qt::KeypadModifier) return QWidget::eventFilter(watched, event);
-    const CommandButtons enabled = commandButtonsEnabled();
-    CallCommand command = CallCommand::None;
-    switch (key->key()) {
-        case Qt::Key_F2:
-            if (enabled.newA) command = CallCommand::NewA;
-            break;
-        case Qt::Key_F3:
-            if (enabled.newB) command = CallCommand::NewB;
-            break;
-        case Qt::Key_F5:
-            if (enabled.info) command = CallCommand::Info;
-            break;
-        case Qt::Key_F4:
-            if (AdvSmoothButton1Fro->isEnabled()) command = CallCommand::Consult;
-            break;
-        case Qt::Key_F11:
-            if (AdvSmoothButton1Prt->isEnabled()) command = CallCommand::Label;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: {
-            // In the memo editor Enter is a line break.
-            const bool memo = watched == MemoEdit || watched == MemoEdit->viewport() ||
-                              MemoEdit->hasFocus();
-            const int row = currentRow();
-            const CallRow* call = row >= 0 && row < model_->size() ? &model_->row(row) : nullptr;
-            command = enterCommand(reception_.settings, memo, call, enabled);
-            break;
-        }
-        default:
-            break;
-    }
-    if (command == CallCommand::None) return QWidget::eventFilter(watched, event);
-    runCommand(command);
-    return true;
-}
-
 void TFormSLCallerMain::reportError(const QString& text) {
     // Not modal: a call arriving from a port must not wait for the operator.
     auto* w = new qd::ui::MessageWindow(qd::ui::MessageWindow::Kind::Information, text, this);
@@ -946,11 +820,7 @@ void TFormSLCallerMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     if (folderExists(programLog_)) qd::ui::applyWindowColour(this, programLog_);
-    // The second new-customer entry exists only when the host has one.
-    const bool newB = commandButtons(reception_.host).newB;
-    AdvSmoothButton1Cop->setEnabled(newB);
-    AdvSmoothButton2Cop->setEnabled(newB);
-    updateLabelButtons();
+    updateCommandButtons();
     shownOnce_ = true;
     if (pauses_ == 0 && !timerNetwork_->isActive()) timerNetwork_->start();
 }

@@ -30,7 +30,9 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -136,6 +138,8 @@ public:
     // Dials on the first connected source that can; without one the number
     // goes to the desktop as a tel: link. False when neither could take it.
     bool DialNumber(const std::string& number);
+    // A source made elsewhere (a simulated one) joins the started ones.
+    void addCallSource(std::unique_ptr<CallSource> source);
     // The unit ports the window owns (the unit check runs on them).
     platform::SerialUnitPorts* serialPorts() const { return ports_; }
 
@@ -193,6 +197,24 @@ public:
     // host can print its label.
     QPushButton* AdvSmoothButton1Prt = nullptr;
     QPushButton* AdvSmoothButton1 = nullptr;
+    // " 복사[F6]" and " 문자[F10]": enabled while a call is selected.
+    QPushButton* AdvSmoothButton1Dup = nullptr;
+    QPushButton* AdvSmoothButton2Dup = nullptr;
+    QPushButton* AdvSmoothButton1Sms = nullptr;
+    QPushButton* AdvSmoothButton2Sms = nullptr;
+    // "  설정" (disabled while the program has no settings window), "  점검",
+    // "  닫기".
+    QPushButton* AdvSmoothButton1Set = nullptr;
+    QPushButton* AdvSmoothButton2Set = nullptr;
+    QPushButton* AdvSmoothButton1Chk = nullptr;
+    QPushButton* AdvSmoothButton2Chk = nullptr;
+    QPushButton* AdvSmoothButton1Esc = nullptr;
+    QPushButton* AdvSmoothButton2Esc = nullptr;
+    // The list's context menu; its items are brought up to date each time it
+    // opens (updateMenu).
+    QMenu* PopupMenuGrid = nullptr;
+    QAction* menuAction(MenuCommand command) const;
+    void updateMenu();
     QWidget* PanelMemo = nullptr;
     QStackedWidget* PageControlMemo = nullptr;  // left: display page, memo page
     QPlainTextEdit* MemoCID_L = nullptr;
@@ -207,6 +229,23 @@ public:
     // The customer whose memo the memo page holds (padded number), and mode.
     std::string memoCustNo;
     std::string memoMode;
+    // An edit of the memo is under way (its save button is enabled).
+    bool editingMemo() const;
+
+    // The windows of the caller-ID settings, the call history, the yearly
+    // summary and the period delete, opened modally; while one is empty its
+    // command is disabled with a tooltip. OpenSettings: true when closed
+    // with OK.
+    std::function<bool(QWidget* parent)> OpenSettings;
+    std::function<void(QWidget* parent)> OpenHistory;
+    std::function<void(QWidget* parent)> OpenSummary;
+    std::function<void(QWidget* parent)> OpenPeriodDelete;
+    // " 문자": the text to compose, for the program's SMS window (AutoSend
+    // off). Unbound, the buttons are greyed.
+    std::function<void(const AwayNotice& request)> OnSmsRequest;
+    // The help page (default: the program's help window at the caller-ID
+    // window's section).
+    std::function<void()> OnHelp;
 
 public slots:
     // A call rung by hand (the command line): RecordCall on the named line
@@ -230,6 +269,16 @@ public slots:
     // A call whose record changed here (an order saved for it): its row is
     // read again from the call log.
     void refreshCall(const QString& serial);
+    // A command of the list's context menu (nothing when it is disabled).
+    void runMenu(MenuCommand command);
+    // "  설정": the settings window; after OK the sources start again with
+    // the new settings (the list stays).
+    void openSettings();
+    // "  점검": the unit check.
+    void checkUnits();
+    // The memo editor's "저장" and "취소".
+    void saveMemo();
+    void cancelMemo();
 
 signals:
     // The caption of the main window's button: display number, CR LF, name.
@@ -245,6 +294,24 @@ protected:
 
 private:
     void buildCommandButtons();
+    void buildMenu();
+    void updateCommandButtons();
+    void currentRowChanged(int row);
+    void loadMemoOf(const CallRow& row);
+    void startMemoEdit();
+    void endMemoEdit();
+    // Saves the memo being edited; false (still editing) when it was not
+    // written. ask: a memo another PC saved meanwhile is offered to be
+    // written over; otherwise it is told without waiting.
+    bool storeMemo(bool ask);
+    void copyCall(const CallRow& row);
+    void sendText(const CallRow& row);
+    void rescanCallers();
+    void deleteCall(const CallRow& row);
+    void repairSerials();
+    void fetchMissedCalls();
+    void exportList();
+    void attachSource(CallSource& source);
     void updateLabelButtons();
     CommandButtons commandButtonsEnabled() const;
     void listDoubleClicked(const QModelIndex& index);
@@ -280,6 +347,9 @@ private:
     std::vector<std::unique_ptr<CallSource>> sources_;
     std::unique_ptr<SourceRestart> restart_;
     bool startPending_ = false;  // the restart's StartSources is on its way
+    std::string memoLoaded_;     // the memo as loaded: a save is checked against it
+    bool editingMemo_ = false;
+    bool fillingMemo_ = false;   // the editor is being filled, not typed in
 };
 
 }  // namespace qd::cid::ui

@@ -201,6 +201,10 @@ void ShellApp::start() {
             });
     // A live call brings the program up: the main window leaves the
     // taskbar's minimised state (hidden in the notification area it stays so).
+    // " 문자": the SMS window, filled with the caller, to compose.
+    caller_->OnSmsRequest = [this](const cid::AwayNotice& n) {
+        sms::ui::OpenSmsWindow(awayRequest(n), caller_.get());
+    };
     connect(caller_.get(), &cid::ui::TFormSLCallerMain::applicationRestoreRequested, main_.get(),
             [this] {
                 if (main_->isVisible() && main_->isMinimized()) main_->bringForward();

@@ -84,8 +84,10 @@ struct Pc {
         h.OnMemoLoad = [](const std::string& n, const std::string&) {
             return n == "101" ? std::string("단골 고객\n오후 배송") : std::string();
         };
-        h.OnMemoSave = [this](const std::string& n, const std::string&, const std::string& t) {
+        h.OnMemoSave = [this](const std::string& n, const std::string&, const std::string&,
+                              const std::string& t) {
             memoSaves.push_back(n + "|" + t);
+            return MemoSave{true, {}};
         };
         qd::openTable(log, qd::TableId::CallLog, data, false);
         window->setCallTable(&log);
