@@ -6,7 +6,9 @@
 // --bulk holds the customer table and the change log locked for the whole
 // run and commits once per thousand customers; every customer's keys still
 // go into the existing tags one at a time (the table grows as an office's
-// does), only locks and syncs are batched. Other PCs wait while it runs.
+// does), only locks and syncs are batched. Other PCs cannot write either
+// table while it runs; one that reads customers gets the index at the next
+// commit.
 #include "customers/customer.h"
 #include "customers/customer_table.h"
 #include "store/changelog.h"

@@ -18,6 +18,9 @@ constexpr std::uint64_t kLockByte = 1ULL << 40;  // beyond any real index file
 // Held shared by every handle whose pending writes are not yet synced; a
 // pending mark nobody holds this for was left by a power cut or a dead writer.
 constexpr std::uint64_t kPendingByte = kLockByte + 1;
+// Held shared by a handle while it waits for the index lock: a bulk loop that
+// holds the index across its commits lets it go when someone knocks.
+constexpr std::uint64_t kKnockByte = kLockByte + 2;
 constexpr int kPageHeader = 16;
 constexpr int kDirOffset = 32;
 constexpr int kDirEntry = 128;
@@ -33,6 +36,7 @@ constexpr std::size_t kRecentMax = (Index::kPageSize - kRecentOffset) / 8;
 constexpr std::uint8_t kLeaf = 1, kInner = 2;
 constexpr char kDescFlag = 1, kUniqueFlag = 2, kDigitsFlag = 4;
 std::atomic<std::size_t> gCacheLimit{64u << 20};
+std::atomic<std::size_t> gBulkCacheLimit{std::size_t{1024} << 20};
 
 // A digit tag keys the digit runs of one C field; its entries are shorter
 // than the field.
@@ -202,6 +206,8 @@ void Index::close() {
     if (inTx_) abort();
     file_.close();  // gives back the pending lock; the mark stays and the next open rebuilds
     pendingMine_ = false;
+    bulk_ = false;
+    knockHeld_ = false;
     tags_.clear();
     cache_.clear();
     cacheValid_ = false;
@@ -292,11 +298,23 @@ void Index::loadHeader() {
 
 void Index::setCacheLimit(std::size_t bytes) { gCacheLimit = bytes; }
 std::size_t Index::cacheLimit() { return gCacheLimit; }
+void Index::setBulkCacheLimit(std::size_t bytes) { gBulkCacheLimit = bytes; }
+std::size_t Index::bulkCacheLimit() { return gBulkCacheLimit; }
+
+std::size_t Index::limitNow() const {
+    const std::size_t common = gCacheLimit;
+    return bulk_ ? std::max<std::size_t>(gBulkCacheLimit, common) : common;
+}
+
+void Index::setBulk(bool on) {
+    bulk_ = on;
+    trimCache();
+}
 
 void Index::trimCache() {
     // Leaves go first (a lookup needs the pages above them most); pages a
     // transaction changed stay until it ends.
-    const std::size_t limit = gCacheLimit;
+    const std::size_t limit = limitNow();
     if (cache_.size() * kPageSize <= limit) return;
     // Pages a long transaction changed may fill the bound alone: a pass
     // through the cache is made only when it frees a good part of it.
@@ -325,6 +343,14 @@ auto Index::readOp(F&& f) {
         }
     }
     trimCache();
+    readKnock_ = true;
+    struct Done {
+        Index& i;
+        ~Done() {
+            i.readKnock_ = false;
+            i.dropKnock();
+        }
+    } done{*this};
     for (int attempt = 0;; ++attempt) {
         std::uint64_t g = 0;
         try {
@@ -483,7 +509,7 @@ bool Index::lastWritesLost() {
 
 void Index::mend(bool damageFound) {
     int timeout = Table::lockTimeoutMs();
-    if (!file_.lock(kLockByte, 1, File::LockKind::Write, timeout))
+    if (!lockIndex(timeout))
         throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
     bool damaged = damageFound, wasStale = false, rebuilt = false;
     try {
@@ -571,7 +597,7 @@ void Index::sync(bool letGo) {
     // is rebuilt (the next writer syncs its own mark before any page). When
     // the index lock is busy the mark stays (safe: at worst a rebuild) and
     // the next full commit takes it off.
-    if (!file_.lock(kLockByte, 1, File::LockKind::Write, Table::lockTimeoutMs())) return;
+    if (!lockIndex(Table::lockTimeoutMs())) return;
     try {
         file_.unlock(kPendingByte, 1);
         pendingMine_ = false;
@@ -869,7 +895,7 @@ void Index::begin(int timeoutMs) {
     // long bulk transaction keeps only what it changed.
     trimCache();
     if (inTx_) return;
-    if (!file_.lock(kLockByte, 1, File::LockKind::Write, timeoutMs))
+    if (!lockIndex(timeoutMs))
         throw EngineError("The index " + file_.path() + " is locked by another user; please try again.");
     try {
         std::uint64_t g = readGen();
@@ -942,6 +968,41 @@ void Index::end() {
     inTx_ = false;
     file_.unlock(kLockByte, 1);
     trimCache();
+}
+
+bool Index::lockIndex(int timeoutMs) {
+    if (file_.tryLock(kLockByte, 1, File::LockKind::Write)) return true;
+    const bool knocked = knockHeld_ || file_.lock(kKnockByte, 1, File::LockKind::Read, timeoutMs);
+    const bool got = file_.lock(kLockByte, 1, File::LockKind::Write, timeoutMs);
+    // A read keeps its knock until it is done, so the bulk loop that let it
+    // in does not take the index back in the middle of it.
+    if (knocked && readKnock_) knockHeld_ = true;
+    else if (knocked) file_.unlock(kKnockByte, 1);
+    return got;
+}
+
+void Index::dropKnock() {
+    if (!knockHeld_) return;
+    knockHeld_ = false;
+    if (file_.isOpen()) file_.unlock(kKnockByte, 1);
+}
+
+bool Index::othersKnock() {
+    if (!file_.tryLock(kKnockByte, 1, File::LockKind::Write)) return true;
+    file_.unlock(kKnockByte, 1);
+    return false;
+}
+
+bool Index::releaseIfWanted() {
+    if (!held_) return false;
+    const bool knocked = othersKnock();
+    if (!knocked && cache_.dirtyCount() * kPageSize < limitNow() / 2) return false;
+    release();
+    // The handles that knocked take the index before this loop goes on: the
+    // knock byte is free once each of them holds the index lock (or gave up).
+    if (knocked && file_.lock(kKnockByte, 1, File::LockKind::Write, Table::lockTimeoutMs()))
+        file_.unlock(kKnockByte, 1);
+    return true;
 }
 
 void Index::abort() {

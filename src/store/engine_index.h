@@ -135,6 +135,13 @@ public:
     std::uint64_t pagesVisited() const { return pagesVisited_; }
     static void setCacheLimit(std::size_t bytes);
     static std::size_t cacheLimit();
+    // The bound while a bulk loop holds the index (setBulk): pages it read
+    // and changed stay, so a large import reads and writes each page rarely.
+    static void setBulkCacheLimit(std::size_t bytes);
+    static std::size_t bulkCacheLimit();
+    // A bulk loop (Table::beginBulk .. endBulk): the cache may grow to the
+    // bulk bound; off trims it back to the common one.
+    void setBulk(bool on);
     // Bytes of pages this handle holds in memory now.
     std::size_t cachedBytes() const { return cache_.size() * kPageSize; }
 
@@ -167,6 +174,11 @@ public:
         end();
     }
     bool held() const { return held_; }
+    // A held (bulk) transaction at a commit: ends it, writing its pages and
+    // letting other handles take the index, when another handle waits for
+    // the index (and then waits until they took it) or the pages it changed
+    // fill half the bulk bound. True when it ended the transaction.
+    bool releaseIfWanted();
     bool inTransaction() const { return inTx_; }
 
     // Structure check for the table tool: empty when sound. Damage is
@@ -213,6 +225,16 @@ private:
     bool lastFrom(int tag, std::uint32_t leaf, int pos, std::string& out);
     std::vector<std::uint32_t> leavesInOrder(int tag);
     void trimCache();
+    std::size_t limitNow() const;
+    // Takes the index lock, waiting up to timeoutMs; a handle that has to wait
+    // says so on the knock byte, so a bulk loop holding the index lets it in
+    // at its next commit.
+    bool lockIndex(int timeoutMs);
+    bool othersKnock();
+    void dropKnock();
+    bool bulk_ = false;
+    bool readKnock_ = false;  // inside a read: a knock is kept until it ends
+    bool knockHeld_ = false;
     std::uint32_t descend(int tag, const std::string& probe, std::vector<std::pair<std::uint32_t, int>>* path);
 
     File file_;

@@ -171,11 +171,14 @@ bool fullCommit() {
     return pf.empty() ? true : fullCommitOf(pf);
 }
 
-std::size_t indexCacheBytesOf(const std::string& programFolder) {
-    std::size_t mb = kIndexCacheMbDefault;
+namespace {
+// A whole number of MiB from 1 to 65536 in [SERVER] of the program's
+// LOG/SLUSER.INI; anything else gives the default.
+std::size_t cacheMbSetting(const std::string& programFolder, const char* key, int defaultMb) {
+    std::size_t mb = static_cast<std::size_t>(defaultMb);
     const std::string log = programLog(programFolder);
     if (folderExists(log)) {
-        const std::string v = ini::readValue(findPath(log, "SLUSER.INI"), "SERVER", "IndexCacheMB", "");
+        const std::string v = ini::readValue(findPath(log, "SLUSER.INI"), "SERVER", key, "");
         std::string_view t = trimBlanks(v);
         const bool digits = !t.empty() && t.size() <= 5 &&
                             std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -186,10 +189,24 @@ std::size_t indexCacheBytesOf(const std::string& programFolder) {
     }
     return mb << 20;
 }
+}  // namespace
+
+std::size_t indexCacheBytesOf(const std::string& programFolder) {
+    return cacheMbSetting(programFolder, "IndexCacheMB", kIndexCacheMbDefault);
+}
 
 std::size_t indexCacheBytes() {
     std::string pf = programFolder();
     return pf.empty() ? std::size_t(kIndexCacheMbDefault) << 20 : indexCacheBytesOf(pf);
+}
+
+std::size_t bulkIndexCacheBytesOf(const std::string& programFolder) {
+    return cacheMbSetting(programFolder, "BulkIndexCacheMB", kBulkIndexCacheMbDefault);
+}
+
+std::size_t bulkIndexCacheBytes() {
+    std::string pf = programFolder();
+    return pf.empty() ? std::size_t(kBulkIndexCacheMbDefault) << 20 : bulkIndexCacheBytesOf(pf);
 }
 
 }  // namespace qd

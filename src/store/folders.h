@@ -54,6 +54,11 @@ bool fullCommit();
 constexpr int kIndexCacheMbDefault = 64;
 std::size_t indexCacheBytesOf(const std::string& programFolder);
 std::size_t indexCacheBytes();
+// The bound while a bulk loop (an import, the demo data tool) holds a table:
+// [SERVER] BulkIndexCacheMB, the same range, 1024 MiB by default.
+constexpr int kBulkIndexCacheMbDefault = 1024;
+std::size_t bulkIndexCacheBytesOf(const std::string& programFolder);
+std::size_t bulkIndexCacheBytes();
 
 // folder joined with a relative path whose parts are separated by '/' or '\'.
 // Each part that exists in any letter case is taken with its name on disk;

@@ -51,6 +51,7 @@ bool lacksTags(const Table& table, const TableDef& def) {
 void openAt(Table& table, const TableDef& def, const std::string& path, bool fullCommitAsked) {
     // The engine settings of this PC hold from the next table opened on.
     Table::setIndexCacheBytes(indexCacheBytes());
+    Table::setBulkIndexCacheBytes(bulkIndexCacheBytes());
     ensureIndex(path, def);
     table.open(path, Access::Shared, commitLevel(fullCommitAsked));
     requireLayout(table, def);

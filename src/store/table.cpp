@@ -1846,6 +1846,7 @@ void Table::beginBulk() {
     auto& x = *d;
     lockTable();
     x.bulk = true;
+    if (x.index.isOpen()) x.index.setBulk(true);
 }
 
 void Table::bulkCommit() {
@@ -1853,7 +1854,10 @@ void Table::bulkCommit() {
     x.requireOpen();
     if (!x.bulk) return commit();
     x.flush();
-    if (x.index.held()) x.index.release();  // others may take the index lock between two batches
+    // The index stays held across commits (its pages are under the pending
+    // mark, or the odd generation rebuilds it after a kill) until another
+    // handle asks for it or the pages changed fill half the bulk cache.
+    if (x.index.held()) x.index.releaseIfWanted();
     x.bulk = false;
     commit();  // the records of the batch on the disk, its index pages under the pending mark
     x.bulk = true;
@@ -1865,6 +1869,7 @@ void Table::endBulk() {
     if (!x.bulk) return;
     x.flush();
     if (x.index.held()) x.index.release();
+    if (x.index.isOpen()) x.index.setBulk(false);
     x.bulk = false;
     commit();
     unlockTable();
@@ -1914,6 +1919,8 @@ std::uint64_t Table::indexPagesVisited() const { return d->index.pagesVisited();
 void Table::setIndexCacheBytes(std::size_t bytes) { Index::setCacheLimit(bytes); }
 std::size_t Table::indexCacheInUse() const { return d->index.cachedBytes(); }
 std::size_t Table::indexCacheBytes() { return Index::cacheLimit(); }
+void Table::setBulkIndexCacheBytes(std::size_t bytes) { Index::setBulkCacheLimit(bytes); }
+std::size_t Table::bulkIndexCacheBytes() { return Index::bulkCacheLimit(); }
 
 void Table::zap() {
     auto& x = *d;

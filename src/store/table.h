@@ -127,6 +127,11 @@ public:
     // Set from the program's settings by the openers (see store/openers.h).
     static void setIndexCacheBytes(std::size_t bytes);
     static std::size_t indexCacheBytes();
+    // The bound of a handle's index page cache between beginBulk() and
+    // endBulk() (default 1 GiB; never below indexCacheBytes()): a large
+    // import finds the pages it changes in memory. endBulk() trims back.
+    static void setBulkIndexCacheBytes(std::size_t bytes);
+    static std::size_t bulkIndexCacheBytes();
     // Bytes of index pages this handle holds in memory now: at most
     // indexCacheBytes() between operations, besides the pages an open bulk
     // transaction changed.
@@ -220,9 +225,11 @@ public:
     void discard();
     // Bulk loops (imports): beginBulk() takes the table lock and keeps it and
     // the index lock across writes; lockTable(), unlockTable() and commit()
-    // inside leave both held and sync nothing. bulkCommit() writes the index
-    // out, syncs as commit() does and lets other handles in for a moment;
-    // endBulk() does the same and gives the table lock back.
+    // inside leave both held and sync nothing. bulkCommit() syncs as commit()
+    // does; it writes the index out and lets other handles take it when one
+    // of them waits for it (it gets in at that commit) or the pages changed
+    // fill half the bulk cache. endBulk() writes the index out, syncs and
+    // gives the table lock back.
     void beginBulk();
     void bulkCommit();
     void endBulk();

@@ -134,6 +134,19 @@ TEST_F(FoldersTest, IndexCacheBoundFromTheSettingOrTheDefault) {
         if (c.text) write("LOG/SLUSER.INI", c.text);
         EXPECT_EQ(qd::indexCacheBytesOf(dir_), c.mb << 20) << (c.text ? c.text : "no LOG");
     }
+    // The bulk bound is a setting of its own with its own default.
+    const Case bulk[] = {
+        {nullptr, 1024},
+        {"[SERVER]\r\nIndexCacheMB=256\r\n", 1024},
+        {"[SERVER]\r\nBulkIndexCacheMB=300\r\n", 300},
+        {"[SERVER]\r\nBulkIndexCacheMB=0\r\n", 1024},
+    };
+    for (const Case& c : bulk) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.text) write("LOG/SLUSER.INI", c.text);
+        EXPECT_EQ(qd::bulkIndexCacheBytesOf(dir_), c.mb << 20) << (c.text ? c.text : "no LOG");
+    }
 }
 
 TEST_F(FoldersTest, FindPathIgnoresLetterCaseAndAcceptsBothSeparators) {

@@ -211,7 +211,8 @@ TEST(EngineDurability, PowerCutWhileAWriterIsOpenNeverHidesItsCommits) {
         Table t;
         t.open(p, Access::Shared, CommitLevel::Full);
         if (bulk) t.beginBulk();
-        std::set<int> committed;
+        std::set<int> committed, committedMidLoop;
+        std::pair<std::string, std::string> midLoop;  // table and index files
         for (int r = 1; r <= 400; ++r) committed.insert(r);
         for (int batch = 0; batch < 2; ++batch) {
             for (int i = 0; i < 150; ++i) {
@@ -224,6 +225,10 @@ TEST(EngineDurability, PowerCutWhileAWriterIsOpenNeverHidesItsCommits) {
                 if (!bulk) t.commit();
             }
             if (bulk) t.bulkCommit();
+            if (bulk && batch == 0) {  // a cut in the middle of the loop, the index still held
+                midLoop = {readAll(p), readAll(nsxOf(p))};
+                committedMidLoop = committed;
+            }
         }
         if (bulk) t.endBulk();
         const std::string dbfCommitted = readAll(p), nsxWritten = readAll(nsxOf(p));
@@ -249,6 +254,14 @@ TEST(EngineDurability, PowerCutWhileAWriterIsOpenNeverHidesItsCommits) {
             u.open(q);
             EXPECT_FALSE(gNotices.empty()) << "the index was not rebuilt";
             expectAnswersRight(u, committed);
+        }
+        if (bulk) {
+            SCOPED_TRACE("in the middle of the bulk loop");
+            writeAll(q, midLoop.first);
+            writeAll(nsxOf(q), midLoop.second);
+            Table u;
+            u.open(q);
+            expectAnswersRight(u, committedMidLoop);
         }
         t.close();
         writeAll(q, readAll(p));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -554,36 +555,112 @@ TEST(Table, DigitTagFindsDigitsInsideTheFieldAndFollowsEdits) {
     EXPECT_TRUE(x.verify().empty());
 }
 
-// A bulk loop keeps the table lock and the index to itself between its
-// commits; after each bulkCommit() another handle finds every record through
-// the index, and endBulk() gives the table back.
-TEST(Table, BulkWritesReachOtherHandlesAtEachBulkCommit) {
+// A bulk loop keeps the table lock and the index to itself across its
+// commits. Another handle that asks for the index meanwhile (from another
+// thread here, as from another PC) gets it at the loop's next bulkCommit()
+// and finds every record committed so far through the index; endBulk() gives
+// the table back.
+TEST(Table, BulkLoopLetsAWaitingHandleInAtItsNextCommit) {
     TempDir dir;
     std::string p = makeTable(dir);
     Table t, u;
     t.open(p, Access::Shared, CommitLevel::Full);
     u.open(p, Access::Shared, CommitLevel::Full);
-    Table::setLockTimeoutMs(200);
-    t.beginBulk();
-    for (int batch = 0; batch < 2; ++batch) {
-        for (int i = 0; i < 50; ++i) {
-            std::string code = std::to_string(batch * 50 + i);
+    int added = 0;
+    auto batch = [&](int n) {
+        for (int i = 0; i < n; ++i, ++added) {
+            std::string code = std::to_string(added);
             t.lockTable();  // as a routine that locks and unlocks the table itself does
             add(t, code, "이름" + code, i, "");
             t.unlock(t.recNo());
             t.unlockTable();
         }
-        EXPECT_THROW(u.lock(1), EngineError);  // the table lock is still held
         t.bulkCommit();
-        u.setOrder("CODE");
-        EXPECT_EQ(u.count(), 50 * (batch + 1));
-        EXPECT_TRUE(u.seekExact(std::to_string(batch * 50 + 7)));
-    }
-    t.endBulk();
+    };
+    t.beginBulk();
+    batch(50);
+    Table::setLockTimeoutMs(200);
+    EXPECT_THROW(u.lock(1), EngineError);  // the table lock is still held
     Table::setLockTimeoutMs(2000);
+    std::atomic<bool> asking{false}, done{false};
+    int seen = -1;
+    bool foundFirst = false, foundLast = false;
+    std::string failure;
+    std::thread reader([&] {
+        try {
+            asking = true;
+            u.setOrder("CODE");
+            seen = u.count();
+            foundFirst = u.seekExact("0");
+            foundLast = seen > 0 && u.seekExact(std::to_string(seen - 1));
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        done = true;
+    });
+    while (!asking) std::this_thread::yield();
+    int batches = 0;
+    while (!done && batches < 20000) {
+        batch(1);
+        ++batches;
+    }
+    const bool inDuringTheLoop = done;
+    t.endBulk();
+    reader.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(inDuringTheLoop) << "the waiting handle got the index only at endBulk()";
+    EXPECT_GE(seen, 50);
+    EXPECT_LE(seen, added);
+    EXPECT_TRUE(foundFirst);
+    EXPECT_TRUE(foundLast);
     EXPECT_NO_THROW(u.lock(1));
     u.unlock(1);
+    u.setOrder("CODE");
+    EXPECT_EQ(u.count(), added);
     EXPECT_TRUE(t.verify().empty());
+}
+
+// Between beginBulk() and endBulk() a handle's page cache may grow to the bulk
+// bound, never beyond it at a commit (the pages changed are written out when
+// they fill half of it), and endBulk() trims it back to the common bound.
+TEST(Table, BulkCacheStaysWithinItsBoundAndIsTrimmedBackAtTheEnd) {
+    struct Restore {
+        std::size_t was = Table::indexCacheBytes(), bulkWas = Table::bulkIndexCacheBytes();
+        ~Restore() {
+            Table::setIndexCacheBytes(was);
+            Table::setBulkIndexCacheBytes(bulkWas);
+        }
+    } restore;
+    const std::size_t cap = 8 * 4096, bulkCap = 64 * 4096;
+    Table::setIndexCacheBytes(cap);
+    Table::setBulkIndexCacheBytes(bulkCap);
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table w, r;
+    w.open(p, Access::Shared, CommitLevel::Full);
+    r.open(p, Access::Shared, CommitLevel::Full);
+    auto code = [](int i) { return std::to_string((i * 7919) % 100003); };
+    std::size_t most = 0;
+    const int n = 4000;
+    w.beginBulk();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && i % 100 == 0) {
+            w.bulkCommit();
+            most = std::max(most, w.indexCacheInUse());
+        }
+        add(w, code(i), "이름" + code(i * 31), (i * 104729) % 99991, "02-" + code(i * 17));
+        w.unlock(w.recNo());
+    }
+    w.endBulk();
+    EXPECT_LE(most, bulkCap);
+    EXPECT_GT(most, cap);  // the bulk bound was used
+    // The index outgrew the bulk bound: its pages went out on the way.
+    EXPECT_GT(std::filesystem::file_size(dir.file("CUST.NSX")), 2 * bulkCap);
+    EXPECT_LE(w.indexCacheInUse(), cap);
+    r.setOrder("CODE");
+    EXPECT_EQ(r.count(), n);
+    for (int i = 0; i < n; i += 7) ASSERT_TRUE(r.seekExact(code(i))) << i;
+    EXPECT_TRUE(w.verify().empty());
 }
 
 // A sweep visits the current set in record order: deleted records and those
