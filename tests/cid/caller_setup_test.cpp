@@ -5,6 +5,7 @@
 #include "cid/network_protocols.h"
 #include "store/codec.h"
 #include "store/ini.h"
+#include "support/memory_secrets.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,30 +18,10 @@
 
 using namespace qd::cid;
 namespace ini = qd::ini;
-using qd::store::SecretResult;
 
 namespace {
 
-class MemorySecrets : public qd::store::SecretStore {
-public:
-    std::map<std::string, std::string> values;
-    bool refuse = false;
-    SecretResult get(std::string_view k) override {
-        const auto it = values.find(std::string(k));
-        if (it == values.end()) return SecretResult::fail(SecretResult::Status::NotFound, "none");
-        return SecretResult::done(it->second);
-    }
-    SecretResult set(std::string_view k, std::string_view v) override {
-        if (refuse) return SecretResult::fail(SecretResult::Status::Unavailable, "보관함 없음");
-        values[std::string(k)] = std::string(v);
-        return SecretResult::done();
-    }
-    SecretResult remove(std::string_view k) override {
-        values.erase(std::string(k));
-        return SecretResult::done();
-    }
-    std::string where() const override { return "memory"; }
-};
+using qdtest::MemorySecrets;
 
 std::string bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
