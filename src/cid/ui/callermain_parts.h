@@ -1,7 +1,7 @@
-// What the files of the caller-ID window share among themselves (the window
+// What the files of the caller-ID window share among themselves. The window
 // is one class written in three files: callermain.cpp the list, the panes
-// and the sources; callercommands.cpp the buttons, keys and memo editor;
-// callermenu.cpp the list's context menu).
+// and the sources (the list's model in callerlist.cpp); callercommands.cpp
+// the buttons, keys and memo editor; callermenu.cpp the list's context menu.
 #pragma once
 
 #include <QGuiApplication>
@@ -10,6 +10,10 @@
 #include <string>
 
 namespace qd::cid::ui::parts {
+
+// The columns of the call list drawn apart: the summary, the record number.
+inline constexpr int kMemoColumn = 12;
+inline constexpr int kRecnoColumn = 13;
 
 // A stored text as a window shows it (CR LF as one line break).
 inline QString shown(const std::string& text) {
