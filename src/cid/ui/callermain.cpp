@@ -4,6 +4,7 @@
 #include "cid/carrier_sources.h"
 #include "cid/network_protocols.h"
 #include "cid/ui/callerbig.h"
+#include "cid/ui/callerset.h"
 #include "cid/ui/calleryn.h"
 #include "cid/ui/callermain_parts.h"
 #include "platform/network_sources.h"
@@ -216,6 +217,11 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
         mp.setColor(QPalette::Base, qd::ui::windowColourOf(programLog_));
         MemoEdit->setPalette(mp);
     }
+    // "  설정": the settings window of this PC.
+    OpenSettings = [this](QWidget* parent) {
+        return openCallerSettings(parent, {programFolder_, dataFolder_, nullptr});
+    };
+    updateCommandButtons();
     // Keys reach the window before whichever of its controls has the focus.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

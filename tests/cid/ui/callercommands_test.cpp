@@ -181,7 +181,12 @@ TEST_F(CallerCommands, ButtonsActOnTheSelectedCall) {
     EXPECT_EQ(w.AdvSmoothButton1Esc->text(), "  닫기");
     EXPECT_FALSE(w.AdvSmoothButton1Dup->isEnabled());
     EXPECT_FALSE(w.AdvSmoothButton1Sms->isEnabled());
-    // No settings window in the program: the button says so.
+    // The settings window of this PC; greyed with a reason without one.
+    EXPECT_TRUE(w.AdvSmoothButton1Set->isEnabled());
+    EXPECT_EQ(w.AdvSmoothButton1Set->toolTip(), QString::fromUtf8(kSetHint));
+    w.OpenSettings = nullptr;
+    w.hide();
+    w.show();  // the buttons are brought up to date when shown
     EXPECT_FALSE(w.AdvSmoothButton1Set->isEnabled());
     EXPECT_EQ(w.AdvSmoothButton1Set->toolTip(), QString::fromUtf8(kNoWindowHint));
 
@@ -231,8 +236,8 @@ TEST_F(CallerCommands, ButtonsActOnTheSelectedCall) {
     EXPECT_TRUE(w.MemoCID_L->toPlainText().endsWith(" 환경설정에서 단말기 종류를 설정하십시오\n 현재 지정된 단말기가 없습니다."))
         << w.MemoCID_L->toPlainText().toStdString();
 
-    // "  설정" once the program has the settings window: after OK the new
-    // settings count and the sources start again; the list stays.
+    // "  설정": after OK the new settings count and the sources start
+    // again; the list stays.
     w.OpenSettings = [this](QWidget*) {
         a_.setting("SCRIS", "2");
         return true;
