@@ -1,8 +1,9 @@
 // Labels with windows offscreen and real channels: a network printer that is
 // a local listener, serial receipt printers that are pseudo-terminals (the
 // bill window, its test print, a port a caller-ID unit uses, a printer that
-// is not there), a label printed at once to this PC's "LPT1" and the
-// headless label to bytes and to PDF.
+// is not there), a CUPS queue of a print service started for the test, a
+// label printed at once to this PC's "LPT1" and the headless label to bytes
+// and to PDF.
 #include "print/labels.h"
 #include "print/printer_sinks.h"
 #include "print/report_office.h"
@@ -15,6 +16,7 @@
 #include "store/codec.h"
 #include "store/ini.h"
 #include "store/job.h"
+#include "support/cups_server.h"
 #include "support/modal.h"
 #include "support/pty_unit.h"
 
@@ -27,6 +29,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cups/cups.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -88,6 +92,17 @@ protected:
     std::string orderOneBytes() const {
         return esc::kStart + esc::kSizeR2C2 + office.number(1) + "\r\n" + cp("가나상사 강남역") +
                "\r\n" + esc::kCut + esc::kEnd;
+    }
+    // A hostile memo for the customer of order 1: a template word and an ESC
+    // byte stay text. The receipt label of order 1 with it.
+    void saveHostileMemo() {
+        std::ofstream(office.office.prog() + "LOG/SLUSER.INI")
+            << "[SERVER]\r\nServerName=" << office.office.data() << "\r\n";
+        saveMemo(office.office.data(), office.kim, "메모 .EOF\x1b@\r\n.CUT 둘째");
+    }
+    std::string hostileReceipt() const {
+        return esc::kStart + esc::kSizeR2C2 + office.number(1) + "\r\n" + cp("가나상사 강남역") + "\r\n" +
+               esc::kCut + cp("메모 .EOF@") + "\r\n" + cp(".CUT 둘째") + "\r\n" + esc::kEnd;
     }
 
     qdtest::ReportOffice office;
@@ -354,13 +369,8 @@ TEST_F(LabelOffice, HeadlessLabelToBytesAndToPdf) {
 }
 
 TEST_F(LabelOffice, EveryRawTypeWritesItsExactBytesToAFile) {
-    std::ofstream(office.office.prog() + "LOG/SLUSER.INI")
-        << "[SERVER]\r\nServerName=" << office.office.data() << "\r\n";
-    // Hostile memo: a template word and an ESC byte stay text.
-    saveMemo(office.office.data(), office.kim, "메모 .EOF\x1b@\r\n.CUT 둘째");
-    const std::string receipt = esc::kStart + esc::kSizeR2C2 + office.number(1) + "\r\n" +
-                                cp("가나상사 강남역") + "\r\n" + esc::kCut + cp("메모 .EOF@") + "\r\n" +
-                                cp(".CUT 둘째") + "\r\n" + esc::kEnd;
+    saveHostileMemo();
+    const std::string receipt = hostileReceipt();
     const std::string caller =
         esc::kStart + esc::kSizeR1C2 + office.number(1) + " " + cp("가나상사") + "\r\n" + esc::kEnd;
     int raw = 0;
@@ -377,6 +387,50 @@ TEST_F(LabelOffice, EveryRawTypeWritesItsExactBytesToAFile) {
         EXPECT_EQ(readFile(bytes), isCaller ? caller : receipt) << t.text;
     }
     EXPECT_EQ(raw, 11) << "07, 09, 11, 16, 17, 19, 21 and the caller layouts 08, 10, 12, 22";
+}
+
+// "LPT1" a CUPS queue of a print service started for the test (a raw queue
+// whose printer keeps what it gets): the label goes as one raw job and
+// arrives byte for byte (CP949, printer commands, the memo's template word
+// and ESC byte as text). A queue that is not there or that refuses jobs is
+// told and nothing counts as printed; a service that is not running is told
+// by the sink's own test.
+TEST_F(LabelOffice, RawLabelReachesACupsQueueByteForByte) {
+    qdtest::CupsServer cups({{"RECEIPT"}, {"CLOSED", false}});
+    ASSERT_EQ(cups.error(), "");
+    ::setenv("CUPS_SERVER", cups.socket().c_str(), 1);
+    cupsSetServer(nullptr);  // the server this thread's earlier calls kept is forgotten
+    struct Restore {
+        ~Restore() {
+            ::unsetenv("CUPS_SERVER");
+            cupsSetServer(nullptr);
+        }
+    } restore;
+
+    saveHostileMemo();
+    setSetting("PORTS", "LPT1", "cups:RECEIPT");
+    std::string message;
+    ASSERT_EQ(labelWithoutWindows(office.office.prog(), office.number(1), 0, "", message), 0)
+        << message << "\n" << cups.log();
+    EXPECT_EQ(message, "cups:RECEIPT");
+    const std::optional<std::string> got = cups.received("RECEIPT");
+    ASSERT_TRUE(got) << "no job reached the printer\n" << cups.log();
+    EXPECT_EQ(*got, hostileReceipt());
+
+    struct Case {
+        const char* port;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"cups:NOSUCH", "CUPS 프린터 대기열 'NOSUCH'을(를) 찾을 수 없습니다"},
+        {"cups:CLOSED", "CUPS 인쇄 작업을 만들 수 없습니다 (CLOSED)"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.port);
+        setSetting("PORTS", "LPT1", c.port);
+        EXPECT_EQ(labelWithoutWindows(office.office.prog(), office.number(1), 0, "", message), 1);
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
 }
 
 TEST_F(LabelOffice, SerialLpt1ThroughTheComMapReachesThePrinterButNeverAUnitsDevice) {
