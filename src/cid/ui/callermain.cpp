@@ -4,7 +4,10 @@
 #include "cid/carrier_sources.h"
 #include "cid/network_protocols.h"
 #include "cid/ui/callerbig.h"
+#include "cid/ui/callerall.h"
+#include "cid/ui/callercomp.h"
 #include "cid/ui/callerset.h"
+#include "cid/ui/callersum.h"
 #include "cid/ui/calleryn.h"
 #include "cid/ui/callermain_parts.h"
 #include "platform/network_sources.h"
@@ -220,6 +223,15 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     // "  설정": the settings window of this PC.
     OpenSettings = [this](QWidget* parent) {
         return openCallerSettings(parent, {programFolder_, dataFolder_, nullptr});
+    };
+    // The call history, the yearly summary and the period delete of the
+    // current call log, each on handles of its own.
+    OpenHistory = [this](QWidget* parent) {
+        openCallerAll(parent, {programFolder_, dataFolder_, reception_.settings.ADDNO, reception_.host});
+    };
+    OpenSummary = [this](QWidget* parent) { openCallerSum(parent, programFolder_, dataFolder_); };
+    OpenPeriodDelete = [this](QWidget* parent) {
+        openCallerComp(parent, programFolder_, dataFolder_, CallLogKind::Current);
     };
     updateCommandButtons();
     // Keys reach the window before whichever of its controls has the focus.

@@ -234,8 +234,8 @@ public:
 
     // The windows of the caller-ID settings, the call history, the yearly
     // summary and the period delete, opened modally; while one is empty its
-    // command is disabled with a tooltip. OpenSettings (this PC's settings
-    // window unless replaced): true when closed with OK.
+    // command is disabled with a tooltip. Each is this program's window
+    // unless replaced. OpenSettings: true when closed with OK.
     std::function<bool(QWidget* parent)> OpenSettings;
     std::function<void(QWidget* parent)> OpenHistory;
     std::function<void(QWidget* parent)> OpenSummary;

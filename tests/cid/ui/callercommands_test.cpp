@@ -294,9 +294,14 @@ TEST_F(CallerCommands, ContextMenuItemsAndTheirCommands) {
                                   "PopUpCheck", "PopUpQook", "PopupHlp"}));
     EXPECT_EQ(separators, 5);
     w.updateMenu();
-    // The away item carries the setting's caption; the windows the program
-    // lacks and the service without missed calls are greyed with a reason.
+    // The away item carries the setting's caption; the history windows are
+    // there; without them, and without a service that keeps missed calls,
+    // their items are greyed with a reason.
     EXPECT_TRUE(w.menuAction(MenuCommand::MyCall)->isEnabled());
+    for (MenuCommand c : {MenuCommand::All, MenuCommand::Sum, MenuCommand::Cmp})
+        EXPECT_TRUE(w.menuAction(c)->isEnabled());
+    w.OpenHistory = w.OpenSummary = w.OpenPeriodDelete = nullptr;
+    w.updateMenu();
     for (MenuCommand c : {MenuCommand::All, MenuCommand::Sum, MenuCommand::Cmp, MenuCommand::Qook}) {
         EXPECT_FALSE(w.menuAction(c)->isEnabled());
         EXPECT_FALSE(w.menuAction(c)->toolTip().isEmpty());
