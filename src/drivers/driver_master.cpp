@@ -4,6 +4,7 @@
 #include "store/changelog.h"
 #include "store/codec.h"
 #include "store/keep_table.h"
+#include "store/phone.h"
 #include "store/record_writes.h"
 #include "store/text.h"
 
@@ -44,9 +45,8 @@ DriverWrite checkMaster(const store::Table& tbd, const DriverMaster& d) {
     return DriverWrite::Done;
 }
 
-// The master fields into the current (locked) record.
+// The master fields but the name into the current (locked) record.
 void writeMaster(store::Table& t, const DriverMaster& d) {
-    replaceCut(t, "TBD01", trim(d.TBD01));
     replaceCut(t, "TBD02", trim(d.TBD02));
     replaceCut(t, "TBD03", trim(d.TBD03));
     replaceCut(t, "TBD04", trim(d.TBD04));
@@ -71,6 +71,8 @@ std::string driverWriteText(DriverWrite outcome) {
     case DriverWrite::NameTaken: return "같은 이름의 배달자가 이미 있습니다.\r(삭제된 배달자의 이름도 다시 쓸 수 없습니다.)";
     case DriverWrite::BadText: return "저장할 수 없는 글자가 들어 있습니다.";
     case DriverWrite::Gone: return "다른 곳에서 삭제된 배달자입니다.";
+    case DriverWrite::NameFixed:
+        return "입력된 배달자의 이름은 바꿀 수 없습니다. (접수와 출근 기록이 이름으로 이어집니다.)";
     }
     return "";
 }
@@ -113,6 +115,7 @@ DriverWrite addDriver(store::Table& tbd, store::Table* log, DriverMaster& d) {
             tbd.commit();
             return DriverWrite::NameTaken;
         }
+        replaceCut(tbd, "TBD01", name);
         writeMaster(tbd, d);
         replaceCut(tbd, "TBD12", kDriverWaiting);
     } catch (...) {
@@ -132,22 +135,32 @@ DriverWrite changeDriver(store::Table& tbd, store::Table* log, const DriverMaste
     KeepTable keep(tbd);
     tbd.setShowDeleted(true);
     tbd.go(d.recNo);
-    // A new name is asked for under the table's lock, which no other PC's
-    // add or rename gets past meanwhile: of two PCs taking one name at once,
-    // the second is refused.
-    HeldTable held(tbd, tbd.getTrimmed("TBD01") != name);
-    const int other = findDriverByName(tbd, name);
-    if (other != 0 && other != d.recNo) return DriverWrite::NameTaken;
-    tbd.go(d.recNo);
     tbd.lock(d.recNo);  // reads the record again
     if (tbd.deleted()) {
         unlockQuietly(tbd, d.recNo);
         return DriverWrite::Gone;
     }
-    const std::string before = tbd.getTrimmed("TBD01");
+    // The name is compared with the record as it is now, under its lock, and
+    // left as it is stored.
+    if (trim(tbd.getTrimmed("TBD01")) != name) {
+        unlockQuietly(tbd, d.recNo);
+        return DriverWrite::NameFixed;
+    }
     writeLocked(tbd, d.recNo, [&] { writeMaster(tbd, d); });
-    logChange(log, kLogEdited, before, name);
+    logChange(log, kLogEdited, name, name);
     return DriverWrite::Done;
+}
+
+DriverMaster editedDriver(const DriverMaster& stored, DriverMaster typed) {
+    typed.recNo = stored.recNo;
+    typed.TBD01 = stored.TBD01;
+    const auto phone = [](const std::string& now, const std::string& was) {
+        const std::string t = trim(now);
+        return t == displayPhone(was) ? was : t;
+    };
+    typed.TBD02 = phone(typed.TBD02, stored.TBD02);
+    typed.TBD03 = phone(typed.TBD03, stored.TBD03);
+    return typed;
 }
 
 DriverWrite deleteDriver(store::Table& tbd, store::Table* log, int recNo) {

@@ -7,7 +7,8 @@
 // whole (an exact seek of the padded name), never as a prefix, and with
 // deleted drivers counted too (an old order may still name them). A name that
 // does not fit TBD01 whole is refused rather than cut, since a cut name
-// could be another driver's.
+// could be another driver's. Once entered a name is fixed: orders and the
+// attendance months find the driver by it, so a change never renames him.
 //
 // Every write locks the record, reads it again, changes only master fields,
 // unlocks and commits, and goes into the change log SLEVENT.DBF with the
@@ -47,6 +48,7 @@ enum class DriverWrite {
     NameTaken,     // another driver (possibly deleted) has this very name
     BadText,       // a text holds a character the tables cannot store
     Gone,          // the record is no longer there (or was deleted by another PC)
+    NameFixed,     // a change names the driver otherwise: an entered name stays
 };
 
 // The operator-facing text of an outcome ("" for Done).
@@ -62,9 +64,16 @@ int findDriverByName(store::Table& tbd, const std::string& name);
 // d.recNo is set on Done.
 DriverWrite addDriver(store::Table& tbd, store::Table* log, DriverMaster& d);
 
-// Changes the master data of d.recNo. A changed name is checked like a new
-// one. Run state and counters stay as another PC may have just written them.
+// Changes the master data of d.recNo. d.TBD01 must be the stored name
+// (blanks around it aside), else NameFixed and nothing is written. Run state
+// and counters stay as another PC may have just written them.
 DriverWrite changeDriver(store::Table& tbd, store::Table* log, const DriverMaster& d);
+
+// What a change of the entered driver `stored` writes when the drivers window
+// holds `typed`: his record and name as stored; a phone that still reads as
+// it was shown (displayPhone) keeps its stored form, a changed one is stored
+// as typed, trimmed (TBD02 and TBD03 are too narrow for the padded form).
+DriverMaster editedDriver(const DriverMaster& stored, DriverMaster typed);
 
 // Marks the driver deleted. The name stays taken (old orders name it).
 DriverWrite deleteDriver(store::Table& tbd, store::Table* log, int recNo);

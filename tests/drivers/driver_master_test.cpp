@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -110,13 +108,70 @@ TEST(DriverMasterData, ChangeKeepsTheRunAnotherPcWrote) {
     EXPECT_EQ(now.TBD13, 2);
     EXPECT_EQ(now.TBD14, 24000);
 
-    // A rename onto another driver's name is refused; onto its own is fine.
-    DriverMaster other = named("최기사");
-    ASSERT_EQ(addDriver(b.tbd, &b.log, other), DriverWrite::Done);
-    shown.TBD01 = "최기사";
-    EXPECT_EQ(changeDriver(a.tbd, &a.log, shown), DriverWrite::NameTaken);
-    shown.TBD01 = "이기사";
-    EXPECT_EQ(changeDriver(a.tbd, &a.log, shown), DriverWrite::Done);
+}
+
+TEST(DriverMasterData, AChangeNeverRenamesTheDriver) {
+    qdtest::Office office;
+    Pc a(office.data()), b(office.data());
+    DriverMaster lee = named("이기사", "010-1111-1111"), choi = named("최기사");
+    ASSERT_EQ(addDriver(a.tbd, &a.log, lee), DriverWrite::Done);
+    ASSERT_EQ(addDriver(a.tbd, &a.log, choi), DriverWrite::Done);
+
+    struct Case {
+        std::string name;
+        DriverWrite expected;
+    };
+    const Case cases[] = {
+        {"최기사", DriverWrite::NameFixed},    // another driver's name
+        {"이기사2", DriverWrite::NameFixed},   // a name nobody has
+        {"이기", DriverWrite::NameFixed},      // a prefix of his own
+        {"", DriverWrite::BlankName},
+        {" 이기사 ", DriverWrite::Done},       // his own, blanks around it aside
+        {"이기사", DriverWrite::Done},
+    };
+    for (const Case& c : cases) {
+        DriverMaster d = listDrivers(b.tbd).front();  // 이기사, as a window read him
+        ASSERT_EQ(d.TBD01, "이기사");
+        d.TBD01 = c.name;
+        d.TBD03 = "010-2222-" + std::to_string(int(&c - cases));
+        EXPECT_EQ(changeDriver(b.tbd, &b.log, d), c.expected) << c.name;
+        const DriverMaster now = listDrivers(a.tbd).front();
+        EXPECT_EQ(now.TBD01, "이기사") << c.name;
+        // A refused change writes nothing at all.
+        if (c.expected != DriverWrite::Done) EXPECT_NE(now.TBD03, d.TBD03) << c.name;
+        else EXPECT_EQ(now.TBD03, d.TBD03) << c.name;
+    }
+    EXPECT_EQ(listDrivers(a.tbd).size(), 2u);
+    EXPECT_FALSE(driverWriteText(DriverWrite::NameFixed).empty());
+    EXPECT_EQ(qdtest::changeLogRows(a.log),
+              (std::vector<std::string>{"TBD|입력||이기사", "TBD|입력||최기사", "TBD|수정|이기사|이기사",
+                                        "TBD|수정|이기사|이기사"}));
+}
+
+TEST(DriverMasterData, AnEditKeepsTheNameAndThePhonesAsStoredUntilRetyped) {
+    DriverMaster stored = named("이기사");
+    stored.recNo = 4;
+    stored.TBD02 = "02  -123-4567";
+    stored.TBD03 = "010-1111-2222";
+    struct Case {
+        std::string name, phone, mobile;
+        std::string wantPhone, wantMobile;
+    };
+    const Case cases[] = {
+        {"이기사", "02-123-4567", "010-1111-2222", "02  -123-4567", "010-1111-2222"},  // as shown
+        {"김기사", " 02-555-1234 ", "", "02-555-1234", ""},                          // retyped, cleared
+        {"", "02  -123-4567", "01011112222", "02  -123-4567", "01011112222"},
+    };
+    for (const Case& c : cases) {
+        DriverMaster typed = named(c.name);
+        typed.TBD02 = c.phone;
+        typed.TBD03 = c.mobile;
+        const DriverMaster d = editedDriver(stored, typed);
+        EXPECT_EQ(d.recNo, 4);
+        EXPECT_EQ(d.TBD01, "이기사") << c.name;
+        EXPECT_EQ(d.TBD02, c.wantPhone) << c.phone;
+        EXPECT_EQ(d.TBD03, c.wantMobile) << c.mobile;
+    }
 }
 
 TEST(DriverMasterData, ChangeWaitsForTheLockOfAnotherPc) {
@@ -134,45 +189,6 @@ TEST(DriverMasterData, ChangeWaitsForTheLockOfAnotherPc) {
     b.tbd.unlock(d.recNo);
     EXPECT_FALSE(a.tbd.isLocked(d.recNo));
     EXPECT_EQ(changeDriver(a.tbd, &a.log, d), DriverWrite::Done);
-}
-
-TEST(DriverMasterData, TwoPcsRenamingToOneNameAtOnceLeaveOneDriverWithIt) {
-    qdtest::Office office;
-    Pc setup(office.data());
-    DriverMaster x = named("기사가"), y = named("기사나");
-    ASSERT_EQ(addDriver(setup.tbd, &setup.log, x), DriverWrite::Done);
-    ASSERT_EQ(addDriver(setup.tbd, &setup.log, y), DriverWrite::Done);
-    auto renamed = [](DriverMaster d) {
-        d.TBD01 = "같은기사";
-        return d;
-    };
-    // A third PC holds B's driver for a moment: B, already past its first
-    // look at the names, waits, and A renames its driver to the same name.
-    Pc c(office.data());
-    c.tbd.go(y.recNo);
-    c.tbd.lock(y.recNo);
-    const int timeout = store::Table::lockTimeoutMs();
-    store::Table::setLockTimeoutMs(10000);
-    DriverWrite gotA{}, gotB{};
-    std::thread b([&] {
-        Pc pc(office.data());
-        gotB = changeDriver(pc.tbd, &pc.log, renamed(y));
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::thread a([&] {
-        Pc pc(office.data());
-        gotA = changeDriver(pc.tbd, &pc.log, renamed(x));
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    c.tbd.unlock(y.recNo);
-    a.join();
-    b.join();
-    store::Table::setLockTimeoutMs(timeout);
-    int same = 0;
-    for (const DriverMaster& d : listDrivers(setup.tbd)) same += d.TBD01 == "같은기사";
-    EXPECT_EQ(same, 1);
-    EXPECT_EQ(int(gotA == DriverWrite::Done) + int(gotB == DriverWrite::Done), 1);
-    EXPECT_EQ(int(gotA == DriverWrite::NameTaken) + int(gotB == DriverWrite::NameTaken), 1);
 }
 
 TEST(DriverMasterData, DeletedDriverLeavesTheListButKeepsItsName) {

@@ -1,6 +1,5 @@
 #include "drivers/ui/driveredit.h"
 
-#include "orders/ui/picklist.h"
 #include "store/folders.h"
 #include "store/numbers.h"
 #include "store/openers.h"
@@ -8,27 +7,19 @@
 #include "store/rights.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
-#include "store/ui/windowplace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace qd::drivers::ui {
 
 namespace {
-
-constexpr const char* kPlace = "TSDriverEdit";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
@@ -42,31 +33,21 @@ std::vector<orders::ui::PickColumn> columns() {
             {"TBD13", QStringLiteral("건수"), 38, right}, {"TBD14", QStringLiteral("금액"), 70, right}};
 }
 
+orders::ui::PickPlace placeOf(std::string programFolder, const std::string& dataFolder) {
+    if (programFolder.empty()) programFolder = qd::programFolder();
+    return {dataFolder.empty() ? dataFolderOf(programFolder) : dataFolder, programLog(programFolder)};
+}
+
+QString amount(long long v) { return q(trim(formatPicture(std::to_string(v), "99,999,999"))); }
+
 }  // namespace
 
 TFormTSDriverEdit::TFormTSDriverEdit(std::string programFolder, std::string dataFolder,
                                      QWidget* parent)
-    : QDialog(parent), programFolder_(std::move(programFolder)), dataFolder_(std::move(dataFolder)) {
+    : MasterWindow({QStringLiteral(" 배달자 관리"), "TSDriverEdit", 80, 120, columns()},
+                   placeOf(std::move(programFolder), dataFolder), parent) {
     setObjectName("TFormTSDriverEdit");
-    setWindowTitle(QStringLiteral(" 배달자 관리"));
-    if (programFolder_.empty()) programFolder_ = qd::programFolder();
-    if (dataFolder_.empty()) dataFolder_ = dataFolderOf(programFolder_);
-
-    GridList = new QTableView(this);
-    GridList->setObjectName("GridList");
-    model_ = new orders::ui::PickListModel(columns(), this);
-    GridList->setModel(model_);
-    GridList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridList->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridList->verticalHeader()->setDefaultSectionSize(22);
-    GridList->verticalHeader()->hide();
-    const auto cols = columns();
-    for (int i = 0; i < int(cols.size()); ++i) GridList->setColumnWidth(i, cols[std::size_t(i)].width);
-    connect(GridList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now) {
-                if (now.isValid()) selectRow(now.row());
-            });
+    setDeleteKey(Qt::Key_F8, QStringLiteral("삭제[F8]"));
 
     EditTBD01 = new QLineEdit(this);
     EditTBD01->setObjectName("EditTBD01");
@@ -94,53 +75,17 @@ TFormTSDriverEdit::TFormTSDriverEdit(std::string programFolder, std::string data
     LabelRun = new QLabel(this);
     LabelRun->setObjectName("LabelRun");
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("배달자 이름"), EditTBD01);
-    form->addRow(QStringLiteral("전화번호"), EditTBD02);
-    form->addRow(QStringLiteral("휴대폰"), EditTBD03);
-    form->addRow(QString(), CheckTBD04);
-    form->addRow(QStringLiteral("출근지역"), EditTBD16);
-    form->addRow(QStringLiteral("배차현황 위치"), ComboTBD77);
-    form->addRow(QString(), CheckTBD17);
-    form->addRow(QStringLiteral("메모"), MemoSLM88);
-    form->addRow(QStringLiteral("오늘"), LabelRun);
-
-    BitBtnNew = new QPushButton(QStringLiteral("신규[F2]"), this);
-    BitBtnNew->setObjectName("BitBtnNew");
-    BitBtnSave = new QPushButton(QStringLiteral("저장[F12]"), this);
-    BitBtnSave->setObjectName("BitBtnSave");
-    BitBtnDelete = new QPushButton(QStringLiteral("삭제[F8]"), this);
-    BitBtnDelete->setObjectName("BitBtnDelete");
-    BitBtnClose = new QPushButton(QStringLiteral("닫기[Esc]"), this);
-    BitBtnClose->setObjectName("BitBtnClose");
-    for (QPushButton* b : {BitBtnNew, BitBtnSave, BitBtnDelete, BitBtnClose}) b->setAutoDefault(false);
-    connect(BitBtnNew, &QPushButton::clicked, this, &TFormTSDriverEdit::startNew);
-    connect(BitBtnSave, &QPushButton::clicked, this, &TFormTSDriverEdit::saveCurrent);
-    connect(BitBtnDelete, &QPushButton::clicked, this, &TFormTSDriverEdit::deleteCurrent);
-    connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(Qt::Key_F2, this, [this] { if (BitBtnNew->isEnabled()) startNew(); });
-    new QShortcut(Qt::Key_F12, this, [this] { if (BitBtnSave->isEnabled()) saveCurrent(); });
-    new QShortcut(Qt::Key_F8, this, [this] { if (BitBtnDelete->isEnabled()) deleteCurrent(); });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BitBtnNew);
-    buttons->addWidget(BitBtnSave);
-    buttons->addWidget(BitBtnDelete);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtnClose);
-
-    auto* side = new QVBoxLayout;
-    side->addLayout(form);
-    side->addStretch(1);
-    side->addLayout(buttons);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(GridList, 5);
-    layout->addLayout(side, 2);
-    resize(1000, 520);
+    form()->addRow(QStringLiteral("배달자 이름"), EditTBD01);
+    form()->addRow(QStringLiteral("전화번호"), EditTBD02);
+    form()->addRow(QStringLiteral("휴대폰"), EditTBD03);
+    form()->addRow(QString(), CheckTBD04);
+    form()->addRow(QStringLiteral("출근지역"), EditTBD16);
+    form()->addRow(QStringLiteral("배차현황 위치"), ComboTBD77);
+    form()->addRow(QString(), CheckTBD17);
+    form()->addRow(QStringLiteral("메모"), MemoSLM88);
+    form()->addRow(QStringLiteral("오늘"), LabelRun);
 
     if (openTables()) reload();
-    applyRights();
     startNew();
 }
 
@@ -148,64 +93,43 @@ TFormTSDriverEdit::~TFormTSDriverEdit() = default;
 
 bool TFormTSDriverEdit::openTables() {
     try {
-        openTable(tbd_, TableId::Drivers, dataFolder_, false);
-        openTable(log_, TableId::ChangeLog, dataFolder_, false);
+        openTable(tbd_, TableId::Drivers, place().dataFolder, false);
+        openTable(log_, TableId::ChangeLog, place().dataFolder, false);
         return true;
     } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
-        for (QPushButton* b : {BitBtnNew, BitBtnSave, BitBtnDelete}) b->setEnabled(false);
+        tell(e);
         return false;
     }
 }
 
-void TFormTSDriverEdit::applyRights() {
-    if (!tbd_.isOpen()) return;
-    const std::string plog = programLog(programFolder_), dlog = dataLog(dataFolder_);
-    const bool add = hasRight(Right::Add, plog, dlog), rep = hasRight(Right::Rep, plog, dlog),
-               del = hasRight(Right::Del, plog, dlog);
-    BitBtnNew->setEnabled(add);
-    BitBtnSave->setEnabled(add || rep);
-    BitBtnDelete->setEnabled(del);
-    const QString denied = QStringLiteral("이 PC의 사용자에게 권한이 없습니다.");
-    BitBtnNew->setToolTip(add ? QString() : denied);
-    BitBtnDelete->setToolTip(del ? QString() : denied);
-}
-
 void TFormTSDriverEdit::reload(int keepRecNo) {
     drivers_.clear();
-    std::vector<QStringList> rows;
     if (tbd_.isOpen()) {
         try {
             drivers_ = listDrivers(tbd_);
         } catch (const std::exception& e) {
-            qd::ui::inform(q(e.what()), this);
+            tell(e);
         }
     }
-    int keepRow = -1;
+    std::vector<QStringList> rows;
+    std::vector<int> recNos;
     for (const DriverMaster& d : drivers_) {
-        if (d.recNo == keepRecNo) keepRow = int(rows.size());
         rows.push_back({q(d.TBD01), q(displayPhone(d.TBD02)), q(displayPhone(d.TBD03)), q(d.TBD04), q(d.TBD16), q(d.TBD77),
                         d.TBD17 == "1" ? QStringLiteral("○") : QString(), q(trim(d.TBD12)),
-                        QString::number(d.TBD13),
-                        q(trim(formatPicture(std::to_string(d.TBD14), "99,999,999")))});
+                        QString::number(d.TBD13), amount(d.TBD14)});
+        recNos.push_back(d.recNo);
     }
-    model_->setRows(std::move(rows));
-    if (keepRow >= 0) {
-        GridList->selectRow(keepRow);
-        selectRow(keepRow);
-    }
+    setRows(std::move(rows), std::move(recNos), keepRecNo);
 }
 
 void TFormTSDriverEdit::selectRow(int row) {
     if (row < 0 || row >= int(drivers_.size())) return;
-    const DriverMaster& d = drivers_[std::size_t(row)];
-    currentRec_ = d.recNo;
+    current_ = drivers_[std::size_t(row)];
+    const DriverMaster& d = current_;
     EditTBD01->setText(q(d.TBD01));
-    // Orders and attendance find a driver by his name: renaming him would
-    // split his runs, so the name of an entered driver stays as it is.
+    // The rule refuses a change of an entered driver's name; the field says why.
     EditTBD01->setReadOnly(true);
-    EditTBD01->setToolTip(QStringLiteral(
-        "입력된 배달자의 이름은 바꿀 수 없습니다. (접수와 출근 기록이 이름으로 이어집니다.)"));
+    EditTBD01->setToolTip(q(driverWriteText(DriverWrite::NameFixed)));
     EditTBD02->setText(q(displayPhone(d.TBD02)));
     EditTBD03->setText(q(displayPhone(d.TBD03)));
     CheckTBD04->setChecked(trim(d.TBD04) == "관리");
@@ -216,16 +140,15 @@ void TFormTSDriverEdit::selectRow(int row) {
     LabelRun->setText(QStringLiteral("%1  %2건  %3원")
                           .arg(q(trim(d.TBD12)).isEmpty() ? QStringLiteral("-") : q(trim(d.TBD12)))
                           .arg(d.TBD13)
-                          .arg(q(trim(formatPicture(std::to_string(d.TBD14), "99,999,999")))));
-    const bool rep = hasRight(Right::Rep, programLog(programFolder_), dataLog(dataFolder_));
-    BitBtnSave->setEnabled(tbd_.isOpen() && rep);
-    BitBtnDelete->setEnabled(tbd_.isOpen() &&
-                             hasRight(Right::Del, programLog(programFolder_), dataLog(dataFolder_)));
+                          .arg(amount(d.TBD14)));
+    showMode(tbd_.isOpen());
+    if (!tbd_.isOpen()) BitBtnSave->setEnabled(false);
 }
 
 void TFormTSDriverEdit::startNew() {
-    currentRec_ = 0;
+    current_ = DriverMaster{};
     GridList->clearSelection();
+    GridList->setCurrentIndex({});
     for (QLineEdit* e : {EditTBD01, EditTBD02, EditTBD03, EditTBD16}) e->clear();
     EditTBD01->setReadOnly(false);
     EditTBD01->setToolTip(QString());
@@ -234,34 +157,23 @@ void TFormTSDriverEdit::startNew() {
     CheckTBD17->setChecked(true);
     MemoSLM88->clear();
     LabelRun->setText(QStringLiteral("새 배달자"));
-    BitBtnDelete->setEnabled(false);
-    BitBtnSave->setEnabled(tbd_.isOpen() &&
-                           hasRight(Right::Add, programLog(programFolder_), dataLog(dataFolder_)));
+    showMode(false);
+    if (!tbd_.isOpen())
+        for (QPushButton* b : {BitBtnNew, BitBtnSave, BitBtnDelete}) b->setEnabled(false);
     EditTBD01->setFocus();
 }
 
 DriverMaster TFormTSDriverEdit::fromFields() const {
     DriverMaster d;
-    d.recNo = currentRec_;
     d.TBD01 = s(EditTBD01->text());
-    // A phone left as shown keeps the form it was stored in; a changed one
-    // is stored as typed (the fields are too narrow for the padded form).
-    const DriverMaster* loaded = nullptr;
-    for (const DriverMaster& m : drivers_)
-        if (currentRec_ != 0 && m.recNo == currentRec_) loaded = &m;
-    const auto phone = [](const QLineEdit* e, const std::string* stored) {
-        const std::string typed = trim(s(e->text()));
-        return stored && typed == displayPhone(*stored) ? *stored : typed;
-    };
-    if (loaded) d.TBD01 = loaded->TBD01;  // an entered driver keeps his name
-    d.TBD02 = phone(EditTBD02, loaded ? &loaded->TBD02 : nullptr);
-    d.TBD03 = phone(EditTBD03, loaded ? &loaded->TBD03 : nullptr);
+    d.TBD02 = trim(s(EditTBD02->text()));
+    d.TBD03 = trim(s(EditTBD03->text()));
     d.TBD04 = CheckTBD04->isChecked() ? "관리" : "";
     d.TBD16 = s(EditTBD16->text());
     d.TBD77 = s(ComboTBD77->currentData().toString());
     d.TBD17 = CheckTBD17->isChecked() ? "1" : "";
     d.SLM88 = s(MemoSLM88->toPlainText());
-    return d;
+    return current_.recNo == 0 ? d : editedDriver(current_, d);
 }
 
 bool TFormTSDriverEdit::saveCurrent() {
@@ -269,13 +181,13 @@ bool TFormTSDriverEdit::saveCurrent() {
     DriverMaster d = fromFields();
     DriverWrite outcome;
     try {
-        outcome = currentRec_ == 0 ? addDriver(tbd_, &log_, d) : changeDriver(tbd_, &log_, d);
+        outcome = current_.recNo == 0 ? addDriver(tbd_, &log_, d) : changeDriver(tbd_, &log_, d);
     } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
+        tell(e);
         return false;
     }
     if (outcome != DriverWrite::Done) {
-        qd::ui::inform(q(driverWriteText(outcome)), this);
+        tell(driverWriteText(outcome));
         if (outcome == DriverWrite::Gone) reload();
         EditTBD01->setFocus();
         return false;
@@ -285,33 +197,21 @@ bool TFormTSDriverEdit::saveCurrent() {
 }
 
 bool TFormTSDriverEdit::deleteCurrent() {
-    if (!tbd_.isOpen() || currentRec_ == 0) return false;
+    if (!tbd_.isOpen() || current_.recNo == 0) return false;
     if (!qd::ui::ask(QStringLiteral("배달자 [ %1 ] 을(를) 삭제하시겠습니까?").arg(EditTBD01->text().trimmed()),
                      this))
         return false;
     DriverWrite outcome;
     try {
-        outcome = deleteDriver(tbd_, &log_, currentRec_);
+        outcome = deleteDriver(tbd_, &log_, current_.recNo);
     } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
+        tell(e);
         return false;
     }
-    if (outcome != DriverWrite::Done) qd::ui::inform(q(driverWriteText(outcome)), this);
+    if (outcome != DriverWrite::Done) tell(driverWriteText(outcome));
     reload();
     startNew();
     return outcome == DriverWrite::Done;
-}
-
-void TFormTSDriverEdit::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (placed_) return;
-    placed_ = true;
-    qd::ui::restoreWindowPosition(this, programLog(programFolder_), kPlace, 80, 120, false);
-}
-
-void TFormTSDriverEdit::done(int result) {
-    qd::ui::saveWindowPosition(this, programLog(programFolder_), kPlace);
-    QDialog::done(result);
 }
 
 }  // namespace qd::drivers::ui

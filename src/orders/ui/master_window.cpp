@@ -79,6 +79,11 @@ MasterWindow::MasterWindow(Setup setup, const PickPlace& place, QWidget* parent)
     resize(std::max(width, 420) + 380, 480);
 }
 
+void MasterWindow::setDeleteKey(int key, const QString& caption) {
+    deleteKey_ = key;
+    BitBtnDelete->setText(caption);
+}
+
 bool MasterWindow::may(int right) const {
     return hasRight(static_cast<Right>(right), place_.programLog, dataLog(place_.dataFolder));
 }
@@ -119,15 +124,16 @@ void MasterWindow::tell(const std::exception& e) { qd::ui::inform(QString::fromS
 void MasterWindow::tell(const std::string& text) { qd::ui::inform(QString::fromStdString(text), this); }
 
 void MasterWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == deleteKey_) {
+        if (BitBtnDelete->isEnabled()) deleteCurrent();
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_F2:
             if (BitBtnNew->isEnabled()) startNew();
             return;
         case Qt::Key_F12:
             if (BitBtnSave->isEnabled()) saveCurrent();
-            return;
-        case Qt::Key_F4:
-            if (BitBtnDelete->isEnabled()) deleteCurrent();
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:

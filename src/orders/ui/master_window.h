@@ -1,7 +1,7 @@
 // The frame of the windows that keep a table by hand (route fares, the small
 // pick lists): a list on the left, the fields of the entry under the cursor
-// on the right, and "신규[F2]", "저장[F12]", "삭제[F4]", "닫기[Esc]" under
-// them, enabled by the rights ADD, REP and DEL of this PC's operator. The
+// on the right, and "신규[F2]", "저장[F12]", "삭제[F4]" (or another key,
+// `setDeleteKey`), "닫기[Esc]" under them, enabled by the rights ADD, REP and DEL of this PC's operator. The
 // window's own class fills the list, the fields and the three commands; the
 // rules live in the plain code it calls.
 #pragma once
@@ -64,6 +64,8 @@ protected:
     QFormLayout* form() const { return form_; }
     QVBoxLayout* listArea() const { return listArea_; }
     QHBoxLayout* buttonRow() const { return buttons_; }
+    // The key of "삭제" and its caption (F4, "삭제[F4]" unless set).
+    void setDeleteKey(int key, const QString& caption);
     // Sets the buttons for a new entry (editing false) or a listed one.
     void showMode(bool editing);
     bool may(int right) const;  // qd::Right as int
@@ -80,6 +82,7 @@ private:
     QFormLayout* form_ = nullptr;
     QVBoxLayout* listArea_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
+    int deleteKey_ = Qt::Key_F4;
     bool placed_ = false;
 };
 
