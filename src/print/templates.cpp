@@ -1,6 +1,7 @@
 #include "print/templates.h"
 
 #include "print/attendance_report.h"
+#include "print/call_summary_report.h"
 
 #include "store/codec.h"
 #include "store/folders.h"
@@ -256,6 +257,7 @@ quickdesk
 위치 .TBM21
 .EOF)TPL"},
     {kAttendanceFile, kAttendanceTemplate},
+    {kCallSummaryFile, kCallSummaryTemplate},
     {"SLPRT#F1.txt",
      R"TPL(.TITLE
 
