@@ -179,13 +179,6 @@ void TFormSLFront::build() {
         top->addWidget(p);
         if (std::string_view(b.name) == "SpeedButtonSet") top->addStretch(1);
     }
-    // The companions of the search, order, report, selection and settings
-    // come with the consultation search and printing.
-    for (const char* n : {"SpeedButtonFnd", "SpeedButtonSrt", "SpeedButtonPrt", "SpeedButtonSco",
-                          "SpeedButtonSet"}) {
-        button(n)->setEnabled(false);
-        button(n)->setToolTip(QString::fromUtf8(kLaterHint));
-    }
     connect(button("SpeedButtonAdd"), &QPushButton::clicked, this, [this] { newEntry(); });
     connect(button("SpeedButtonRep"), &QPushButton::clicked, this, [this] { editEntry(); });
     connect(button("SpeedButtonDel"), &QPushButton::clicked, this, [this] { deleteEntry(); });
@@ -260,8 +253,7 @@ void TFormSLFront::build() {
         if (mode_ == Mode::View) showCurrent();
     });
 
-    // The list's pop-up menu: the font and the column order work here; the
-    // texts, period delete, receipt printer and sheets come later.
+    // The list's pop-up menu (its commands are wired with the other tools).
     const std::string plog = programLog(place_.programFolder);
     auto [font, reset] = qd::ui::addGridMenu(Grid, plog, kPlace);
     font->setText(QStringLiteral("&a. 폰트지정 - 화면에 보이는  목록의 글씨체와 크기를 변경합니다"));
@@ -279,8 +271,6 @@ void TFormSLFront::build() {
     for (const auto& [name, text] : later) {
         auto* a = new QAction(QString::fromUtf8(text), Grid);
         a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(false);
-        a->setToolTip(QString::fromUtf8(kLaterHint));
         Grid->insertAction(font, a);
     }
 
@@ -355,6 +345,7 @@ void TFormSLFront::build() {
     timer_ = new QTimer(this);
     timer_->setInterval(3000);
     connect(timer_, &QTimer::timeout, this, [this] { tick(); });
+    wireCommands();
 }
 
 void TFormSLFront::TakeCaller(const std::string& custNo, const std::string& name, const std::string& phone) {
@@ -541,6 +532,7 @@ void TFormSLFront::setMode(Mode m) {
     p.setColor(QPalette::Base, view ? palette().color(QPalette::Window) : QColor(Qt::blue));
     p.setColor(QPalette::Text, view ? QColor(Qt::blue) : QColor(Qt::white));
     MemoSLFRONT88->setPalette(p);
+    updateCommands();
     if (view) {
         if (opened_ && clockRunning_) timer_->start();
         Grid->setFocus();
@@ -608,7 +600,7 @@ void TFormSLFront::save() {
         knownCount_ = liveCount(*table_);
         stamp_ = table_->changeStamp();
         setMode(Mode::View);
-        if (view_ == View::Open || view_ == View::Finished) applySelection(*table_, selection_);
+        if (view_ != View::SameCustomer && view_ != View::SamePhone) applySelection(*table_, selection_);
         reload(rec);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
@@ -629,7 +621,7 @@ void TFormSLFront::deleteEntry() {
                            this);
         else if (o.result == Write::Gone)
             qd::ui::inform(QStringLiteral("다른 곳에서 이미 삭제된 상담내용입니다."), this);
-        if (view_ == View::Open || view_ == View::Finished) applySelection(*table_, selection_);
+        if (view_ != View::SameCustomer && view_ != View::SamePhone) applySelection(*table_, selection_);
         knownCount_ = liveCount(*table_);
         stamp_ = table_->changeStamp();
         reload(o.done() ? -1 : shown_.recNo);
@@ -693,8 +685,8 @@ void TFormSLFront::tick() {
         // Another PC wrote: the list, the counts and the record being read
         // are read again; the operator stays on that record.
         stamp_ = stamp;
-        // A status view counts again; a same-number view keeps its filter.
-        if (view_ == View::Open || view_ == View::Finished) applySelection(*table_, selection_);
+        // A status view or a selection counts again; a same-number view keeps its filter.
+        if (view_ != View::SameCustomer && view_ != View::SamePhone) applySelection(*table_, selection_);
         knownCount_ = liveCount(*table_);
         reload(currentRecord());
     } catch (const std::exception&) {
@@ -792,6 +784,10 @@ void TFormSLFront::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_F2: press("SpeedButtonAdd"); return;
         case Qt::Key_F3: press("SpeedButtonRep"); return;
         case Qt::Key_F4: press("SpeedButtonDel"); return;
+        case Qt::Key_F5: press("SpeedButtonFnd"); return;
+        case Qt::Key_F6: press("SpeedButtonSrt"); return;
+        case Qt::Key_F9: press("SpeedButtonPrt"); return;
+        case Qt::Key_F11: press("SpeedButtonSco"); return;
         case Qt::Key_F12: press("BitBtnSaveOK"); return;
         case Qt::Key_Escape: press("BitBtnSaveCancel"); return;
         default: break;

@@ -11,11 +11,14 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
 class QButtonGroup;
+class QAction;
 class QCheckBox;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -78,6 +81,25 @@ public:
     void tick();
     void toggleClock();
 
+    // The tools (slfront_commands.cpp): each runs its companion window modally.
+    void search();        // "검색[F5]"
+    void chooseOrder();   // "정렬[F6]"
+    void selectScope();   // "다중선택[F11]"
+    void periodDelete();  // "5. 일괄삭제"
+    void settings();      // "환경설정"
+    void printList();     // "보고서[F9]"
+    void printSlip();     // "6. SRP350"
+    void exportSheet();   // "7. 엑셀저장하기"
+    void importSheet();   // "8. 엑셀가져오기"
+    void sendOne();       // "3. 개별문자"
+    void sendAll();       // "4. 단체문자"
+    // How a companion, the print dialog or the import window runs (default:
+    // exec()); tests drive them through this.
+    std::function<int(QDialog&)> runDialog;
+    const Selection& selection() const { return selection_; }
+    const std::string& reportForm() const { return rform_; }
+    QAction* menuItem(const char* name) const;
+
     Mode mode() const { return mode_; }
     View view() const { return view_; }
     int currentRecord() const;  // 0 when the list is empty
@@ -117,6 +139,10 @@ private:
     void phoneLeft(int field);
     void colourOrderColumn();
     void readIni();
+    void wireCommands();
+    void updateCommands();
+    int runModal(QDialog& d);
+    void afterTool(int keepRecord);
 
     FrontPlace place_;
     std::unique_ptr<store::Table> table_;
@@ -143,6 +169,6 @@ private:
     QTimer* timer_;
 };
 
-inline constexpr const char* kLaterHint = "상담 검색·정렬·인쇄·엑셀·문자 기능은 아직 준비 중입니다.";
+inline constexpr const char* kNoGuestMoveHint = "고객의 상세정보는 고객관리에서 봅니다.";
 
 }  // namespace qd::consult::ui

@@ -65,8 +65,7 @@ TEST_F(FrontWindow, NewEntryFromTheCallerIsCheckedThenSaved) {
     w.show();
     EXPECT_EQ(w.windowTitle(), " 상담관리");
     EXPECT_EQ(w.width(), 1022);
-    EXPECT_FALSE(w.button("SpeedButtonFnd")->isEnabled());
-    EXPECT_FALSE(w.button("SpeedButtonFnd")->toolTip().isEmpty());
+    EXPECT_TRUE(w.button("SpeedButtonFnd")->isEnabled());
 
     QTest::keyClick(&w, Qt::Key_F2);
     ASSERT_EQ(w.mode(), TFormSLFront::Mode::New);
@@ -77,6 +76,10 @@ TEST_F(FrontWindow, NewEntryFromTheCallerIsCheckedThenSaved) {
     EXPECT_EQ(text(w, kDate), "2026.12.13");
     EXPECT_TRUE(w.edit(kCustNo)->isReadOnly());
     EXPECT_FALSE(w.grid()->isEnabled());
+    // The tools wait while an entry is being made.
+    EXPECT_FALSE(w.button("SpeedButtonFnd")->isEnabled());
+    EXPECT_FALSE(w.button("SpeedButtonPrt")->isEnabled());
+    EXPECT_FALSE(w.menuItem("PopUpImpo")->isEnabled());
 
     // A text the tables cannot hold: told, nothing written, still entering.
     w.edit(kSubject)->setText("배송 문의 😀");
