@@ -197,15 +197,50 @@ std::unique_ptr<SmsTransports> makeSmsTransports(const sms::ServiceSettings& set
 
 std::unique_ptr<sms::SmsSender> makeSmsSender(const std::string& programFolder, const std::string& dataFolder,
                                               const std::string& operatorId) {
-    auto holder = std::make_shared<std::unique_ptr<SmsTransports>>();
+    // The transports of the settings in use, and those before them: a
+    // service the sender retired may still be answering through them.
+    struct Held {
+        std::unique_ptr<SmsTransports> current, previous;
+    };
+    auto holder = std::make_shared<Held>();
     store::SecretStore& secrets = secretStore();
     return std::make_unique<sms::SmsSender>(
         programFolder, dataFolder, secrets,
         [holder, &secrets](const sms::ServiceSettings& s) {
-            *holder = makeSmsTransports(s, secrets);
-            return (*holder)->services();
+            holder->previous = std::move(holder->current);
+            holder->current = makeSmsTransports(s, secrets);
+            return holder->current->services();
         },
         operatorId);
+}
+
+std::unique_ptr<sms::SmsService> makeTrialService(const sms::ServiceSettings& settings, std::string password,
+                                                  store::SecretStore& secrets) {
+    // The service with its own transports, gone together.
+    class Owning final : public sms::SmsService {
+    public:
+        Owning(std::unique_ptr<SmsTransports> t, std::unique_ptr<sms::SmsService> s)
+            : t_(std::move(t)), s_(std::move(s)) {}
+        ~Owning() override { s_.reset(); }
+        sms::ServiceId id() const override { return s_->id(); }
+        std::string name() const override { return s_->name(); }
+        bool supported() const override { return s_->supported(); }
+        void login(std::function<void(sms::LoginResult)> done) override { s_->login(std::move(done)); }
+        void balance(std::function<void(sms::Balance)> done) override { s_->balance(std::move(done)); }
+        void send(const sms::Message& m, std::function<void(sms::SendReport)> done,
+                  std::function<void(int, int, int)> progress) override {
+            s_->send(m, std::move(done), std::move(progress));
+        }
+        void cancel() override { s_->cancel(); }
+        std::string accountPageUrl(sms::AccountPage page) const override { return s_->accountPageUrl(page); }
+
+    private:
+        std::unique_ptr<SmsTransports> t_;
+        std::unique_ptr<sms::SmsService> s_;
+    };
+    auto t = makeSmsTransports(settings, secrets);
+    auto s = sms::makeService(settings, std::move(password), t->services());
+    return std::make_unique<Owning>(std::move(t), std::move(s));
 }
 
 }  // namespace qd::platform

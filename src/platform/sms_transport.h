@@ -29,4 +29,9 @@ std::unique_ptr<SmsTransports> makeSmsTransports(const sms::ServiceSettings& set
 std::unique_ptr<sms::SmsSender> makeSmsSender(const std::string& programFolder, const std::string& dataFolder,
                                               const std::string& operatorId);
 
+// A service of its own for the settings window's trial: its own transports
+// with the settings given, the password given, nothing shared with the sender.
+std::unique_ptr<sms::SmsService> makeTrialService(const sms::ServiceSettings& settings, std::string password,
+                                                  store::SecretStore& secrets);
+
 }  // namespace qd::platform

@@ -36,7 +36,7 @@ public:
     // Logs in when needed, uploads the picture of an MMS, then sends
     // request by request through sendNext().
     void send(const Message& m, std::function<void(SendReport)> done,
-              std::function<void(int, int)> progress) override;
+              std::function<void(int, int, int)> progress) override;
 
 protected:
     // Posts a form to base address + path; done gets the reply (a value that
@@ -62,12 +62,12 @@ protected:
         Message message;
         SendReport report;
         std::function<void(SendReport)> done;
-        std::function<void(int, int)> progress;
+        std::function<void(int, int, int)> progress;
         std::string pictureName;  // the stored name of the uploaded picture
         std::size_t next = 0;     // next recipient to send
     };
     std::shared_ptr<Job> startJob(const Message& m, std::function<void(SendReport)> done,
-                                  std::function<void(int, int)> progress);
+                                  std::function<void(int, int, int)> progress);
     // Fails every recipient not yet answered with code and text, then finishes.
     void failRest(const std::shared_ptr<Job>& job, int code, const std::string& text);
     // Sets the report's message (when not set), clears busy_ and answers.

@@ -103,6 +103,10 @@ ServiceSettings readServiceSettings(const std::string& programFolder) {
     } catch (const std::exception&) {
         // An unreadable file reads as the defaults: no account, so nothing is sent.
     }
+    return serviceSettingsOf(f);
+}
+
+ServiceSettings serviceSettingsOf(const ini::IniFile& f) {
     auto v = [&](const char* key, const char* def) {
         std::string s = trim(f.value("SMS", key, def));
         return s.empty() ? std::string(def) : s;
@@ -246,7 +250,7 @@ void HttpService::postForm(const std::string& path, const std::vector<FormField>
 
 std::shared_ptr<HttpService::Job> HttpService::startJob(const Message& m,
                                                         std::function<void(SendReport)> done,
-                                                        std::function<void(int, int)> progress) {
+                                                        std::function<void(int, int, int)> progress) {
     SendReport report;
     for (const Recipient& r : m.recipients) {
         RecipientResult rr;
@@ -274,7 +278,7 @@ std::shared_ptr<HttpService::Job> HttpService::startJob(const Message& m,
 }
 
 void HttpService::send(const Message& m, std::function<void(SendReport)> done,
-                       std::function<void(int, int)> progress) {
+                       std::function<void(int, int, int)> progress) {
     auto job = startJob(m, std::move(done), std::move(progress));
     if (!job) return;
     if (job->report.results.empty()) {
@@ -319,8 +323,12 @@ void HttpService::record(const std::shared_ptr<Job>& job, std::size_t first, std
         r.code = code;
         r.text = text;
     }
-    if (job->progress)
-        job->progress(static_cast<int>(first + count), static_cast<int>(job->report.results.size()));
+    if (job->progress) {
+        int failed = 0;
+        for (std::size_t i = 0; i < first + count && i < job->report.results.size(); ++i)
+            failed += job->report.results[i].sent ? 0 : 1;
+        job->progress(static_cast<int>(first + count), static_cast<int>(job->report.results.size()), failed);
+    }
 }
 
 void HttpService::failRest(const std::shared_ptr<Job>& job, int code, const std::string& text) {

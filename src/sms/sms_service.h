@@ -33,6 +33,10 @@
 #include <string>
 #include <vector>
 
+namespace qd::ini {
+class IniFile;
+}
+
 namespace qd::sms {
 
 // SLUSER.INI [SMS] "SMS": which service the office uses.
@@ -154,9 +158,10 @@ public:
     virtual void login(std::function<void(LoginResult)> done) = 0;
     virtual void balance(std::function<void(Balance)> done) = 0;
     // Logs in first when not yet logged in. progress (optional) is called
-    // after each request with the recipients done so far.
+    // after each request with the recipients answered so far, their total and
+    // how many of those failed.
     virtual void send(const Message& message, std::function<void(SendReport)> done,
-                      std::function<void(int done, int total)> progress = {}) = 0;
+                      std::function<void(int done, int total, int failed)> progress = {}) = 0;
     // Stops a running send before its next request; the recipients not sent
     // fail with kCancelled.
     virtual void cancel() = 0;
@@ -193,6 +198,8 @@ struct ServiceSettings {
 };
 
 ServiceSettings readServiceSettings(const std::string& programFolder);
+// The same from the file's contents (the settings window tries what it shows).
+ServiceSettings serviceSettingsOf(const ini::IniFile& file);
 // What the operator should be told about the settings once (the window shows
 // them when it opens): plain FTP chosen for the picture upload, an address
 // that is not https.

@@ -33,6 +33,10 @@ struct SmsSender::Impl {
     ServiceSettings settings;
     std::string secretError;
     std::unique_ptr<SmsService> service;
+    // The service before the settings were read again: kept until the next
+    // reading, so a send it still answers ends as it began.
+    std::unique_ptr<SmsService> retired;
+    bool reloadPending = false;
     std::string logError;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     Services services;
@@ -42,6 +46,7 @@ struct SmsSender::Impl {
         Message message;
         std::function<void(SendReport)> done;
         bool automatic = false;
+        std::function<void(int, int, int)> progress;
     };
     std::deque<Pending> queue;
     bool running = false;
@@ -70,6 +75,17 @@ struct SmsSender::Impl {
         service = makeService(settings, std::move(password), services);
     }
 
+    // The settings are read again on next use; while a send runs, once it ended.
+    void reload() {
+        if (running) {
+            reloadPending = true;
+            return;
+        }
+        reloadPending = false;
+        loaded = false;
+        if (service) retired = std::move(service);
+    }
+
     void later(std::function<void()> f) {
         if (services.defer)
             services.defer(std::move(f));
@@ -83,30 +99,38 @@ struct SmsSender::Impl {
         Pending p = std::move(queue.front());
         queue.pop_front();
         std::weak_ptr<int> w = alive;
-        auto finish = [this, w, message = p.message, done = p.done, automatic = p.automatic](SendReport r) {
+        auto finish = [this, w, message = p.message, done = p.done, automatic = p.automatic,
+                       name = service->name()](SendReport r) {
             if (w.expired()) return;
-            log(message, r, automatic);
+            log(message, r, automatic, name);
             if (!logError.empty() && !automatic) r.message += "\n(" + logError + ")";
             if (automatic) notice(r);
             running = false;
+            if (reloadPending) reload();
             if (done) done(std::move(r));
             if (!w.expired()) pump();
         };
+        const std::string account = trim(settings.account);
+        if (p.automatic && service->supported() && (account.empty() || account == "_")) {
+            SendReport r = failedReport(p.message, kNoAccount, kNoAccountText);
+            later([finish, r] { finish(r); });
+            return;
+        }
         if (!secretError.empty()) {
             SendReport r = failedReport(p.message, kNoAccount, secretError);
             later([finish, r] { finish(r); });
             return;
         }
-        service->send(p.message, finish);
+        service->send(p.message, finish, p.progress);
     }
 
-    void log(const Message& m, const SendReport& report, bool automatic) {
+    void log(const Message& m, const SendReport& report, bool automatic, const std::string& serviceName) {
         logError.clear();
         if (report.results.empty()) return;
         try {
             store::Table t;
             openSmsLog(t, dataFolder, false);
-            appendSendLog(t, logEntriesOf(m, report, service ? service->name() : std::string(), operatorId,
+            appendSendLog(t, logEntriesOf(m, report, serviceName, operatorId,
                                           automatic, std::time(nullptr)));
             t.close();
         } catch (const std::exception& e) {
@@ -150,12 +174,7 @@ SmsService& SmsSender::service() {
     return *d_->service;
 }
 
-void SmsSender::reloadSettings() {
-    // A send in progress keeps its service until it ends.
-    if (d_->running) return;
-    d_->loaded = false;
-    d_->service.reset();
-}
+void SmsSender::reloadSettings() { d_->reload(); }
 
 const ServiceSettings& SmsSender::settings() const {
     d_->load();
@@ -176,9 +195,10 @@ std::string SmsSender::defaultSender() const {
     return {};
 }
 
-void SmsSender::send(const Message& message, std::function<void(SendReport)> done, bool automatic) {
+void SmsSender::send(const Message& message, std::function<void(SendReport)> done, bool automatic,
+                     std::function<void(int, int, int)> progress) {
     d_->load();
-    d_->queue.push_back({message, std::move(done), automatic});
+    d_->queue.push_back({message, std::move(done), automatic, std::move(progress)});
     d_->pump();
 }
 
@@ -193,7 +213,17 @@ void SmsSender::sendAutomatic(const TxSMS& request, std::function<void(SendRepor
         m.subject = titleFromText(m.text);
     }
     std::string refusal;
-    if (request.mode != "P")
+    int code = kBadInput;
+    d_->load();
+    const std::string account = trim(d_->settings.account);
+    if (!d_->service->supported()) {
+        // A PC without a working account: told as such, whatever else the request lacks.
+        refusal = kUnsupportedText;
+        code = kUnsupported;
+    } else if (account.empty() || account == "_") {
+        refusal = kNoAccountText;
+        code = kNoAccount;
+    } else if (request.mode != "P")
         refusal = "자동 전송은 한 사람에게만 보낼 수 있습니다";
     else if (trim(request.phone).size() < 10 || phoneDigits(request.phone).size() < 9)
         refusal = "오류 : 받을사람 전화번호가 올바르지 않습니다";
@@ -205,9 +235,8 @@ void SmsSender::sendAutomatic(const TxSMS& request, std::function<void(SendRepor
         refusal = "오류 : 보낼 수 없는 글자가 있습니다 (" + bad + ")";
     if (!refusal.empty()) {
         // Nothing is sent; the failure is written and told like any other.
-        SendReport r = failedReport(m, kBadInput, refusal);
-        d_->load();
-        d_->log(m, r, true);
+        SendReport r = failedReport(m, code, refusal);
+        d_->log(m, r, true, d_->service ? d_->service->name() : std::string());
         d_->notice(r);
         if (done) done(std::move(r));
         return;

@@ -46,6 +46,10 @@ struct TxSMS {
     bool autoSend = false;
 };
 
+// Why an automatic text fails on a PC without an SMS account.
+inline constexpr const char* kNoAccountText =
+    "이 PC에는 문자서비스 계정이 없습니다. [설정 - 문자서비스 설정]에서 아이디와 비밀번호를 넣으십시오";
+
 // A failure of an automatic send, for the operator.
 struct FailureNotice {
     std::string text;  // e.g. "문자 전송 실패: 010-1234-5678 홍길동 — ..."
@@ -65,7 +69,9 @@ public:
     // The service these settings choose, made on first use (and again after
     // reloadSettings()). Its password comes from the secrets store.
     SmsService& service();
-    void reloadSettings();  // not while a send runs (then nothing changes)
+    // The settings (and the password) are read again on next use; a send that
+    // runs ends with the service it began with.
+    void reloadSettings();
     const ServiceSettings& settings() const;
 
     // The office's default sender: SLUSER.INI [SMS] UserTele when OKTele is "Y".
@@ -76,7 +82,9 @@ public:
     // service directly, so an automatic text never meets a busy service).
     // A password the
     // secrets store could not give fails every recipient with the store's reason.
-    void send(const Message& message, std::function<void(SendReport)> done, bool automatic = false);
+    // progress (optional): the service's, after each of its requests.
+    void send(const Message& message, std::function<void(SendReport)> done, bool automatic = false,
+              std::function<void(int done, int total, int failed)> progress = {});
     // An AutoSend request of one person ("P"): no window, no question. An
     // invalid recipient, a blank text or sender sends nothing and is logged as
     // failed (and noticed). The text is made as the window makes it (sendText);

@@ -25,7 +25,7 @@ public:
         b.message = kUnsupportedText;
         later([done, b] { done(b); });
     }
-    void send(const Message& m, std::function<void(SendReport)> done, std::function<void(int, int)>) override {
+    void send(const Message& m, std::function<void(SendReport)> done, std::function<void(int, int, int)>) override {
         const SendReport r = failedReport(m, kUnsupported, kUnsupportedText);
         later([done, r] { done(r); });
     }

@@ -1,11 +1,14 @@
 // HTTP and FTP for the service tests: every request is recorded, answers come
-// from a queue and are delivered by pump(), never inside the call.
+// from a queue and are delivered by pump(), never inside the call. A secrets
+// store in memory that can be told to refuse.
 #pragma once
 
 #include "sms/transport.h"
+#include "store/secrets.h"
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,29 @@ public:
         auto r = result;
         done(r);
     }
+};
+
+class MemorySecrets : public qd::store::SecretStore {
+public:
+    std::map<std::string, std::string> values;
+    bool refuse = false;  // set() and remove() fail as a locked keyring would
+    qd::store::SecretResult get(std::string_view k) override {
+        const auto it = values.find(std::string(k));
+        if (it == values.end()) return qd::store::SecretResult::fail(qd::store::SecretResult::Status::NotFound, "none");
+        return qd::store::SecretResult::done(it->second);
+    }
+    qd::store::SecretResult set(std::string_view k, std::string_view v) override {
+        if (refuse) return qd::store::SecretResult::fail(qd::store::SecretResult::Status::Refused, "locked");
+        values[std::string(k)] = std::string(v);
+        return qd::store::SecretResult::done();
+    }
+    qd::store::SecretResult remove(std::string_view k) override {
+        if (refuse) return qd::store::SecretResult::fail(qd::store::SecretResult::Status::Refused, "locked");
+        if (values.erase(std::string(k)) == 0)
+            return qd::store::SecretResult::fail(qd::store::SecretResult::Status::NotFound, "none");
+        return qd::store::SecretResult::done();
+    }
+    std::string where() const override { return "memory"; }
 };
 
 }  // namespace qdtest

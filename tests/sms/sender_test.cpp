@@ -19,27 +19,9 @@
 using namespace qd::sms;
 using qdtest::answer;
 using qdtest::FakeHttp;
+using qdtest::MemorySecrets;
 
 namespace {
-
-class MemorySecrets : public qd::store::SecretStore {
-public:
-    std::map<std::string, std::string> values;
-    qd::store::SecretResult get(std::string_view k) override {
-        const auto it = values.find(std::string(k));
-        if (it == values.end()) return qd::store::SecretResult::fail(qd::store::SecretResult::Status::NotFound, "none");
-        return qd::store::SecretResult::done(it->second);
-    }
-    qd::store::SecretResult set(std::string_view k, std::string_view v) override {
-        values[std::string(k)] = std::string(v);
-        return qd::store::SecretResult::done();
-    }
-    qd::store::SecretResult remove(std::string_view k) override {
-        values.erase(std::string(k));
-        return qd::store::SecretResult::done();
-    }
-    std::string where() const override { return "memory"; }
-};
 
 struct Office {
     qdtest::TempDir dir;
@@ -167,6 +149,47 @@ TEST(SmsSender, AnAutomaticRequestThatCannotGoSendsNothingButIsLoggedAndTold) {
         ASSERT_EQ(o.notices.size(), 1u);
         EXPECT_NE(o.notices[0].text.find(c.why), std::string::npos) << o.notices[0].text;
         EXPECT_EQ(o.log({.sent = 0}).size(), 1u);
+    }
+}
+
+// A PC that has no SMS account: every automatic text (an away notification, a
+// dispatch text, a group of drivers) is a failed line of the send log and a
+// notice, every time, and nothing goes out.
+TEST(SmsSender, WithoutAnAccountEveryAutomaticTextIsLoggedAndToldEachTime) {
+    for (const bool noFile : {true, false}) {
+        Office o;
+        if (noFile) {
+            std::filesystem::remove(o.ini);  // a PC never set up
+        } else {
+            qd::ini::writeValue(o.ini, "SMS", "User5ID", "_");  // the account taken away
+            o.secrets.values.clear();
+        }
+        auto s = o.sender();
+        s->sendAutomatic(away("010-3333-4444", "외출중입니다"));
+        s->sendAutomatic(away("010-3333-4444", "외출중입니다"));
+        TxSMS dispatch = away("010-5555-6666", "배차: 강남역 → 역삼역");
+        dispatch.name = "김기사";
+        dispatch.sender = "";  // no office number either: the account is what is told
+        s->sendAutomatic(dispatch);
+        Message group;
+        group.group = true;
+        group.text = "단체";
+        group.sender = "0255512340";
+        group.recipients = {{"01011112222", "a", ""}, {"01022223333", "b", ""}};
+        s->send(group, {}, true);
+        o.http.pump();
+        EXPECT_TRUE(o.http.requests.empty()) << noFile;
+        ASSERT_EQ(o.notices.size(), 4u) << noFile;
+        for (const auto& n : o.notices) EXPECT_NE(n.text.find(kNoAccountText), std::string::npos) << n.text;
+        EXPECT_NE(o.notices[2].text.find("010-5555-6666 김기사"), std::string::npos) << o.notices[2].text;
+        EXPECT_NE(o.notices[3].text.find(" 외 1건"), std::string::npos) << o.notices[3].text;
+        const auto failed = o.log({.sent = 0});
+        ASSERT_EQ(failed.size(), 5u) << noFile;
+        for (const auto& e : failed) {
+            EXPECT_TRUE(e.automatic);
+            EXPECT_EQ(e.code, std::to_string(kNoAccount));
+        }
+        EXPECT_TRUE(o.log({.sent = 1}).empty());
     }
 }
 

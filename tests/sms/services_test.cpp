@@ -301,10 +301,10 @@ TEST(SmsMunjane, GroupOf1234GoesIn500500234AndCountsPerBatch) {
     m.recipients.clear();
     for (int i = 0; i < 1234; ++i) m.recipients.push_back({"010" + std::to_string(10000000 + i), "", ""});
     rig.http.replies = {answer("1|CID77"), answer("1|500|"), answer("-3|cash|0"), answer("1|230|")};
-    int progressCalls = 0;
+    std::vector<std::pair<int, int>> progress;  // done, failed after each batch
     rig.service->send(m, [&](SendReport r) { rig.report = std::move(r); rig.answered = true; },
-                      [&](int, int total) {
-                          ++progressCalls;
+                      [&](int done, int total, int failed) {
+                          progress.emplace_back(done, failed);
                           EXPECT_EQ(total, 1234);
                       });
     rig.http.pump();
@@ -325,7 +325,7 @@ TEST(SmsMunjane, GroupOf1234GoesIn500500234AndCountsPerBatch) {
     const std::string head = "sid=office1&spw=" + kPasswordEnc + "&cid=CID77&sRecv=01010000000%7c01010000001%7c";
     EXPECT_EQ(rig.http.requests[1].body.substr(0, head.size()), head);
     EXPECT_NE(rig.http.requests[3].body.find("%7c01010001233&sSend=021234567&sKind=SMS&sContent="), std::string::npos);
-    EXPECT_EQ(progressCalls, 3);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{500, 0}, {1000, 500}, {1234, 500}}));
     EXPECT_EQ(r.sent(), 734);
     EXPECT_EQ(r.failed(), 500);
     EXPECT_TRUE(r.results[0].sent);

@@ -97,6 +97,7 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     PopUpDataFolder = item(PopUpSetup, "PopUpDataFolder", "자료 폴더 설정");
     PopUpDrivers = item(PopUpSetup, "PopUpDrivers", "배달자 관리");
     PopUpRoutes = item(PopUpSetup, "PopUpRoutes", "구간요금 관리");
+    PopUpSmsSetup = item(PopUpSetup, "PopUpSmsSetup", "문자서비스 설정");
     PopUpLists = PopUpSetup->addMenu(QString::fromUtf8("목록 관리"));
     PopUpLists->setObjectName("PopUpLists");
     PopUpLists->setToolTipsVisible(true);

@@ -52,6 +52,7 @@ public:
     QAction* PopUpDataFolder = nullptr;  // "자료 폴더 설정"
     QAction* PopUpDrivers = nullptr;     // "배달자 관리"
     QAction* PopUpRoutes = nullptr;      // "구간요금 관리"
+    QAction* PopUpSmsSetup = nullptr;    // "문자서비스 설정": this PC's SMS account
     QMenu* PopUpLists = nullptr;         // "목록 관리": the small pick lists
     // "사용자 관리": the operators window, for a supervisor.
     QAction* PopUpUsers = nullptr;

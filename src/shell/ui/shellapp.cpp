@@ -17,6 +17,7 @@
 #include "orders/ui/listedit.h"
 #include "orders/ui/routeedit.h"
 #include "shell/ui/sms_links.h"
+#include "sms/ui/smssetup.h"
 #include "sms/ui/smswindow.h"
 #include "orders/ui/order_windows.h"
 #include "orders/ui/tsday.h"
@@ -129,6 +130,9 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
     connect(main_.get(), &TFormMainDODorede::helpRequested, this,
             [this] { qd::ui::showHelp(dialogParent()); });
     connect(main_->PopUpDataFolder, &QAction::triggered, this, &ShellApp::chooseDataFolder);
+    // "문자서비스 설정": this PC's SMS account (the SMS window has it too).
+    connect(main_->PopUpSmsSetup, &QAction::triggered, this,
+            [this] { sms::ui::openSmsSetup(dialogParent()); });
     // "배달자 관리": the drivers' master data.
     connect(main_->PopUpDrivers, &QAction::triggered, this, [this] {
         drivers::ui::TFormTSDriverEdit editor(programFolder_, dataFolder_, dialogParent());

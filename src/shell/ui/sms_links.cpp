@@ -1,9 +1,11 @@
 #include "shell/ui/sms_links.h"
 
 #include "customers/ui/guestmain.h"
+#include "platform/secret_stores.h"
 #include "platform/sms_transport.h"
 #include "sms/ui/sender_port.h"
 #include "sms/ui/smslog.h"
+#include "sms/ui/smssetup.h"
 #include "sms/ui/smswindow.h"
 #include "store/folders.h"
 #include "store/rights.h"
@@ -17,10 +19,25 @@ SmsLinks::SmsLinks(const std::string& programFolder, const std::string& dataFold
     port_ = std::make_unique<sms::ui::SenderPort>(*sender_);
     sms::ui::installSendPort(port_.get());
     sms::SmsSender::setFailureNotice([](const sms::FailureNotice& n) { sms::ui::showFailureNotice(n); });
+    // The settings window: its trial has transports of its own; a save has
+    // the sender read the settings again. A supervisor changes them.
+    sms::ui::AccountPlace place;
+    place.programFolder = programFolder;
+    place.secrets = &platform::secretStore();
+    place.trialService = [secrets = place.secrets](const sms::ServiceSettings& s, std::string password) {
+        return platform::makeTrialService(s, std::move(password), *secrets);
+    };
+    sms::SmsSender* sender = sender_.get();
+    place.saved = [sender] { sender->reloadSettings(); };
+    place.allowed = [programFolder, dataFolder] {
+        return hasRight(Right::Sup, programLog(programFolder), dataLog(dataFolder));
+    };
+    sms::ui::installAccountPlace(std::move(place));
 }
 
 SmsLinks::~SmsLinks() {
     sms::SmsSender::setFailureNotice({});
+    sms::ui::installAccountPlace({});
     sms::ui::installSendPort(nullptr);
 }
 

@@ -16,6 +16,10 @@ public:
     void send(const Message& m, std::function<void(SendReport)> done, bool automatic) override {
         sender_.send(m, std::move(done), automatic);
     }
+    void sendGroup(const Message& m, std::function<void(SendReport)> done,
+                   std::function<void(int, int, int)> progress) override {
+        sender_.send(m, std::move(done), false, std::move(progress));
+    }
     void sendAutomatic(const TxSMS& r, std::function<void(SendReport)> done) override {
         sender_.sendAutomatic(r, std::move(done));
     }

@@ -3,6 +3,7 @@
 #include "sms/library.h"
 #include "sms/ui/smslog.h"
 #include "sms/ui/smsmessage.h"
+#include "sms/ui/smssetup.h"
 #include "store/codec.h"
 #include "store/dates.h"
 #include "store/folders.h"
@@ -250,13 +251,15 @@ void TFormSLSms::build() {
     BitBtnResults = button("BitBtnResults", "전송결과조회");
     BitBtnReservations = button("BitBtnReservations", "예약취소 및 관리메뉴");
     BitBtnLog = button("BitBtnLog", "전송기록");
+    BitBtnSetup = button("BitBtnSetup", "문자서비스 설정");
     auto* aLayout = new QGridLayout(GroupAccount);
     aLayout->addWidget(LabelBalance, 0, 0, 1, 2);
     aLayout->addWidget(BitBtnBalance, 1, 0);
     aLayout->addWidget(BitBtnCharge, 1, 1);
     aLayout->addWidget(BitBtnResults, 2, 0);
     aLayout->addWidget(BitBtnReservations, 2, 1);
-    aLayout->addWidget(BitBtnLog, 3, 0, 1, 2);
+    aLayout->addWidget(BitBtnLog, 3, 0);
+    aLayout->addWidget(BitBtnSetup, 3, 1);
     CheckKeep = new QCheckBox(QStringLiteral("문자메시지 내용을 계속 사용하도록 남겨둡니다"), this);
     CheckKeep->setObjectName("CheckKeep");
     CheckClose = new QCheckBox(QStringLiteral("메시지전송 성공 후에 창을 자동으로 닫습니다"), this);
@@ -319,6 +322,9 @@ void TFormSLSms::build() {
     connect(BitBtnResults, &QPushButton::clicked, this, [this] { openPage(AccountPage::Results); });
     connect(BitBtnReservations, &QPushButton::clicked, this, [this] { openPage(AccountPage::Reservations); });
     connect(BitBtnLog, &QPushButton::clicked, this, [this] { openSendLog(&port_, this); });
+    connect(BitBtnSetup, &QPushButton::clicked, this, [this] {
+        if (openSmsSetup(this)) settingsChanged();
+    });
     connect(BitBtnSend, &QPushButton::clicked, this, &TFormSLSms::sendNow);
     connect(BitBtnStop, &QPushButton::clicked, this, [this] { port_.service().cancel(); });
     connect(BitBtnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -365,6 +371,10 @@ void TFormSLSms::showEvent(QShowEvent* e) {
         BitBtnSend->setToolTip(QString::fromUtf8(kUnsupportedText));
         return;
     }
+    logIn();
+}
+
+void TFormSLSms::logIn() {
     std::string warned;
     for (const std::string& w : port_.warnings()) warned += w + "\n";
     LabelStatus->setText(q(warned));
@@ -376,6 +386,24 @@ void TFormSLSms::showEvent(QShowEvent* e) {
             if (r.ok) self->refreshBalance();
         });
     }
+}
+
+void TFormSLSms::settingsChanged() {
+    if (sending_) return;
+    setWindowTitle(QString::fromUtf8(captionOf(port_.service().id())));
+    section_ = sectionOf(port_.service().id());
+    readSettings();
+    loggedIn_ = false;
+    GroupAccount->setTitle(q(" 전송정보 / " + port_.account()));
+    LabelBalance->clear();
+    const bool supported = port_.service().supported();
+    BitBtnSend->setEnabled(supported);
+    BitBtnSend->setToolTip(supported ? QString() : QString::fromUtf8(kUnsupportedText));
+    if (!supported) {
+        LabelStatus->setText(QString::fromUtf8(kUnsupportedText));
+        return;
+    }
+    if (isVisible()) logIn();
 }
 
 void TFormSLSms::closeEvent(QCloseEvent* e) {
@@ -589,12 +617,30 @@ void TFormSLSms::beginSend(const SendPlan& plan) {
 
 void TFormSLSms::dispatch(const Message& m, bool group) {
     setSending(true);
-    port_.send(m, [self = QPointer<TFormSLSms>(this), group](SendReport r) {
+    auto done = [self = QPointer<TFormSLSms>(this), group](SendReport r) {
         if (self) self->finished(r, group);
-    }, false);
+    };
+    if (!group) return port_.send(m, done, false);
+    // " 진행상태": sent and failed so far while the batches go out; the window
+    // waits for the answers on the event loop, it never holds it.
+    const int total = static_cast<int>(m.recipients.size());
+    const QString caption = QStringLiteral("단체발송 처리중입니다.");
+    progress_ = new qd::ui::ProgressWindow(qd::ui::ProgressWindow::Kind::Work, this);
+    progress_->setAttribute(Qt::WA_DeleteOnClose);
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->showProgress(caption, 0, total);
+    connect(progress_, &qd::ui::ProgressWindow::cancelRequested, this, [this] { port_.service().cancel(); });
+    progress_->show();
+    port_.sendGroup(m, done, [self = QPointer<TFormSLSms>(this), caption](int sent, int all, int failed) {
+        if (!self || !self->progress_) return;
+        QString line = QStringLiteral("%1 / %2").arg(sent).arg(all);
+        if (failed > 0) line += QStringLiteral("   (실패 %1)").arg(failed);
+        self->progress_->showProgress(caption, sent, all, line);
+    });
 }
 
 void TFormSLSms::finished(const SendReport& r, bool group) {
+    if (progress_) progress_->close();
     setSending(false);
     emit sent(r);
     std::string text = r.message;
@@ -614,7 +660,7 @@ void TFormSLSms::setSending(bool on) {
     sending_ = on;
     BitBtnSend->setEnabled(!on);
     BitBtnStop->setVisible(on);
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtnSheet, BitBtnClear, BitBtnLoadText})
+    for (QWidget* w : std::initializer_list<QWidget*>{BitBtnSheet, BitBtnClear, BitBtnLoadText, BitBtnSetup})
         w->setEnabled(!on);
     LabelStatus->setText(on ? QStringLiteral("전송중입니다 ...") : QString());
     if (on)

@@ -18,6 +18,7 @@
 #include "sms/compose.h"
 #include "sms/sms_service.h"
 #include "sms/txsms.h"
+#include "store/ui/progress.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -53,6 +54,13 @@ public:
     virtual std::vector<std::string> warnings() const { return {}; }
     // Sends and writes the send log; done gets the report.
     virtual void send(const Message& message, std::function<void(SendReport)> done, bool automatic) = 0;
+    // A group from the window, with its progress after each request (done,
+    // total, failed); a port that cannot tell it sends as send() does.
+    virtual void sendGroup(const Message& message, std::function<void(SendReport)> done,
+                           std::function<void(int, int, int)> progress) {
+        (void)progress;
+        send(message, std::move(done), false);
+    }
     virtual void sendAutomatic(const TxSMS& request, std::function<void(SendReport)> done) = 0;
 };
 
@@ -89,6 +97,10 @@ public:
     void loadRecipients(const QString& sheetPath);
     void sendNow();   // "전송[F12]"
     void refreshBalance();
+    // This PC's settings were changed: caption, options and login anew.
+    void settingsChanged();
+    // The progress window of a group send while it goes out, else nullptr.
+    qd::ui::ProgressWindow* groupProgress() const { return progress_; }
 
     QPlainTextEdit* MemoMessage = nullptr;
     QLabel* LabelBytes = nullptr;       // "n / 90 Byte", red beyond 90
@@ -117,6 +129,7 @@ public:
     QPushButton* BitBtnResults = nullptr;       // "전송결과조회"
     QPushButton* BitBtnReservations = nullptr;  // "예약취소 및 관리메뉴"
     QPushButton* BitBtnLog = nullptr;           // "전송기록"
+    QPushButton* BitBtnSetup = nullptr;         // "문자서비스 설정"
     QCheckBox* CheckKeep = nullptr;   // UserSave
     QCheckBox* CheckClose = nullptr;  // UserDown
     QPushButton* BitBtnSend = nullptr;  // "전송[F12]"
@@ -148,6 +161,7 @@ private:
     void setSending(bool on);
     SendForm form() const;
     void showRefusal(const CheckResult& r);
+    void logIn();
 
     SendPort& port_;
     RecipientList list_;
@@ -157,6 +171,7 @@ private:
     bool sending_ = false;
     bool loggedIn_ = false;
     std::string section_;  // SLSTRING.INI section of the service
+    QPointer<qd::ui::ProgressWindow> progress_;
 };
 
 // The program's sender port; set at start (nullptr: texts cannot be sent).

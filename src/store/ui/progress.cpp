@@ -100,7 +100,7 @@ ProgressWindow::ProgressWindow(Kind kind, QWidget* parent) : QDialog(parent), ki
 
 void ProgressWindow::attach(JobRunner& runner) {
     runner_ = &runner;
-    connect(&runner, &JobRunner::progressed, this, &ProgressWindow::showProgress);
+    connect(&runner, &JobRunner::progressed, this, [this] { showProgress(); });
     connect(&runner, &JobRunner::ended, this, [this] {
         showProgress();
         done(cancelled_ ? QDialog::Rejected : QDialog::Accepted);
@@ -111,18 +111,19 @@ void ProgressWindow::attach(JobRunner& runner) {
 void ProgressWindow::showProgress() {
     if (!runner_) return;
     Job& job = runner_->job();
-    const long long total = job.total(), done = job.done();
-    const QString caption = QString::fromStdString(job.caption());
+    showProgress(QString::fromStdString(job.caption()), job.done(), job.total(),
+                 QString::fromStdString(job.line()));
+}
+
+void ProgressWindow::showProgress(const QString& caption, long long done, long long total, const QString& line) {
     if (frame_->title() != caption) frame_->setTitle(caption);
     if (total > 0) {
         bar_->setRange(0, barValue(total, total));
         bar_->setValue(barValue(done < total ? done : total, total));
     } else {
-        bar_->setRange(0, 0);  // not known: a busy bar
+        bar_->setRange(0, 0);
     }
-    const std::string line = job.line();
-    line_->setText(line.empty() ? QStringLiteral("%1 / %2").arg(done).arg(total)
-                                : QString::fromStdString(line));
+    line_->setText(line.isEmpty() ? QStringLiteral("%1 / %2").arg(done).arg(total) : line);
 }
 
 void ProgressWindow::cancelJob() {
@@ -132,7 +133,10 @@ void ProgressWindow::cancelJob() {
     // The job stops before the message, so nothing runs while it is read.
     if (runner_) runner_->cancel();
     if (kind_ == Kind::Print) inform(QString::fromUtf8(kPrintCancelledText), parentWidget());
-    if (!runner_) QDialog::reject();
+    if (!runner_) {
+        emit cancelRequested();
+        QDialog::reject();
+    }
 }
 
 void ProgressWindow::reject() { cancelJob(); }

@@ -66,9 +66,16 @@ public:
     ProgressWindow(Kind kind, QWidget* parent = nullptr);
     // Follows the runner: shows its progress, cancels it, closes when it ends.
     void attach(JobRunner& runner);
+    // Without a runner (work that answers through callbacks, such as a group
+    // of texts going out request by request): the owner shows where it is; a
+    // cancel hides the window and emits cancelRequested(). line empty: "done / total".
+    void showProgress(const QString& caption, long long done, long long total, const QString& line = {});
     bool cancelled() const { return cancelled_; }
 
     void reject() override;  // Esc and the close box: cancel
+
+signals:
+    void cancelRequested();  // only without a runner
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

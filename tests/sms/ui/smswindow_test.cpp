@@ -22,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -47,7 +49,7 @@ public:
         ++balanceReads;
         QTimer::singleShot(0, [done, b = cash] { done(b); });
     }
-    void send(const Message&, std::function<void(SendReport)>, std::function<void(int, int)>) override {
+    void send(const Message&, std::function<void(SendReport)>, std::function<void(int, int, int)>) override {
         ADD_FAILURE() << "the window sends through its port";
     }
     void cancel() override { ++cancels; }
@@ -85,6 +87,11 @@ public:
     void sendAutomatic(const TxSMS& request, std::function<void(SendReport)>) override {
         automatic.push_back(request);
     }
+    void sendGroup(const Message& m, std::function<void(SendReport)> done,
+                   std::function<void(int, int, int)> progress) override {
+        groupProgress = progress;
+        send(m, std::move(done), false);
+    }
 
     FakeService svc;
     std::vector<Message> sent;
@@ -94,6 +101,7 @@ public:
     std::string failPhone;
     bool hold = false;  // keep the answer until release()
     std::function<void()> held;
+    std::function<void(int, int, int)> groupProgress;  // of the last group
 };
 
 // A program folder with its LOG and a data folder with every table.
@@ -330,6 +338,53 @@ TEST_F(SmsWindowTest, WhileSendingTheListIsNotChangedAndTheSendCanBeStopped) {
     answering([&] { port_.held(); });
     EXPECT_FALSE(w.sending());
     EXPECT_TRUE(w.BitBtnSend->isEnabled());
+    w.close();
+}
+
+// A group going out shows " 진행상태" with sent / total and the failures as
+// the batches answer; the event loop keeps turning and 작업중단 stops it.
+TEST_F(SmsWindowTest, AGroupShowsItsProgressAndCanBeStoppedFromIt) {
+    TFormSLSms w(port_);
+    TxSMS r;
+    r.mode = "A";
+    r.dataSet = &drivers();
+    r.name = "TBD01";
+    r.phone = "TBD03";
+    r.message = "공지";
+    ini::writeValue(prog_ + "LOG/SLUSER.INI", "SMS", "DUPE", "N");
+    ASSERT_TRUE(w.take(r));
+    w.show();
+    port_.hold = true;
+    answering([&] { w.sendNow(); }, true, 0);
+    for (int i = 0; i < 300 && !w.groupProgress(); ++i) QTest::qWait(10);  // after the balance check
+    ASSERT_TRUE(w.sending());
+    qd::ui::ProgressWindow* p = w.groupProgress();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->windowTitle(), QStringLiteral(" 진행상태"));
+    EXPECT_EQ(p->findChild<QGroupBox*>("GroupBoxTitle")->title(), QStringLiteral("단체발송 처리중입니다."));
+    auto* count = p->findChild<QLabel*>("LabelCount");
+    auto* bar = p->findChild<QProgressBar*>("ProgressBar");
+    EXPECT_EQ(count->text(), QStringLiteral("0 / 4"));
+    ASSERT_TRUE(port_.groupProgress);
+    port_.groupProgress(2, 4, 0);
+    EXPECT_EQ(count->text(), QStringLiteral("2 / 4"));
+    port_.groupProgress(4, 4, 1);
+    EXPECT_EQ(count->text(), QStringLiteral("4 / 4   (실패 1)"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Not holding the event loop: a timer set now fires while the send waits.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    QTest::qWait(30);
+    EXPECT_TRUE(ticked);
+    p->grab().save(QString::fromStdString(dir_.path() + "/sms_progress.png"));
+    QTest::keyClick(p, Qt::Key_F12);
+    EXPECT_EQ(port_.svc.cancels, 1);
+    EXPECT_FALSE(p->isVisible());
+    answering([&] { port_.held(); });
+    EXPECT_FALSE(w.sending());
+    EXPECT_EQ(w.groupProgress(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/sms_progress.png"));
     w.close();
 }
 
