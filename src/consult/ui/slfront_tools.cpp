@@ -244,6 +244,7 @@ TFormSLFrontSort::TFormSLFrontSort(ToolPlace place, store::Table& table, QWidget
     layout->addWidget(ListSort);
     layout->addWidget(ok);
     resize(260, 200);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a small dialog keeps its designed size
     qd::ui::restoreWindowPosition(this, plogOf(place_), "SLFrontSort", 320, 370);
 }
 
@@ -315,6 +316,7 @@ TFormSLFrontScope::TFormSLFrontScope(ToolPlace place, QWidget* parent)
     layout->addLayout(grid);
     layout->addWidget(note);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a small dialog keeps its designed size
     qd::ui::restoreWindowPosition(this, plogOf(place_), "SLFrontScope", 250, 370);
 }
 
@@ -393,6 +395,7 @@ TFormSLFrontComp::TFormSLFrontComp(ToolPlace place, store::Table& table, QWidget
     layout->addWidget(group);
     layout->addWidget(text);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a small dialog keeps its designed size
     qd::ui::restoreWindowPosition(this, plogOf(place_), "SLFrontComp", 270, 310);
 }
 
@@ -474,6 +477,7 @@ TFormSLFrontSet::TFormSLFrontSet(ToolPlace place, QWidget* parent) : QDialog(par
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a small dialog keeps its designed size
     qd::ui::restoreWindowPosition(this, plogOf(place_), "SLFrontSet", 120, 20);
 }
 
