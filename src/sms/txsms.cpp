@@ -95,6 +95,7 @@ struct SmsSender::Impl {
 
     void pump() {
         if (running || queue.empty()) return;
+        load();  // the settings may have been read again since the last send
         running = true;
         Pending p = std::move(queue.front());
         queue.pop_front();

@@ -207,7 +207,13 @@ TEST(SmsSender, AnAutomaticTextWaitsForAGroupSendInsteadOfFailing) {
     std::vector<std::string> order;
     s->send(group, [&](SendReport r) { order.push_back("group " + std::to_string(r.sent())); });
     s->sendAutomatic(away("010-9999-8888", "배차"), [&](SendReport r) { order.push_back("auto " + std::to_string(r.sent())); });
+    // Settings saved meanwhile: the group ends with its service, the waiting text goes with the new one.
+    qd::ini::writeValue(o.ini, "SMS", "User5ID", "office2");
+    s->reloadSettings();
     o.http.pump();
+    ASSERT_EQ(o.http.requests.size(), 4u);
+    EXPECT_NE(o.http.requests[1].body.find("sid=office1&"), std::string::npos);
+    EXPECT_NE(o.http.requests[3].body.find("sid=office2&"), std::string::npos);
     EXPECT_EQ(order, (std::vector<std::string>{"group 2", "auto 1"}));
     EXPECT_TRUE(o.notices.empty());
     EXPECT_EQ(o.log().size(), 3u);
