@@ -55,15 +55,10 @@ void printAttendance(QWidget* parent, const ReportPlace& place, int year, int mo
         return qd::ui::inform(QString::fromStdString(e.what()), parent);
     }
     const DialogOptions opt = attendanceDialogOptions(place);
-    for (;;) {
-        TFormPrtPageSetUp dialog(opt, parent);
-        dialog.exec();
-        const DialogMode m = dialog.mode();
-        if (m == DialogMode::Exit) return;
-        if (m == DialogMode::Loop) continue;
+    printDialogLoop(parent, opt, [&](TFormPrtPageSetUp& dialog, DialogMode) {
         runOutput(parent, *report, dialog, kAttendanceKey);
-        if (!dialog.setup().loopMenu) return;
-    }
+        return DialogTurn::Done;
+    });
 }
 
 }  // namespace qd::print::ui

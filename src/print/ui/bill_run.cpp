@@ -146,21 +146,16 @@ DialogOptions printableDialogOptions(const ReportPlace& place, const std::string
 void runPrintable(QWidget* parent, PrintableReport& report, const ReportPlace& place,
                   const std::string& key, const std::string& templateFile) {
     const DialogOptions opt = printableDialogOptions(place, key, templateFile);
-    for (;;) {
-        TFormPrtPageSetUp dialog(opt, parent);
-        dialog.exec();
-        const DialogMode m = dialog.mode();
-        if (m == DialogMode::Exit) return;
-        if (m == DialogMode::Loop) continue;
+    printDialogLoop(parent, opt, [&](TFormPrtPageSetUp& dialog, DialogMode m) {
         if (m != DialogMode::Sheet && dialog.setup().range == kRangeCurrent) {
             // These reports have no current record to print alone: said, and
             // back to the dialog.
             qd::ui::inform(QString::fromUtf8(kNoCurrentRangeText), parent);
-            continue;
+            return DialogTurn::Again;
         }
         runOutput(parent, report, dialog, key);
-        if (!dialog.setup().loopMenu) return;
-    }
+        return DialogTurn::Done;
+    });
 }
 
 namespace {

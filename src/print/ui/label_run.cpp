@@ -210,12 +210,7 @@ bool printLabel(QWidget* parent, const ReportPlace& place, const LabelFields& fi
 
     const DialogOptions opt = labelDialog(place, *r);
     bool printed = false;
-    for (;;) {
-        TFormPrtPageSetUp dialog(opt, parent);
-        dialog.exec();
-        const DialogMode m = dialog.mode();
-        if (m == DialogMode::Exit) return printed;
-        if (m == DialogMode::Loop) continue;
+    printDialogLoop(parent, opt, [&](TFormPrtPageSetUp& dialog, DialogMode m) {
         if (r->plan().raw()) {
             // Receipt printer bytes: to "LPT1", or into the chosen text file.
             std::unique_ptr<PrinterSink> sink;
@@ -223,13 +218,14 @@ bool printLabel(QWidget* parent, const ReportPlace& place, const LabelFields& fi
                 try {
                     sink = labelSink(place.programFolder, r->title());
                 } catch (const std::exception& e) {
-                    return tell(parent, e.what());
+                    tell(parent, e.what());
+                    return DialogTurn::Leave;
                 }
             } else if (m == DialogMode::Text) {
                 sink = std::make_unique<FilePrinterSink>(dialog.filePath());
             } else {
                 qd::ui::inform(QStringLiteral("영수증 프린터 라벨은 프린터나 문서파일로만 보낼 수 있습니다."), parent);
-                continue;
+                return DialogTurn::Again;
             }
             const bool ok = runRaw(parent, place, *r, *sink, dialog.setup().range,
                                    std::max(1, dialog.setup().copies));
@@ -239,8 +235,9 @@ bool printLabel(QWidget* parent, const ReportPlace& place, const LabelFields& fi
             const bool ok = runOutput(parent, *r, dialog, key);
             printed = printed || (ok && m == DialogMode::Printer);
         }
-        if (!dialog.setup().loopMenu) return printed;
-    }
+        return DialogTurn::Done;
+    });
+    return printed;
 }
 
 // ---- without a screen ----

@@ -279,6 +279,20 @@ bool runOutput(QWidget* parent, PrintableReport& report, TFormPrtPageSetUp& dial
     return o.end == JobEnd::Finished;
 }
 
+void printDialogLoop(QWidget* parent, const DialogOptions& options,
+                     const std::function<DialogTurn(TFormPrtPageSetUp&, DialogMode)>& onChoice) {
+    for (;;) {
+        TFormPrtPageSetUp dialog(options, parent);
+        dialog.exec();
+        const DialogMode m = dialog.mode();
+        if (m == DialogMode::Exit) return;
+        if (m == DialogMode::Loop) continue;
+        const DialogTurn turn = onChoice(dialog, m);
+        if (turn == DialogTurn::Leave) return;
+        if (turn == DialogTurn::Done && !dialog.setup().loopMenu) return;
+    }
+}
+
 void runReport(QWidget* parent, CatalogueReport& report, const ReportPlace& place, bool keepRange) {
     DialogOptions opt;
     opt.programFolder = place.programFolder;
@@ -288,17 +302,12 @@ void runReport(QWidget* parent, CatalogueReport& report, const ReportPlace& plac
     opt.rangeOne = report.onePerPage();
     opt.keepRange = keepRange;
     opt.sheetAllowed = !report.onePerPage();
-    for (;;) {
-        TFormPrtPageSetUp dialog(opt, parent);
-        dialog.exec();
-        const DialogMode m = dialog.mode();
-        if (m == DialogMode::Exit) return;
-        if (m == DialogMode::Loop) continue;
+    printDialogLoop(parent, opt, [&](TFormPrtPageSetUp& dialog, DialogMode m) {
         // "현재위치" makes no job in a list report.
         if (!(m != DialogMode::Sheet && !report.onePerPage() && dialog.setup().range == kRangeCurrent))
             runOutput(parent, report, dialog, report.def().key);
-        if (!dialog.setup().loopMenu) return;
-    }
+        return DialogTurn::Done;
+    });
 }
 
 void printDayReport(QWidget* parent, const ReportPlace& place, ReportKind kind, const Date& day,

@@ -130,11 +130,27 @@ private:
 };
 
 class TFormPrtPageSetUp;
+struct DialogOptions;
+enum class DialogMode;
 // One output as the operator chose it in the print dialog (sheetKey: the
 // spreadsheet mapping's key). True when the job ran to its end; a failure
 // was told.
 bool runOutput(QWidget* parent, PrintableReport& report, TFormPrtPageSetUp& dialog,
                const std::string& sheetKey);
+
+// What a report makes of one choice in the print dialog.
+enum class DialogTurn {
+    Done,   // the output ran, or was told why not: the dialog comes back when
+            // its "back to the menu after printing" box (loopMenu) is ticked
+    Again,  // a choice this report cannot take, told: the dialog comes back
+    Leave,  // the print ends here (a refusal that no other choice mends)
+};
+// The print dialog loop every report shares: the dialog with these options
+// until the operator leaves it; a choice that changed only the dialog (a
+// file name not chosen, an impossible page) shows it again; every output
+// chosen goes to onChoice with the dialog that chose it.
+void printDialogLoop(QWidget* parent, const DialogOptions& options,
+                     const std::function<DialogTurn(TFormPrtPageSetUp& dialog, DialogMode mode)>& onChoice);
 
 // The print dialog loop of a report, as the operator drives it.
 void runReport(QWidget* parent, CatalogueReport& report, const ReportPlace& place,

@@ -115,16 +115,12 @@ bool printWaybill(QWidget* parent, const ReportPlace& place, const std::string& 
     opt.rangeOne = true;
     opt.sheetAllowed = false;
     bool printed = false;
-    for (;;) {
-        TFormPrtPageSetUp dialog(opt, parent);
-        dialog.exec();
-        const DialogMode m = dialog.mode();
-        if (m == DialogMode::Exit) return printed;
-        if (m == DialogMode::Loop) continue;
+    printDialogLoop(parent, opt, [&](TFormPrtPageSetUp& dialog, DialogMode m) {
         const bool ok = runOutput(parent, *report, dialog, kWaybillKey);
         printed = printed || (ok && m == DialogMode::Printer);
-        if (!dialog.setup().loopMenu) return printed;
-    }
+        return DialogTurn::Done;
+    });
+    return printed;
 }
 
 std::string waybillToPdf(const ReportPlace& place, const std::string& orderNo,
