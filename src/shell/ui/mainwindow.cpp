@@ -95,6 +95,7 @@ TFormMainDODorede::TFormMainDODorede(QWidget* parent)
     PopUpSetup->setObjectName("PopUpSetup");
     PopUpSetup->setToolTipsVisible(true);
     PopUpDataFolder = item(PopUpSetup, "PopUpDataFolder", "자료 폴더 설정");
+    PopUpCallerSettings = item(PopUpSetup, "PopUpCallerSettings", "발신자표시(CID) 설정");
     PopUpDrivers = item(PopUpSetup, "PopUpDrivers", "배달자 관리");
     PopUpRoutes = item(PopUpSetup, "PopUpRoutes", "구간요금 관리");
     PopUpSmsSetup = item(PopUpSetup, "PopUpSmsSetup", "문자서비스 설정");

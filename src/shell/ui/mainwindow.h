@@ -50,6 +50,8 @@ public:
     // "설정": the windows that set an office up.
     QMenu* PopUpSetup = nullptr;
     QAction* PopUpDataFolder = nullptr;  // "자료 폴더 설정"
+    // "발신자표시(CID) 설정": this PC's caller-ID settings window.
+    QAction* PopUpCallerSettings = nullptr;
     QAction* PopUpDrivers = nullptr;     // "배달자 관리"
     QAction* PopUpRoutes = nullptr;      // "구간요금 관리"
     QAction* PopUpSmsSetup = nullptr;    // "문자서비스 설정": this PC's SMS account

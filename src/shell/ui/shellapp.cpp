@@ -1,6 +1,7 @@
 #include "shell/ui/shellapp.h"
 
 #include "cid/ui/callermain.h"
+#include "cid/ui/callerset.h"
 #include "consult/ui/slfront.h"
 #include "customers/ui/guestmain.h"
 #include "drivers/ui/board_host.h"
@@ -130,6 +131,17 @@ ShellApp::ShellApp(std::string programFolder, QObject* parent)
     connect(main_.get(), &TFormMainDODorede::helpRequested, this,
             [this] { qd::ui::showHelp(dialogParent()); });
     connect(main_->PopUpDataFolder, &QAction::triggered, this, &ShellApp::chooseDataFolder);
+    // "발신자표시(CID) 설정": through the caller window once its sources run
+    // (it starts them again after OK); before that the settings are only
+    // read again.
+    connect(main_->PopUpCallerSettings, &QAction::triggered, this, [this] {
+        if (caller_ && started_.callerOn()) {
+            caller_->openSettings();
+            return;
+        }
+        if (cid::ui::openCallerSettings(dialogParent(), {programFolder_, dataFolder_, nullptr}) && caller_)
+            caller_->LoadCallerSettings();
+    });
     // "문자서비스 설정": this PC's SMS account (the SMS window has it too).
     connect(main_->PopUpSmsSetup, &QAction::triggered, this,
             [this] { sms::ui::openSmsSetup(dialogParent()); });
@@ -191,6 +203,10 @@ void ShellApp::start() {
     caller_ = std::make_unique<cid::ui::TFormSLCallerMain>(programFolder_, dataFolder_);
     // The away notification goes out on its own, never through the SMS window.
     caller_->OnAwayNotice = [](const cid::AwayNotice& n) { sms::ui::OpenSmsWindow(awayRequest(n)); };
+    // "  설정": this PC's caller-ID settings window.
+    caller_->OpenSettings = [this](QWidget* parent) {
+        return cid::ui::openCallerSettings(parent, {programFolder_, dataFolder_, nullptr});
+    };
     // It stays on top, and steps back only for a window the operator opens
     // over it until the operator goes back to it or a call shows it.
     qd::ui::keepOnTop(caller_.get());

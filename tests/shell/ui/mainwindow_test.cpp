@@ -3,6 +3,7 @@
 #include "shell/ui/shellapp.h"
 #include "cid/ui/callerbig.h"
 #include "cid/ui/callermain.h"
+#include "cid/ui/callerset.h"
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
 #include "drivers/ui/drivermenu.h"
@@ -10,6 +11,7 @@
 #include "orders/ui/history_windows.h"
 #include "orders/ui/tsday.h"
 #include "orders/ui/order_windows.h"
+#include "platform/secret_stores.h"
 #include "store/ini.h"
 #include "store/openers.h"
 #include "store/folders.h"
@@ -24,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -368,4 +372,55 @@ TEST(ShellApp, OperatorsWindowOpensFromTheMenuForASupervisorOnly) {
                                                                          << opened.toStdString();
     }
     shell.shutdown();
+}
+
+TEST(ShellApp, CallerSettingsFromTheMenuOrTheCallerWindowAreTakenOnOk) {
+    Office office(true);
+    qd::platform::setSecretStoreForTests(qd::platform::makeFileSecretStore(office.dir.file("secrets")));
+    ShellApp shell(office.home);
+    shell.start();
+    ASSERT_TRUE(shell.startResult().callerOn()) << shell.startResult().message;
+    qd::cid::ui::TFormSLCallerMain* caller = shell.callerWindow();
+    ASSERT_FALSE(caller->settings().narrow());
+    QAction* item = shell.mainWindow()->PopUpCallerSettings;
+    EXPECT_TRUE(shell.mainWindow()->PopUpSetup->actions().contains(item));
+
+    // The menu, cancelled: nothing changes.
+    qdtest::onModal([](QWidget* w) {
+        auto* set = qobject_cast<qd::cid::ui::TFormSLCallerSet*>(w);
+        ASSERT_NE(set, nullptr);
+        set->RadioButtonS2->setChecked(true);
+        set->reject();
+    });
+    item->trigger();
+    EXPECT_FALSE(caller->settings().narrow());
+    EXPECT_FALSE(caller->restarting());
+
+    // The caller window's "  설정", OK: the window reads its settings again
+    // and restarts its sources.
+    ASSERT_TRUE(caller->AdvSmoothButton1Set->isEnabled()) << caller->AdvSmoothButton1Set->toolTip().toStdString();
+    qdtest::onModal([](QWidget* w) {
+        auto* set = qobject_cast<qd::cid::ui::TFormSLCallerSet*>(w);
+        ASSERT_NE(set, nullptr);
+        set->RadioButtonS2->setChecked(true);
+        set->save();
+    });
+    caller->AdvSmoothButton1Set->click();
+    EXPECT_TRUE(caller->settings().narrow());
+    EXPECT_EQ(qd::ini::readValue(office.home + "LOG/SLCALLER.INI", "SET", "SCRIS"), "2");
+    QTRY_VERIFY_WITH_TIMEOUT(!caller->restarting(), 8000);
+    EXPECT_TRUE(caller->networkRunning());
+
+    // The menu, OK.
+    qdtest::onModal([](QWidget* w) {
+        auto* set = qobject_cast<qd::cid::ui::TFormSLCallerSet*>(w);
+        ASSERT_NE(set, nullptr);
+        set->RadioButtonS1->setChecked(true);
+        set->save();
+    });
+    item->trigger();
+    EXPECT_FALSE(caller->settings().narrow());
+    QTRY_VERIFY_WITH_TIMEOUT(!caller->restarting(), 8000);
+    shell.shutdown();
+    qd::platform::setSecretStoreForTests(nullptr);
 }
