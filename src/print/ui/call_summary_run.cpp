@@ -37,15 +37,10 @@ void printCallSummary(QWidget* parent, const ReportPlace& place, const cid::Call
     opt.templateFile = kCallSummaryFile;
     opt.rangeOne = true;
     opt.sheetAllowed = true;
-    for (;;) {
-        TFormPrtPageSetUp dialog(opt, parent);
-        dialog.exec();
-        const DialogMode m = dialog.mode();
-        if (m == DialogMode::Exit) return;
-        if (m == DialogMode::Loop) continue;
+    printDialogLoop(parent, opt, [&](TFormPrtPageSetUp& dialog, DialogMode) {
         runOutput(parent, *report, dialog, kCallSummaryKey);
-        if (!dialog.setup().loopMenu) return;
-    }
+        return DialogTurn::Done;
+    });
 }
 
 }  // namespace qd::print::ui
