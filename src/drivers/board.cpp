@@ -60,4 +60,15 @@ std::optional<StatusChange> statusKey(std::string_view typed) {
     return std::nullopt;
 }
 
+std::string boardOrderCell(const store::Table& day, std::string_view field) {
+    const std::string f(field);
+    if (isPhoneField(f)) return displayPhone(day.getString(f));
+    if (day.fieldType(f) != 'N') return trim(day.getTrimmed(f));
+    const long long v = day.getInteger(f);
+    if (f == "TSD08") return trim(formatPicture(std::to_string(v), "999,999"));
+    if (f == "TSD10" || f == "TSD36" || f == "TSD37" || f == "TSD39")
+        return trim(formatPicture(std::to_string(v), "9,999,999"));
+    return std::to_string(v);
+}
+
 }  // namespace qd

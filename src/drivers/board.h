@@ -5,6 +5,7 @@
 #pragma once
 
 #include "orders/drivers.h"
+#include "store/table.h"
 
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ Ink originInk(const DriverRecord& d);
 std::string driverFieldText(const DriverRecord& d, std::string_view field);
 // Fields of 4 characters or fewer (TBD04, TBD12) are shown centred.
 bool centredDriverField(std::string_view field);
+
+// An order field of the current record of a day file as the board's order
+// list shows it: phones as every window shows them, the allowance as
+// "999,999", the fares as "9,999,999", other numbers plainly, texts trimmed.
+std::string boardOrderCell(const store::Table& day, std::string_view field);
 
 // Keys "1" to "4" typed in a driver list; nullopt for any other text.
 std::optional<StatusChange> statusKey(std::string_view typed);

@@ -1,5 +1,6 @@
 #include "drivers/board_dispatch.h"
 
+#include "orders/progress_apply.h"
 #include "orders/settings.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -17,6 +18,51 @@ std::string boardSendMode(std::string_view mark) {
 void applyAllowanceDefaults(BoardDispatchForm& form, const BoardDispatchSettings& settings,
                             long long lastAllowance) {
     form.allowance = boardAllowance(form.allowance, form.fare, settings, lastAllowance);
+}
+
+std::optional<OrderRecord> readBoardOrder(store::Table& day, const std::string& number,
+                                          int* recNo) {
+    KeepPlace keep(day);
+    day.setOrder("TSD00");
+    if (trim(number).empty() || !day.seek(trim(number)) || day.eof()) return std::nullopt;
+    if (recNo) *recNo = day.recNo();
+    return loadOrder(day);
+}
+
+BoardDispatchStart startBoardDispatch(store::Table& day, store::Table& drivers,
+                                      const std::string& number, const std::string& dailyDriver,
+                                      const std::string& chosenDriver,
+                                      const BoardDispatchSettings& settings,
+                                      long long lastAllowance) {
+    BoardDispatchStart out;
+    int rec = 0;
+    const std::optional<OrderRecord> order = readBoardOrder(day, number, &rec);
+    if (!order) {
+        out.message = outcomeMessage(Outcome::Missing);
+        return out;
+    }
+    if (!isLive(*order)) {
+        out.message = outcomeMessage(Outcome::Cancelled);
+        return out;
+    }
+    if (trim(order->TSD05) != trim(dailyDriver)) {
+        out.message = outcomeMessage(Outcome::DriverChanged, order->TSD05);
+        out.refreshDaily = true;
+        return out;
+    }
+    std::optional<DriverRecord> driver;
+    {
+        KeepPlace keep(drivers);
+        drivers.setOrder("TBD01");
+        if (!trim(chosenDriver).empty() && drivers.seekExact(trim(chosenDriver)) && !drivers.eof())
+            driver = loadDriver(drivers);
+    }
+    if (!driver) {
+        out.message = "해당 배달자가 없습니다.\r확인 후 다시 작업바랍니다.";
+        return out;
+    }
+    out.form = loadBoardDispatch(*order, rec, *driver, settings, lastAllowance);
+    return out;
 }
 
 BoardDispatchForm loadBoardDispatch(const OrderRecord& order, int orderRecNo,

@@ -9,6 +9,7 @@
 #include "orders/drivers.h"
 #include "orders/order_record.h"
 #include "orders/progress.h"
+#include "store/table.h"
 
 #include <optional>
 #include <string>
@@ -54,6 +55,28 @@ BoardDispatchForm loadBoardDispatch(const OrderRecord& order, int orderRecNo,
 // The allowance defaults again (after the settings window).
 void applyAllowanceDefaults(BoardDispatchForm& form, const BoardDispatchSettings& settings,
                             long long lastAllowance);
+// What the board finds before its dispatch window opens. The daily window's
+// order `number` is read again from its day file: it must still be there,
+// live and with the driver the daily window showed (`dailyDriver`); the
+// driver chosen on the board must still be in TBD.DBF (sought whole). The
+// form on success, else the message to tell; refreshDaily when the daily
+// window's list is out of date (another driver has the order now).
+struct BoardDispatchStart {
+    std::optional<BoardDispatchForm> form;
+    std::string message;
+    bool refreshDaily = false;
+};
+BoardDispatchStart startBoardDispatch(store::Table& day, store::Table& drivers,
+                                      const std::string& number, const std::string& dailyDriver,
+                                      const std::string& chosenDriver,
+                                      const BoardDispatchSettings& settings,
+                                      long long lastAllowance);
+
+// The order of that number in a day file (0 in *recNo when none), the
+// table's place and order kept.
+std::optional<OrderRecord> readBoardOrder(store::Table& day, const std::string& number,
+                                          int* recNo = nullptr);
+
 // "1", "2" or "3" of a TSD47 mark; "1" for anything else.
 std::string boardSendMode(std::string_view mark);
 

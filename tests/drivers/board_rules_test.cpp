@@ -3,7 +3,11 @@
 #include "drivers/board.h"
 #include "drivers/board_dispatch.h"
 
+#include "orders/dayfile.h"
 #include "orders/dispatch.h"
+#include "orders/progress.h"
+#include "store/openers.h"
+#include "support/office.h"
 #include "store/folders.h"
 #include "store/ini.h"
 #include "support/tempdir.h"
@@ -137,6 +141,85 @@ TEST(BoardDispatchSettings, WrittenSettingsAndTheLastAllowanceReadBack) {
     EXPECT_EQ(readLastAllowance(programLog(prog)), 0);
     writeLastAllowance(programLog(prog), "3,500");
     EXPECT_EQ(readLastAllowance(programLog(prog)), 3500);
+}
+
+// Before the dispatch window opens the board reads the order and the driver
+// again: an order gone, cancelled or given to another driver meanwhile, or a
+// driver no longer there, stops with its message; otherwise the form.
+TEST(BoardDispatchStart, OrderAndDriverReadAgainBeforeTheWindowOpens) {
+    qdtest::Office office;
+    store::Table day, tbd;
+    openDay(day, office.data(), false, Date{2024, 1, 5});
+    openTable(tbd, TableId::Drivers, office.data(), false);
+    const auto addOrder = [&](const std::string& number, const std::string& driver,
+                              const std::string& mark) {
+        day.appendBlank();
+        day.replace("TSD00", number);
+        day.replace("TSD05", driver);
+        day.replace("TSD47", mark);
+        day.replaceInteger("TSD10", 12000);
+        day.replace("TSD11", "사무실");
+        day.unlock(day.recNo());
+        day.commit();
+    };
+    addOrder("20240105001", "", "");
+    addOrder("20240105002", "", "D");
+    addOrder("20240105003", "박기사", "");
+    tbd.appendBlank();
+    tbd.replace("TBD01", "김기사");
+    tbd.replace("TBD03", "010-1111-2222");
+    tbd.unlock(tbd.recNo());
+    tbd.commit();
+
+    struct Case {
+        std::string number, dailyDriver, chosen;
+        std::string message;  // "" when the form comes
+        bool refreshDaily;
+    };
+    const Case cases[] = {
+        {"20240105001", "", "김기사", "", false},
+        {"20240105001", " ", " 김기사 ", "", false},  // blanks around names do not count
+        {"20240105009", "", "김기사", outcomeMessage(Outcome::Missing), false},
+        {"", "", "김기사", outcomeMessage(Outcome::Missing), false},
+        {"20240105002", "", "김기사", outcomeMessage(Outcome::Cancelled), false},
+        {"20240105003", "", "김기사", outcomeMessage(Outcome::DriverChanged, "박기사"), true},
+        {"20240105001", "", "김기", "해당 배달자가 없습니다.\r확인 후 다시 작업바랍니다.", false},
+        {"20240105001", "", "", "해당 배달자가 없습니다.\r확인 후 다시 작업바랍니다.", false},
+    };
+    for (const Case& c : cases) {
+        const BoardDispatchStart got =
+            startBoardDispatch(day, tbd, c.number, c.dailyDriver, c.chosen, {}, 0);
+        EXPECT_EQ(got.message, c.message) << c.number << "/" << c.chosen;
+        EXPECT_EQ(got.refreshDaily, c.refreshDaily) << c.number;
+        ASSERT_EQ(got.form.has_value(), c.message.empty()) << c.number;
+        if (!got.form) continue;
+        EXPECT_EQ(got.form->order.number, "20240105001");
+        EXPECT_EQ(got.form->order.recNo, 1);
+        EXPECT_EQ(got.form->driver, "김기사");
+        EXPECT_EQ(got.form->mobile, "010-1111-2222");
+        EXPECT_EQ(got.form->fare, 12000);
+    }
+}
+
+TEST(BoardOrderCells, PhonesAmountsAndTexts) {
+    qdtest::Office office;
+    store::Table day;
+    openDay(day, office.data(), false, Date{2024, 1, 5});
+    day.appendBlank();
+    day.replace("TSD00", "20240105001");
+    day.replace("TSD13", "02  -123-4567");
+    day.replaceInteger("TSD08", 3000);
+    day.replaceInteger("TSD10", 1234567);
+    day.replaceInteger("TSD30", 12);
+    day.replace("TSD11", "  사무실");
+    day.unlock(day.recNo());
+    day.commit();
+    day.goTop();
+    const std::pair<std::string, std::string> cases[] = {
+        {"TSD13", "02-123-4567"}, {"TSD08", "3,000"}, {"TSD10", "1,234,567"},
+        {"TSD30", "12"},          {"TSD11", "사무실"}, {"TSD05", ""},
+    };
+    for (const auto& [field, want] : cases) EXPECT_EQ(boardOrderCell(day, field), want) << field;
 }
 
 }  // namespace

@@ -201,9 +201,6 @@ private:
     void finishAction(const ProgressResult& r, bool refreshDaily);
     void inform(const std::string& text);
     bool ask(const std::string& text);
-    std::optional<OrderRecord> readOrder(store::Table& day, const std::string& number,
-                                         int* recNo);
-    std::optional<DriverRecord> readDriver(const std::string& name);
     void composeDispatchText(ProgressTables& t, const std::string& number);
 
     BoardContext ctx_;
