@@ -2,6 +2,7 @@
 
 #include "cid/ui/callermain.h"
 #include "cid/ui/callerset.h"
+#include "cid/ui/callersum.h"
 #include "consult/ui/slfront.h"
 #include "customers/ui/guestmain.h"
 #include "drivers/ui/board_host.h"
@@ -25,6 +26,7 @@
 #include "orders/ui/tsday_model.h"
 #include "print/templates.h"
 #include "print/ui/attendance_run.h"
+#include "print/ui/call_summary_run.h"
 #include "print/ui/daybill.h"
 #include "print/ui/label_run.h"
 #include "print/ui/report_run.h"
@@ -206,6 +208,10 @@ void ShellApp::start() {
     // "  설정": this PC's caller-ID settings window.
     caller_->OpenSettings = [this](QWidget* parent) {
         return cid::ui::openCallerSettings(parent, {programFolder_, dataFolder_, nullptr});
+    };
+    // The yearly call volume's "보 고 서[F9]": the report through the print dialog.
+    cid::ui::callHistoryHooks().printSummary = [this](QWidget* parent, const cid::CallSummary& s) {
+        print::ui::printCallSummary(parent, {programFolder_, dataFolder_, fullCommitOf(programFolder_)}, s);
     };
     // It stays on top, and steps back only for a window the operator opens
     // over it until the operator goes back to it or a call shows it.

@@ -4,6 +4,7 @@
 #include "cid/ui/callerbig.h"
 #include "cid/ui/callermain.h"
 #include "cid/ui/callerset.h"
+#include "cid/ui/callersum.h"
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
 #include "drivers/ui/drivermenu.h"
@@ -423,4 +424,14 @@ TEST(ShellApp, CallerSettingsFromTheMenuOrTheCallerWindowAreTakenOnOk) {
     QTRY_VERIFY_WITH_TIMEOUT(!caller->restarting(), 8000);
     shell.shutdown();
     qd::platform::setSecretStoreForTests(nullptr);
+}
+
+TEST(ShellApp, YearlyCallVolumeReportIsBoundToThePrintDialog) {
+    // Unbound, the summary's "보 고 서[F9]" stays greyed.
+    qd::cid::ui::callHistoryHooks().printSummary = nullptr;
+    Office office(true);
+    ShellApp shell(office.home);
+    shell.start();
+    EXPECT_TRUE(static_cast<bool>(qd::cid::ui::callHistoryHooks().printSummary));
+    shell.shutdown();
 }
