@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <deque>
+#include <vector>
 
 namespace qd::sms {
 namespace {
@@ -56,12 +57,20 @@ struct SmsSender::Impl {
         : programFolder(std::move(pf)), dataFolder(std::move(df)), secrets(s), transports(std::move(t)),
           operatorId(std::move(op)) {}
 
-    void load() {
-        if (loaded) return;
-        loaded = true;
+    // The settings and the password are read on first use. Asking the store
+    // for the password may wait (the keyring runs a nested event loop): a
+    // send or an automatic text arriving meanwhile waits in afterLoad and
+    // goes once the service exists. False while that reading is under way.
+    bool loading = false;
+    std::vector<std::function<void()>> afterLoad;
+    std::unique_ptr<SmsService> placeholder;
+
+    bool load() {
+        if (loaded) return true;
+        if (loading) return false;
+        loading = true;
         settings = readServiceSettings(programFolder);
-        secretError.clear();
-        std::string password;
+        std::string error, password;
         if (!settings.iniPasswordKey.empty()) {
             // An old password in SLUSER.INI goes into the store on first use.
             const auto r = store::moveIniSecret(secrets, settings.passwordKey, userIni(programFolder), "SMS",
@@ -69,15 +78,29 @@ struct SmsSender::Impl {
             if (r.ok())
                 password = r.value;
             else if (r.status != store::SecretResult::Status::NotFound)
-                secretError = "문자서비스의 비밀번호를 읽을 수 없습니다: " + r.error;
+                error = "문자서비스의 비밀번호를 읽을 수 없습니다: " + r.error;
         }
+        secretError = std::move(error);
         services = transports ? transports(settings) : Services{};
         service = makeService(settings, std::move(password), services);
+        loaded = true;
+        loading = false;
+        if (reloadPending && !running) {
+            // Saved again while the password was read: read once more.
+            reloadPending = false;
+            loaded = false;
+            retired = std::move(service);
+            return load();
+        }
+        auto waiting = std::move(afterLoad);
+        afterLoad.clear();
+        for (auto& f : waiting) f();
+        return true;
     }
 
     // The settings are read again on next use; while a send runs, once it ended.
     void reload() {
-        if (running) {
+        if (running || loading) {
             reloadPending = true;
             return;
         }
@@ -95,7 +118,13 @@ struct SmsSender::Impl {
 
     void pump() {
         if (running || queue.empty()) return;
-        load();  // the settings may have been read again since the last send
+        // The settings may have been read again since the last send; while
+        // they are read, the queue waits and goes when the reading ends.
+        if (!load()) {
+            afterLoad.push_back([this] { pump(); });
+            return;
+        }
+        if (running || queue.empty()) return;  // a send that waited went meanwhile
         running = true;
         Pending p = std::move(queue.front());
         queue.pop_front();
@@ -171,7 +200,12 @@ SmsSender::SmsSender(std::string programFolder, std::string dataFolder, store::S
 SmsSender::~SmsSender() = default;
 
 SmsService& SmsSender::service() {
-    d_->load();
+    if (!d_->load() && !d_->service) {
+        // Asked while the password is being read: a service without password
+        // or transports answers (no request made) instead of a null one.
+        if (!d_->placeholder) d_->placeholder = makeService(d_->settings, {}, Services{});
+        return *d_->placeholder;
+    }
     return *d_->service;
 }
 
@@ -198,12 +232,17 @@ std::string SmsSender::defaultSender() const {
 
 void SmsSender::send(const Message& message, std::function<void(SendReport)> done, bool automatic,
                      std::function<void(int, int, int)> progress) {
-    d_->load();
     d_->queue.push_back({message, std::move(done), automatic, std::move(progress)});
     d_->pump();
 }
 
 void SmsSender::sendAutomatic(const TxSMS& request, std::function<void(SendReport)> done) {
+    if (!d_->load()) {
+        // The password is being read (the keyring may be waiting): the text
+        // waits for the service instead of meeting none.
+        d_->afterLoad.push_back([this, request, done] { sendAutomatic(request, done); });
+        return;
+    }
     Message m;
     m.text = sendText(request.message);
     m.sender = trim(request.sender).empty() ? defaultSender() : trim(request.sender);
@@ -215,7 +254,6 @@ void SmsSender::sendAutomatic(const TxSMS& request, std::function<void(SendRepor
     }
     std::string refusal;
     int code = kBadInput;
-    d_->load();
     const std::string account = trim(d_->settings.account);
     if (!d_->service->supported()) {
         // A PC without a working account: told as such, whatever else the request lacks.

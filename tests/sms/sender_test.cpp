@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
 
 using namespace qd::sms;
 using qdtest::answer;
@@ -219,6 +220,55 @@ TEST(SmsSender, AnAutomaticTextWaitsForAGroupSendInsteadOfFailing) {
     EXPECT_EQ(o.log().size(), 3u);
     EXPECT_EQ(o.log({.phoneDigits = "9999"}).size(), 1u);
     EXPECT_EQ(o.log({.name = "b"}).size(), 1u);
+}
+
+// The keyring answers through a nested event loop: an automatic text or a
+// send may arrive while the sender still asks for the password. It waits for
+// the service and goes (first use and after the settings were saved again).
+TEST(SmsSender, ATextArrivingWhileThePasswordIsReadWaitsForTheService) {
+    struct WaitingStore : MemorySecrets {
+        std::function<void()> duringGet;
+        qd::store::SecretResult get(std::string_view k) override {
+            if (auto f = std::exchange(duringGet, {})) f();
+            return MemorySecrets::get(k);
+        }
+    };
+    Office o;
+    WaitingStore store;
+    o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
+        return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|1|");
+    };
+    SmsSender s(o.program, o.data, store,
+                [&o](const ServiceSettings&) {
+                    Services sv;
+                    sv.http = &o.http;
+                    return sv;
+                },
+                "OPER1");
+    std::vector<std::string> order;
+    auto note = [&](const std::string& what) { return [&order, what](SendReport r) { order.push_back(what + std::to_string(r.sent())); }; };
+    store.duringGet = [&] {
+        s.sendAutomatic(away("010-1111-2222", "첫 배차"), note("auto "));
+        EXPECT_EQ(s.service().name(), "문자네");  // asked meanwhile: an answer, not a null service
+    };
+    s.sendAutomatic(away("010-3333-4444", "외출중"), note("outer "));
+    o.http.pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"auto 1", "outer 1"}));
+
+    // Saved again: the next reading meets a send coming in the same way.
+    qd::ini::writeValue(o.ini, "SMS", "User5ID", "office2");
+    s.reloadSettings();
+    Message m;
+    m.recipients = {{"010-5555-6666", "", ""}};
+    m.text = "단건";
+    m.sender = "0255512340";
+    store.duringGet = [&] { s.send(m, note("send ")); };
+    s.sendAutomatic(away("010-7777-8888", "배차"), note("outer "));
+    o.http.pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"auto 1", "outer 1", "send 1", "outer 1"}));
+    EXPECT_NE(o.http.requests.back().body.find("sid=office2&"), std::string::npos);
+    EXPECT_EQ(o.log({.sent = 1}).size(), 4u);
+    EXPECT_TRUE(o.notices.empty());
 }
 
 TEST(SmsSendLog, FiltersByDayAndSendsAnEntryAgain) {
