@@ -1,10 +1,23 @@
 #include "controls/picture.h"
 
+#include <cctype>
+
 #include "store/numbers.h"
 
 #include <algorithm>
 
 namespace qd::controls {
+
+std::string pictureValue(std::string_view text) {
+    bool typed = false;
+    for (char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c))) typed = true;
+    if (!typed) return {};
+    std::string t(text);
+    while (!t.empty() && (t.back() == '-' || t.back() == ' ')) t.pop_back();
+    return t;
+}
+
 
 namespace {
 

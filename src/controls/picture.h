@@ -35,6 +35,11 @@ std::string formatNumeric(std::string_view value, std::string_view picture);
 // ("9,999"), so that it is always a numeric picture.
 std::string numericPicture(int digits);
 
+// The value an edit with an input picture holds: "" when nothing was typed
+// (no letter or digit among the literals); otherwise the text with the
+// literals ("-", blanks) left over at the end of a partly typed text dropped.
+std::string pictureValue(std::string_view text);
+
 // The positions of an input picture.
 class InputPicture {
 public:

@@ -263,3 +263,16 @@ TEST(PictureEditor, EscapeRestoresTheTextOfEntry) {
     EXPECT_TRUE(e.escape());
     EXPECT_EQ(e.text(), "19:30");
 }
+
+TEST(PictureValue, NothingTypedIsEmptyAndTrailingLiteralsGo) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"    .  .  ", ""},  // a date picture never typed in
+        {"   -    -    ", ""},
+        {"010-1234-    ", "010-1234"},  // partly typed: the literals after it go
+        {"02  -123-4567", "02  -123-4567"},
+        {"12:30", "12:30"},
+        {"A-  ", "A"},
+        {"", ""},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(pictureValue(text), want) << text;
+}
