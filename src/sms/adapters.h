@@ -72,6 +72,9 @@ protected:
     void failRest(const std::shared_ptr<Job>& job, int code, const std::string& text);
     // Sets the report's message (when not set), clears busy_ and answers.
     void finish(const std::shared_ptr<Job>& job);
+    // Records one request of count recipients from first: ok (a success
+    // code) marks sentCount of them sent (the rest fail as a shortfall, and
+    // the batch is not ok); progress is told.
     void record(const std::shared_ptr<Job>& job, std::size_t first, std::size_t count, bool ok,
                 int code, int sentCount, const std::string& text);
     // The service's own steps: the picture upload (then sendNext) and the next
@@ -99,6 +102,8 @@ std::string noServerText(const std::string& key);
 // The two lines after every login failure.
 std::string loginFailureTrailer();
 std::string completedText(Kind k);  // "SMS 전송을 완료하였습니다"
+// A success for fewer numbers than the request carried.
+std::string shortfallText(int count, int taken);
 // A picture's file bytes; nullopt when unreadable.
 std::optional<std::string> readFileBytes(const std::string& path);
 // The extension of a file name from its last "." (".jpg"), lower-cased ASCII;

@@ -6,7 +6,9 @@
 #include "store/numbers.h"
 #include "store/text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace qd::sms::detail {
 namespace {
@@ -39,7 +41,7 @@ std::string sendDate(const std::optional<Reservation>& r) {
 struct Reply {
     long long code = 0;
     std::string text;
-    long long count = 0;  // a group reply's second field
+    std::optional<long long> count;  // a group reply's second field, when a whole number
 };
 
 // code "|" text "|" ...: a failed request is "-21|접속오류|0", a reply
@@ -52,7 +54,7 @@ Reply parse(const HttpReply& reply) {
     Reply r;
     r.code = wholeNumber(f[0]).value_or(0);
     r.text = f.size() > 1 ? trim(f[1]) : std::string();
-    r.count = f.size() > 1 ? wholeNumber(f[1]).value_or(0) : 0;
+    if (f.size() > 1) r.count = wholeNumber(f[1]);
     if (!wholeNumber(f[0])) r.text = body;
     return r;
 }
@@ -236,10 +238,20 @@ private:
                 return;
             }
             const Reply r = parse(reply);
-            const bool ok = r.code > 0;
-            int taken = 0;
-            if (ok) taken = group(job) ? static_cast<int>(r.count) : 1;
-            record(job, first, count, ok, static_cast<int>(r.code), taken, resultText(r.code, r.text, k));
+            bool ok = r.code > 0;
+            std::string text = resultText(r.code, r.text, k);
+            int taken = ok ? 1 : 0;
+            if (ok && group(job)) {
+                // A group reply says how many numbers it took: none, or no
+                // readable count, is a failure of the whole batch.
+                if (!r.count || *r.count <= 0) {
+                    ok = false;
+                    text = "******** 전송실패: 문자서비스가 받은 건수가 없습니다 (" + r.text + ") ****************";
+                } else {
+                    taken = static_cast<int>(std::min<long long>(*r.count, static_cast<long long>(count)));
+                }
+            }
+            record(job, first, count, ok, static_cast<int>(r.code), taken, text);
             sendNext(job);
         });
     }

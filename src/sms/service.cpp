@@ -6,6 +6,7 @@
 #include "store/numbers.h"
 #include "store/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -309,19 +310,25 @@ void HttpService::send(const Message& m, std::function<void(SendReport)> done,
 
 void HttpService::record(const std::shared_ptr<Job>& job, std::size_t first, std::size_t count, bool ok,
                          int code, int sentCount, const std::string& text) {
+    // A success that took fewer numbers than were sent: that many count as
+    // sent, the rest as failed (the service does not say which ones).
+    if (!ok) sentCount = 0;
+    sentCount = std::clamp(sentCount, 0, static_cast<int>(count));
+    const bool short_ = ok && sentCount < static_cast<int>(count);
+    const std::string shortText = short_ ? shortfallText(static_cast<int>(count), sentCount) : std::string();
     BatchResult b;
     b.first = static_cast<int>(first);
     b.count = static_cast<int>(count);
-    b.ok = ok;
+    b.ok = ok && !short_;
     b.code = code;
     b.sentCount = sentCount;
-    b.text = text;
+    b.text = short_ ? shortText : text;
     job->report.batches.push_back(b);
     for (std::size_t i = first; i < first + count && i < job->report.results.size(); ++i) {
         auto& r = job->report.results[i];
-        r.sent = ok;
+        r.sent = ok && static_cast<int>(i - first) < sentCount;
         r.code = code;
-        r.text = text;
+        r.text = ok && !r.sent ? shortText : text;
     }
     if (job->progress) {
         int failed = 0;
@@ -394,6 +401,11 @@ std::string noServerText(const std::string& key) {
 std::string loginFailureTrailer() {
     return "\n\n인터넷에 정상적으로 연결되는지 확인하시고\n"
            "{ 부가서비스-문자메시지 회원가입 및 이용안내 }에서 아이디/패스워드를 확인하세요";
+}
+
+std::string shortfallText(int count, int taken) {
+    return "******** 전송실패: 문자서비스가 " + std::to_string(count) + "건 중 " + std::to_string(taken) +
+           "건만 받았습니다 (받지 않은 번호는 [전송결과조회]에서 확인하십시오) ****************";
 }
 
 std::string completedText(Kind k) { return std::string(kindName(k)) + " 전송을 완료하였습니다"; }

@@ -1,5 +1,6 @@
 // The M-Soft and Munjane adapters against recorded requests: exact bodies,
 // every reply code, failures of the request, batches, pictures, balance.
+#include "sms/adapters.h"
 #include "sms/form.h"
 #include "sms/sms_service.h"
 #include "store/codec.h"
@@ -325,18 +326,55 @@ TEST(SmsMunjane, GroupOf1234GoesIn500500234AndCountsPerBatch) {
     const std::string head = "sid=office1&spw=" + kPasswordEnc + "&cid=CID77&sRecv=01010000000%7c01010000001%7c";
     EXPECT_EQ(rig.http.requests[1].body.substr(0, head.size()), head);
     EXPECT_NE(rig.http.requests[3].body.find("%7c01010001233&sSend=021234567&sKind=SMS&sContent="), std::string::npos);
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{500, 0}, {1000, 500}, {1234, 500}}));
-    EXPECT_EQ(r.sent(), 734);
-    EXPECT_EQ(r.failed(), 500);
+    // The last batch took 230 of its 234 numbers: 4 are failures.
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{500, 0}, {1000, 500}, {1234, 504}}));
+    EXPECT_EQ(r.sent(), 730);
+    EXPECT_EQ(r.failed(), 504);
     EXPECT_TRUE(r.results[0].sent);
     EXPECT_FALSE(r.results[500].sent);
     EXPECT_EQ(r.results[999].code, -3);
-    EXPECT_TRUE(r.results[1233].sent);
+    EXPECT_TRUE(r.results[1229].sent);
+    EXPECT_FALSE(r.results[1230].sent);
+    EXPECT_EQ(r.results[1233].text, qd::sms::detail::shortfallText(234, 230));
     EXPECT_EQ(r.batches[2].sentCount, 230);
+    EXPECT_FALSE(r.batches[2].ok);
     EXPECT_EQ(r.message,
-              "단체발송을 완료하였습니다 ( 734 )\n500개의 자료가 전송시에 오류가 발생하였습니다\n"
+              "단체발송을 완료하였습니다 ( 730 )\n504개의 자료가 전송시에 오류가 발생하였습니다\n"
               "******** 전송실패(-3) 보유캐쉬 모자름 ****************\n"
               "성공여부는 [전송결과조회]에서 확인이 가능합니다");
+}
+
+// A group reply's count is what was sent: 0 or no count fails the batch,
+// fewer than the batch is a shortfall, more is no more than the batch.
+TEST(SmsMunjane, AGroupBatchCountsWhatTheReplySaysItTook) {
+    const struct {
+        std::string reply;
+        int sent;
+        const char* summaryLine;  // the failure line of the summary, if any
+    } cases[] = {
+        {"1|3|", 3, nullptr},
+        {"1|9|", 3, nullptr},
+        {"1|2|", 2, "문자서비스가 3건 중 2건만 받았습니다"},
+        {"1|0|", 0, "문자서비스가 받은 건수가 없습니다 (0)"},
+        {"1|ok|", 0, "문자서비스가 받은 건수가 없습니다 (ok)"},
+        {"1|", 0, "문자서비스가 받은 건수가 없습니다 ()"},
+    };
+    for (const auto& c : cases) {
+        Rig rig(ServiceId::Munjane);
+        Message m = one("공지");
+        m.group = true;
+        m.recipients = {{"01011112222", "", ""}, {"01022223333", "", ""}, {"01033334444", "", ""}};
+        rig.http.replies = {answer("1|C"), answer(c.reply)};
+        const SendReport r = rig.send(m);
+        EXPECT_EQ(r.sent(), c.sent) << c.reply;
+        EXPECT_EQ(r.failed(), 3 - c.sent) << c.reply;
+        EXPECT_NE(r.message.find("단체발송을 완료하였습니다 ( " + std::to_string(c.sent) + " )"), std::string::npos)
+            << r.message;
+        if (c.summaryLine) {
+            EXPECT_NE(r.message.find(c.summaryLine), std::string::npos) << r.message;
+            EXPECT_NE(r.results[2].text.find(c.summaryLine), std::string::npos) << r.results[2].text;
+        }
+    }
 }
 
 TEST(SmsMunjane, SingleSendsExactBodiesByKind) {
@@ -480,7 +518,11 @@ TEST(SmsMunjane, RecipientsWithTheirOwnTextGoInTheirOwnRequests) {
                     {"01022223333", "을", "을님 안녕"},
                     {"01033334444", "병", "을님 안녕"},
                     {"01044445555", "정", std::string(95, 'z')}};
-    rig.http.otherwise = [](const qd::sms::HttpRequest&) { return answer("1|1|"); };
+    rig.http.otherwise = [](const qd::sms::HttpRequest& rq) {  // takes every number of the request
+        int numbers = 1;
+        for (std::size_t p = 0; (p = rq.body.find("%7c", p)) != std::string::npos; p += 3) ++numbers;
+        return answer("1|" + std::to_string(numbers) + "|");
+    };
     rig.http.replies = {answer("1|C")};
     const SendReport r = rig.send(m);
     ASSERT_EQ(rig.http.requests.size(), 4u);
