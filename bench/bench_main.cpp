@@ -39,6 +39,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/syscall.h>
@@ -515,6 +516,169 @@ void benchSaveOrder(const std::string& data, Lite& lite, const std::vector<std::
          tbm.recCount(), ours.medianUs, ours.syncs, theirs.medianUs, theirs.syncs, ours.medianUs / theirs.medianUs);
 }
 
+
+// Several things measured against each other in one run (a shape of the
+// customer table, SQLite): a first pass each in the order given, on a newly
+// opened handle, which is also the warm-up (first_us), then rounds in which
+// each takes one pass, the order turned round every round so none is always
+// first, and the median of the rounds (ours_us). Index pages looked at per
+// operation are counted over the first pass.
+struct Rival {
+    std::string name;
+    std::function<void(int)> op;
+    std::function<std::uint64_t()> pages;  // index pages looked at so far, or empty
+    double firstUs = 0, medianUs = 0, pagesPerOp = 0;
+};
+constexpr int kRounds = 5;
+
+void measureAlternately(std::vector<Rival>& rivals, int n) {
+    for (auto& r : rivals) {
+        const std::uint64_t p0 = r.pages ? r.pages() : 0;
+        r.firstUs = timeUs(n, r.op);
+        if (r.pages) r.pagesPerOp = static_cast<double>(r.pages() - p0) / n;
+    }
+    std::vector<std::vector<double>> t(rivals.size());
+    for (int round = 0; round < kRounds; ++round)
+        for (std::size_t k = 0; k < rivals.size(); ++k) {
+            const std::size_t i = round % 2 ? rivals.size() - 1 - k : k;
+            t[i].push_back(timeUs(n, rivals[i].op));
+        }
+    for (std::size_t i = 0; i < rivals.size(); ++i) {
+        std::sort(t[i].begin(), t[i].end());
+        rivals[i].medianUs = t[i][t[i].size() / 2];
+    }
+}
+
+// Drops a shape's table files from the system's file cache (as after a
+// restart of the PC), so its first pass reads from the disk.
+void evictFromFileCache(const std::string& data) {
+    ::sync();
+    for (const char* f : {"TBM.DBF", "TBM.NSX"}) {
+        int fd = ::open((data + f).c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+bool gEvict = false;  // "evict": every shape's first pass starts from the disk
+
+using Shapes = std::vector<std::pair<std::string, std::string>>;
+
+// The caller lookup alone against SQLite's best: the phone table and FTS5.
+void benchPhoneLookup(int records, const Shapes& shapes, Lite& lite, const std::vector<std::string>& known) {
+    sqlite3_stmt* byPhone = prepare(lite.db, "SELECT t.* FROM phones p JOIN tbm t ON t.rowid = p.customer WHERE p.digits = ?");
+    sqlite3_stmt* byText = prepare(lite.db, "SELECT t.* FROM phonetext f JOIN tbm t ON t.rowid = f.rowid WHERE f.digits MATCH ?");
+    auto run = [&](sqlite3_stmt* q, const std::string& v) {
+        sqlite3_bind_text(q, 1, v.c_str(), -1, SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
+            ++rows;
+        }
+        sqlite3_reset(q);
+        return rows;
+    };
+    std::vector<std::unique_ptr<Table>> tables;
+    std::vector<Rival> rivals;
+    rivals.push_back({"sqlite_phone_table", [&](int i) {
+                          if (run(byPhone, known[static_cast<std::size_t>(i)]) == 0) std::abort();
+                      }, {}});
+    rivals.push_back({"sqlite_fts5_trigram", [&](int i) {
+                          if (run(byText, "\"" + known[static_cast<std::size_t>(i)] + "\"") == 0) std::abort();
+                      }, {}});
+    for (const auto& [shape, data] : shapes) {
+        if (gEvict) evictFromFileCache(data);
+        tables.push_back(std::make_unique<Table>());
+        Table& t = *tables.back();
+        qd::openTable(t, qd::TableId::Customers, data, true);
+        rivals.push_back({shape, [&t, &known](int i) {
+                              if (qd::lookupCaller(t, known[static_cast<std::size_t>(i)], false, {}).CustNo.empty())
+                                  std::abort();
+                          }, [&t] { return t.indexPagesVisited(); }});
+    }
+    measureAlternately(rivals, static_cast<int>(known.size()));
+    const Rival& phone = rivals[0];
+    const Rival& fts = rivals[1];
+    for (std::size_t i = 2; i < rivals.size(); ++i) {
+        const Rival& r = rivals[i];
+        line("op=phone_lookup n=%d shape=%s ours_us=%.1f first_us=%.1f pages=%.1f sqlite_phone_table_us=%.1f "
+             "ratio=%.2f target=2 sqlite_fts5_trigram_us=%.1f ratio_fts5=%.2f",
+             records, r.name.c_str(), r.medianUs, r.firstUs, r.pagesPerOp, phone.medianUs, r.medianUs / phone.medianUs,
+             fts.medianUs, r.medianUs / fts.medianUs);
+    }
+    sqlite3_finalize(byPhone);
+    sqlite3_finalize(byText);
+}
+
+// A substring search of the address text through its tag.
+void benchSearchAddress(int records, const Shapes& shapes) {
+    static const std::vector<std::string> needles = {"역삼동", "서교동", "우동", "관철동", "1층"};
+    std::vector<std::unique_ptr<Table>> tables;
+    std::vector<Rival> rivals;
+    for (const auto& [shape, data] : shapes) {
+        if (gEvict) evictFromFileCache(data);
+        tables.push_back(std::make_unique<Table>());
+        Table& t = *tables.back();
+        qd::openTable(t, qd::TableId::Customers, data, true);
+        rivals.push_back({shape, [&t](int i) {
+                              benchmark::DoNotOptimize(qd::findByAddress(t, needles[static_cast<std::size_t>(i)]));
+                          }, [&t] { return t.indexPagesVisited(); }});
+    }
+    measureAlternately(rivals, static_cast<int>(needles.size()));
+    double freshUs = 0;
+    for (const auto& r : rivals)
+        if (r.name == "fresh") freshUs = r.medianUs;
+    for (const auto& r : rivals)
+        line("op=search_address n=%d shape=%s ours_us=%.0f first_us=%.0f pages=%.0f vs_reindexed=%.2f target=1.5",
+             records, r.name.c_str(), r.medianUs, r.firstUs, r.pagesPerOp, r.medianUs / freshUs);
+}
+
+// The customers, the table of 1,000 and the three shapes of the table of
+// `records`, each in a data folder under dir.
+struct Grown {
+    std::vector<Made> made;
+    std::vector<std::size_t> shuffled;
+    std::string small, rise, rand, fresh;
+};
+Grown growShapes(const fs::path& dir, int records, std::mt19937& rng) {
+    Grown g;
+    auto& made = g.made;
+    made.reserve(static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i) made.push_back(makeCustomer(rng));
+    std::vector<std::size_t> rising(made.size());
+    g.shuffled.resize(made.size());
+    auto& shuffled = g.shuffled;
+    for (std::size_t i = 0; i < made.size(); ++i) rising[i] = shuffled[i] = i;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+
+    line("# %d customers; ours: shared open, full commit; sqlite: WAL, synchronous=FULL", records);
+    g.small = makeOffice(dir, "small");
+    {
+        std::vector<std::size_t> first(shuffled.begin(), shuffled.begin() + std::min<std::size_t>(1000, shuffled.size()));
+        grow(g.small, made, first, false);
+    }
+    g.rise = makeOffice(dir, "rising");
+    long syncs = gSyncs;
+    double s = seconds([&] { grow(g.rise, made, rising, true); });
+    line("op=grow n=%d shape=grown_rising bulk_s=%.1f us_per_customer=%.1f syncs=%ld", records, s, s * 1e6 / records,
+         gSyncs - syncs);
+    g.rand = makeOffice(dir, "random");
+    syncs = gSyncs;
+    s = seconds([&] { grow(g.rand, made, shuffled, false); });
+    line("op=grow n=%d shape=grown_random bulk_s=%.1f us_per_customer=%.1f syncs=%ld", records, s, s * 1e6 / records,
+         gSyncs - syncs);
+    g.fresh = makeOffice(dir, "fresh");
+    for (const char* f : {"TBM.DBF", "TBM.NSX"})
+        fs::copy_file(g.rand + f, g.fresh + f, fs::copy_options::overwrite_existing);
+    s = seconds([&] {
+        Table t;
+        t.open(g.fresh + "TBM.DBF", Access::Exclusive);
+        t.reindex();
+    });
+    line("op=reindex_all n=%d shape=fresh ours_s=%.1f", records, s);
+    return g;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -544,42 +708,57 @@ int main(int argc, char** argv) {
         fs::remove_all(dir);
         return 0;
     }
+    // "op=search_address,phone_lookup [n=N] [reverse] [evict]": those lines
+    // alone (either or both), the shapes in the order grown or reversed;
+    // "evict" drops each shape's files from the file cache before its first pass.
+    if (argc > 1 && std::string(argv[1]).rfind("op=", 0) == 0) {
+        const std::string ops = std::string(argv[1]).substr(3);
+        int n = 100000;
+        bool reverse = false;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a.rfind("n=", 0) == 0) n = std::atoi(a.c_str() + 2);
+            else if (a == "reverse") reverse = true;
+            else if (a == "evict") gEvict = true;
+        }
+        const bool phone = ops.find("phone_lookup") != std::string::npos;
+        const bool address = ops.find("search_address") != std::string::npos;
+        if (!phone && !address) {
+            std::fprintf(stderr, "unknown op: %s\n", argv[1]);
+            return 2;
+        }
+        std::mt19937 rng(12345);
+        Grown g = growShapes(dir, n, rng);
+        Shapes shapes = {{"grown_rising", g.rise}, {"grown_random", g.rand}, {"fresh", g.fresh}};
+        if (reverse) std::reverse(shapes.begin(), shapes.end());
+        line("# shapes measured in the order %s, %s, %s; first_us: a first pass each in that order%s; ours_us: median of "
+             "%d rounds, the order turned round each round",
+             shapes[0].first.c_str(), shapes[1].first.c_str(), shapes[2].first.c_str(),
+             gEvict ? " with its files dropped from the file cache" : "", kRounds);
+        if (phone) {
+            std::vector<std::string> known;
+            for (int i = 0; i < 200; ++i) known.push_back(g.made[rng() % g.made.size()].ring);
+            Lite lite;
+            lite.path = (dir / "tbm.sqlite").string();
+            loadLite(lite, g.fresh + "TBM.DBF");
+            benchPhoneLookup(n, shapes, lite, known);
+            sqlite3_close(lite.db);
+        }
+        if (address) benchSearchAddress(n, shapes);
+        fs::remove_all(dir);
+        return 0;
+    }
     const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::mt19937 rng(12345);
-    std::vector<Made> made;
-    made.reserve(static_cast<std::size_t>(records));
-    for (int i = 0; i < records; ++i) made.push_back(makeCustomer(rng));
-    std::vector<std::size_t> rising(made.size()), shuffled(made.size());
-    for (std::size_t i = 0; i < made.size(); ++i) rising[i] = shuffled[i] = i;
-    std::shuffle(shuffled.begin(), shuffled.end(), rng);
-
-    line("# %d customers; ours: shared open, full commit; sqlite: WAL, synchronous=FULL", records);
-    // The shapes.
-    const std::string small = makeOffice(dir, "small");
-    {
-        std::vector<std::size_t> first(shuffled.begin(), shuffled.begin() + std::min<std::size_t>(1000, shuffled.size()));
-        grow(small, made, first, false);
-    }
-    const std::string rise = makeOffice(dir, "rising");
-    long syncs = gSyncs;
-    double s = seconds([&] { grow(rise, made, rising, true); });
-    line("op=grow n=%d shape=grown_rising bulk_s=%.1f us_per_customer=%.1f syncs=%ld", records, s, s * 1e6 / records,
-         gSyncs - syncs);
-    const std::string rand = makeOffice(dir, "random");
-    syncs = gSyncs;
-    s = seconds([&] { grow(rand, made, shuffled, false); });
-    line("op=grow n=%d shape=grown_random bulk_s=%.1f us_per_customer=%.1f syncs=%ld", records, s, s * 1e6 / records,
-         gSyncs - syncs);
-    const std::string fresh = makeOffice(dir, "fresh");
-    for (const char* f : {"TBM.DBF", "TBM.NSX"}) fs::copy_file(rand + f, fresh + f, fs::copy_options::overwrite_existing);
-    s = seconds([&] {
-        Table t;
-        t.open(fresh + "TBM.DBF", Access::Exclusive);
-        t.reindex();
-    });
-    line("op=reindex_all n=%d shape=fresh ours_s=%.1f", records, s);
-    const std::vector<std::pair<std::string, std::string>> shapes = {
-        {"grown_rising", rise}, {"grown_random", rand}, {"fresh", fresh}};
+    Grown g = growShapes(dir, records, rng);
+    const auto& made = g.made;
+    const auto& shuffled = g.shuffled;
+    const std::string &small = g.small, &rise = g.rise, &rand = g.rand, &fresh = g.fresh;
+    const Shapes shapes = {{"grown_rising", rise}, {"grown_random", rand}, {"fresh", fresh}};
+    line("# phone_lookup, search_address: a first pass per shape (first_us), then the median of %d rounds with the "
+         "shapes' order turned round each round (ours_us); pages: index pages looked at per operation",
+         kRounds);
+    double s = 0;
 
     // The numbers that ring: customers' main phones (the table of 1,000
     // holds the first thousand of the shuffled order).
@@ -614,60 +793,8 @@ int main(int argc, char** argv) {
              u / baseUnknown);
     }
 
-    // The lookup alone against SQLite's best: the phone table and FTS5.
-    {
-        sqlite3_stmt* byPhone = prepare(lite.db, "SELECT t.* FROM phones p JOIN tbm t ON t.rowid = p.customer WHERE p.digits = ?");
-        sqlite3_stmt* byText = prepare(lite.db, "SELECT t.* FROM phonetext f JOIN tbm t ON t.rowid = f.rowid WHERE f.digits MATCH ?");
-        auto run = [&](sqlite3_stmt* q, const std::string& v) {
-            sqlite3_bind_text(q, 1, v.c_str(), -1, SQLITE_TRANSIENT);
-            int rows = 0;
-            while (sqlite3_step(q) == SQLITE_ROW) {
-                benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
-                ++rows;
-            }
-            sqlite3_reset(q);
-            return rows;
-        };
-        double phone = timeUs(static_cast<int>(known.size()), [&](int i) {
-            if (run(byPhone, known[static_cast<std::size_t>(i)]) == 0) std::abort();
-        });
-        double fts = timeUs(static_cast<int>(known.size()), [&](int i) {
-            if (run(byText, "\"" + known[static_cast<std::size_t>(i)] + "\"") == 0) std::abort();
-        });
-        sqlite3_finalize(byPhone);
-        sqlite3_finalize(byText);
-        for (const auto& [shape, data] : shapes) {
-            Table t;
-            qd::openTable(t, qd::TableId::Customers, data, true);
-            for (int i = 0; i < 20; ++i) qd::lookupCaller(t, known[static_cast<std::size_t>(i)], false, {});  // warm
-            double ours = timeUs(static_cast<int>(known.size()), [&](int i) {
-                if (qd::lookupCaller(t, known[static_cast<std::size_t>(i)], false, {}).CustNo.empty()) std::abort();
-            });
-            line("op=phone_lookup n=%d shape=%s ours_us=%.1f sqlite_phone_table_us=%.1f ratio=%.2f target=2 "
-                 "sqlite_fts5_trigram_us=%.1f ratio_fts5=%.2f",
-                 records, shape.c_str(), ours, phone, ours / phone, fts, ours / fts);
-        }
-    }
-
-    // A substring search of the address text through its tag.
-    {
-        const std::vector<std::string> needles = {"역삼동", "서교동", "우동", "관철동", "1층"};
-        double freshUs = 0;
-        std::vector<std::pair<std::string, double>> got;
-        for (const auto& [shape, data] : shapes) {
-            Table t;
-            qd::openTable(t, qd::TableId::Customers, data, true);
-            qd::findByAddress(t, needles[0]);  // warm
-            double us = timeUs(static_cast<int>(needles.size()), [&](int i) {
-                benchmark::DoNotOptimize(qd::findByAddress(t, needles[static_cast<std::size_t>(i)]));
-            });
-            got.push_back({shape, us});
-            if (shape == "fresh") freshUs = us;
-        }
-        for (const auto& [shape, us] : got)
-            line("op=search_address n=%d shape=%s ours_us=%.0f vs_reindexed=%.2f target=1.5", records, shape.c_str(), us,
-                 us / freshUs);
-    }
+    benchPhoneLookup(records, shapes, lite, known);
+    benchSearchAddress(records, shapes);
 
     // Lookups by number, opening and seeking (fresh table).
     {
