@@ -48,9 +48,12 @@ struct SmsSender::Impl {
         std::function<void(SendReport)> done;
         bool automatic = false;
         std::function<void(int, int, int)> progress;
+        Ticket ticket = 0;
+        bool cancelled = false;
     };
     std::deque<Pending> queue;
     bool running = false;
+    Ticket runningTicket = 0, lastTicket = 0;
 
     Impl(std::string pf, std::string df, store::SecretStore& s, std::function<Services(const ServiceSettings&)> t,
          std::string op)
@@ -128,6 +131,7 @@ struct SmsSender::Impl {
         running = true;
         Pending p = std::move(queue.front());
         queue.pop_front();
+        runningTicket = p.ticket;
         std::weak_ptr<int> w = alive;
         auto finish = [this, w, message = p.message, done = p.done, automatic = p.automatic,
                        name = service->name()](SendReport r) {
@@ -136,10 +140,16 @@ struct SmsSender::Impl {
             if (!logError.empty() && !automatic) r.message += "\n(" + logError + ")";
             if (automatic) notice(r);
             running = false;
+            runningTicket = 0;
             if (reloadPending) reload();
             if (done) done(std::move(r));
             if (!w.expired()) pump();
         };
+        if (p.cancelled) {
+            SendReport r = failedReport(p.message, kCancelled, "전송을 중단하여 보내지 않았습니다");
+            later([finish, r] { finish(r); });
+            return;
+        }
         const std::string account = trim(settings.account);
         if (p.automatic && service->supported() && (account.empty() || account == "_")) {
             SendReport r = failedReport(p.message, kNoAccount, kNoAccountText);
@@ -230,10 +240,22 @@ std::string SmsSender::defaultSender() const {
     return {};
 }
 
-void SmsSender::send(const Message& message, std::function<void(SendReport)> done, bool automatic,
-                     std::function<void(int, int, int)> progress) {
-    d_->queue.push_back({message, std::move(done), automatic, std::move(progress)});
+SmsSender::Ticket SmsSender::send(const Message& message, std::function<void(SendReport)> done, bool automatic,
+                                  std::function<void(int, int, int)> progress) {
+    const Ticket ticket = ++d_->lastTicket;
+    d_->queue.push_back({message, std::move(done), automatic, std::move(progress), ticket, false});
     d_->pump();
+    return ticket;
+}
+
+void SmsSender::cancel(Ticket ticket) {
+    if (ticket == 0) return;
+    if (d_->running && d_->runningTicket == ticket) {
+        if (d_->service) d_->service->cancel();
+        return;
+    }
+    for (auto& p : d_->queue)
+        if (p.ticket == ticket) p.cancelled = true;
 }
 
 void SmsSender::sendAutomatic(const TxSMS& request, std::function<void(SendReport)> done) {

@@ -83,8 +83,14 @@ public:
     // A password the
     // secrets store could not give fails every recipient with the store's reason.
     // progress (optional): the service's, after each of its requests.
-    void send(const Message& message, std::function<void(SendReport)> done, bool automatic = false,
-              std::function<void(int done, int total, int failed)> progress = {});
+    // Answers the send's ticket, for cancel().
+    using Ticket = unsigned long long;
+    Ticket send(const Message& message, std::function<void(SendReport)> done, bool automatic = false,
+                std::function<void(int done, int total, int failed)> progress = {});
+    // Stops that send only: while it runs, before its next request (the rest
+    // fail with kCancelled); while it waits its turn, it never starts (every
+    // recipient fails with kCancelled, logged). Another send is never touched.
+    void cancel(Ticket ticket);
     // An AutoSend request of one person ("P"): no window, no question. An
     // invalid recipient, a blank text or sender sends nothing and is logged as
     // failed (and noticed). The text is made as the window makes it (sendText);

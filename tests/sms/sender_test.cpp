@@ -271,6 +271,47 @@ TEST(SmsSender, ATextArrivingWhileThePasswordIsReadWaitsForTheService) {
     EXPECT_TRUE(o.notices.empty());
 }
 
+// Stopping a group stops that group only: an automatic text running or
+// waiting meanwhile still goes.
+TEST(SmsSender, StoppingASendStopsThatSendOnly) {
+    Office o;
+    o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
+        return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|1|");
+    };
+    auto s = o.sender();
+    Message group;
+    group.group = true;
+    group.text = "단체";
+    group.sender = "0255512340";
+    group.recipients = {{"01011112222", "a", ""}};
+    std::vector<std::string> order;
+    auto note = [&](const std::string& what) {
+        return [&order, what](SendReport r) { order.push_back(what + std::to_string(r.sent())); };
+    };
+    // An automatic text runs; the group waits and is stopped: it never starts.
+    s->sendAutomatic(away("010-9999-8888", "배차"), note("auto "));
+    const auto waiting = s->send(group, note("group "));
+    s->cancel(waiting);
+    o.http.pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"auto 1", "group 0"}));
+    EXPECT_EQ(o.http.requests.size(), 2u);  // the login and the automatic text
+    const auto stopped = o.log({.sent = 0});
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].code, std::to_string(kCancelled));
+
+    // The group runs (two batches of differing texts); an automatic text
+    // waits; stopping the group ends it after its request, the text goes.
+    order.clear();
+    group.recipients = {{"01011112222", "a", "가"}, {"01022223333", "b", "나"}};
+    const auto running = s->send(group, note("group "));
+    s->sendAutomatic(away("010-7777-6666", "배차"), note("auto "));
+    s->cancel(running);
+    s->cancel(running + 1000);  // no such send: nothing happens
+    o.http.pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"group 1", "auto 1"}));
+    EXPECT_EQ(o.http.requests.size(), 4u);  // the group's first request only; then the text
+}
+
 TEST(SmsSendLog, FiltersByDayAndSendsAnEntryAgain) {
     qdtest::TempDir dir;
     qd::store::Table t;

@@ -14,18 +14,21 @@ public:
     std::string account() const override { return sender_.settings().account; }
     std::vector<std::string> warnings() const override { return settingsWarnings(sender_.settings()); }
     void send(const Message& m, std::function<void(SendReport)> done, bool automatic) override {
-        sender_.send(m, std::move(done), automatic);
+        const auto ticket = sender_.send(m, std::move(done), automatic);
+        if (!automatic) windowSend_ = ticket;
     }
     void sendGroup(const Message& m, std::function<void(SendReport)> done,
                    std::function<void(int, int, int)> progress) override {
-        sender_.send(m, std::move(done), false, std::move(progress));
+        windowSend_ = sender_.send(m, std::move(done), false, std::move(progress));
     }
     void sendAutomatic(const TxSMS& r, std::function<void(SendReport)> done) override {
         sender_.sendAutomatic(r, std::move(done));
     }
+    void cancelSend() override { sender_.cancel(windowSend_); }
 
 private:
     SmsSender& sender_;
+    SmsSender::Ticket windowSend_ = 0;
 };
 
 }  // namespace qd::sms::ui

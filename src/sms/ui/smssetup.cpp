@@ -355,17 +355,20 @@ void TFormSLSmsSetup::keyPressEvent(QKeyEvent* e) {
 
 void installAccountPlace(AccountPlace place) { installed() = std::move(place); }
 
-bool openSmsSetup(QWidget* parent) {
+QString smsSetupRefusal() {
     const AccountPlace& place = installed();
-    if (!place.secrets) {
-        qd::ui::inform(QStringLiteral("문자서비스를 설정할 수 없습니다."), parent);
+    if (!place.secrets) return QStringLiteral("문자서비스를 설정할 수 없습니다.");
+    if (place.allowed && !place.allowed()) return QStringLiteral("관리자만 사용할 수 있습니다.");
+    return {};
+}
+
+bool openSmsSetup(QWidget* parent) {
+    // The buttons are greyed when refused; the right may have changed since.
+    if (const QString refusal = smsSetupRefusal(); !refusal.isEmpty()) {
+        qd::ui::inform(refusal, parent);
         return false;
     }
-    if (place.allowed && !place.allowed()) {
-        qd::ui::inform(QStringLiteral("관리자만 사용할 수 있습니다."), parent);
-        return false;
-    }
-    TFormSLSmsSetup w(place, parent);
+    TFormSLSmsSetup w(installed(), parent);
     return w.exec() == QDialog::Accepted;
 }
 

@@ -11,6 +11,7 @@
 #include "sms/account.h"
 
 #include <QDialog>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
@@ -103,5 +104,9 @@ void installAccountPlace(AccountPlace place);
 // "문자서비스 설정" and the main menu's 설정 ▸ "문자서비스 설정"); true when
 // the settings were saved.
 bool openSmsSetup(QWidget* parent);
+// Why the window cannot be opened now (no secrets store, not a supervisor);
+// empty when it can. The buttons and menu items that open it are greyed with
+// this as their tip.
+QString smsSetupRefusal();
 
 }  // namespace qd::sms::ui

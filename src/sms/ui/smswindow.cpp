@@ -326,7 +326,7 @@ void TFormSLSms::build() {
         if (openSmsSetup(this)) settingsChanged();
     });
     connect(BitBtnSend, &QPushButton::clicked, this, &TFormSLSms::sendNow);
-    connect(BitBtnStop, &QPushButton::clicked, this, [this] { port_.service().cancel(); });
+    connect(BitBtnStop, &QPushButton::clicked, this, [this] { port_.cancelSend(); });
     connect(BitBtnClose, &QPushButton::clicked, this, &QWidget::close);
     countBytes();
     setGroupBox();
@@ -357,6 +357,10 @@ void TFormSLSms::showEvent(QShowEvent* e) {
     EditDate->setText(q(dateText(Date{n.year, n.month, n.day})));
     EditTime->setText(q(twoDigits(n.hour) + ":" + twoDigits(n.minute)));
     GroupAccount->setTitle(q(" 전송정보 / " + port_.account()));
+    // Only a supervisor changes the settings: greyed, with the reason, for anybody else.
+    const QString refusal = smsSetupRefusal();
+    BitBtnSetup->setEnabled(refusal.isEmpty());
+    BitBtnSetup->setToolTip(refusal);
     if (CheckKeep->isChecked() && isBlank(s(MemoMessage->toPlainText()))) {
         try {
             const KeptText k = readKeptText(ini::IniFile::load(keptIni()));
@@ -629,7 +633,7 @@ void TFormSLSms::dispatch(const Message& m, bool group) {
     progress_->setAttribute(Qt::WA_DeleteOnClose);
     progress_->setWindowModality(Qt::WindowModal);
     progress_->showProgress(caption, 0, total);
-    connect(progress_, &qd::ui::ProgressWindow::cancelRequested, this, [this] { port_.service().cancel(); });
+    connect(progress_, &qd::ui::ProgressWindow::cancelRequested, this, [this] { port_.cancelSend(); });
     progress_->show();
     port_.sendGroup(m, done, [self = QPointer<TFormSLSms>(this), caption](int sent, int all, int failed) {
         if (!self || !self->progress_) return;
@@ -660,8 +664,9 @@ void TFormSLSms::setSending(bool on) {
     sending_ = on;
     BitBtnSend->setEnabled(!on);
     BitBtnStop->setVisible(on);
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtnSheet, BitBtnClear, BitBtnLoadText, BitBtnSetup})
+    for (QWidget* w : std::initializer_list<QWidget*>{BitBtnSheet, BitBtnClear, BitBtnLoadText})
         w->setEnabled(!on);
+    BitBtnSetup->setEnabled(!on && smsSetupRefusal().isEmpty());
     LabelStatus->setText(on ? QStringLiteral("전송중입니다 ...") : QString());
     if (on)
         setCursor(Qt::WaitCursor);
@@ -695,9 +700,12 @@ TFormSLSms* smsWindow() {
 
 bool OpenSmsWindow(const TxSMS& request, QWidget* parent) {
     if (!thePort) {
+        // No sender: nothing goes, and the caller is told so.
         if (!request.autoSend)
             qd::ui::inform(QStringLiteral("문자서비스를 사용할 수 없습니다."), parent);
-        return true;
+        else
+            qWarning("an automatic text was not sent: the program has no SMS sender");
+        return false;
     }
     if (request.autoSend) {
         if (request.mode != "A" || !request.dataSet) {

@@ -62,6 +62,9 @@ public:
         send(message, std::move(done), false);
     }
     virtual void sendAutomatic(const TxSMS& request, std::function<void(SendReport)> done) = 0;
+    // Stops the window's own send (the last one given through send() or
+    // sendGroup() that is not automatic), never another that runs meanwhile.
+    virtual void cancelSend() = 0;
 };
 
 // The group list as the list view shows it.
@@ -180,7 +183,8 @@ SendPort* installedSendPort();
 // The program's one composition window (made on first use; nullptr without a port).
 TFormSLSms* smsWindow();
 
-// The dispatcher: see above. Returns true.
+// The dispatcher: see above. Returns true, or false when texts cannot be sent
+// at all (no sender port; an automatic request is then dropped with a warning).
 bool OpenSmsWindow(const TxSMS& request, QWidget* parent = nullptr);
 
 }  // namespace qd::sms::ui

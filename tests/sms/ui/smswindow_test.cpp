@@ -4,6 +4,7 @@
 #include "sms/send_log.h"
 #include "sms/ui/smslog.h"
 #include "sms/ui/smsmessage.h"
+#include "sms/ui/smssetup.h"
 #include "store/catalog.h"
 #include "store/dates.h"
 #include "store/folders.h"
@@ -12,6 +13,7 @@
 #include "store/openers.h"
 #include "store/table.h"
 #include "store/text.h"
+#include "sms/fake_transport.h"
 #include "support/modal.h"
 #include "support/tempdir.h"
 
@@ -87,6 +89,7 @@ public:
     void sendAutomatic(const TxSMS& request, std::function<void(SendReport)>) override {
         automatic.push_back(request);
     }
+    void cancelSend() override { ++sendCancels; }
     void sendGroup(const Message& m, std::function<void(SendReport)> done,
                    std::function<void(int, int, int)> progress) override {
         groupProgress = progress;
@@ -102,6 +105,7 @@ public:
     bool hold = false;  // keep the answer until release()
     std::function<void()> held;
     std::function<void(int, int, int)> groupProgress;  // of the last group
+    int sendCancels = 0;
 };
 
 // A program folder with its LOG and a data folder with every table.
@@ -319,6 +323,11 @@ TEST_F(SmsWindowTest, AutomaticSendsNeverTouchTheWindow) {
     EXPECT_EQ(w->MemoMessage->toPlainText(), QStringLiteral("새 문자"));
     EXPECT_TRUE(w->recipients().empty());
     w->close();
+
+    // Without a sender an automatic text cannot go: the caller is told.
+    installSendPort(nullptr);
+    EXPECT_FALSE(OpenSmsWindow(away));
+    EXPECT_EQ(port_.automatic.size(), 1u);
 }
 
 TEST_F(SmsWindowTest, WhileSendingTheListIsNotChangedAndTheSendCanBeStopped) {
@@ -331,7 +340,8 @@ TEST_F(SmsWindowTest, WhileSendingTheListIsNotChangedAndTheSendCanBeStopped) {
     EXPECT_FALSE(w.BitBtnSend->isEnabled());
     EXPECT_TRUE(w.BitBtnStop->isVisible());
     w.BitBtnStop->click();
-    EXPECT_EQ(port_.svc.cancels, 1);
+    EXPECT_EQ(port_.sendCancels, 1);  // its own send, not whatever the service runs
+    EXPECT_EQ(port_.svc.cancels, 0);
     const QStringList said = answering([&] { EXPECT_FALSE(w.take(person("다른 문자"))); });
     EXPECT_EQ(w.MemoMessage->toPlainText(), QStringLiteral("안녕하세요"));
     ASSERT_EQ(said.size(), 1);
@@ -379,7 +389,8 @@ TEST_F(SmsWindowTest, AGroupShowsItsProgressAndCanBeStoppedFromIt) {
     EXPECT_TRUE(ticked);
     p->grab().save(QString::fromStdString(dir_.path() + "/sms_progress.png"));
     QTest::keyClick(p, Qt::Key_F12);
-    EXPECT_EQ(port_.svc.cancels, 1);
+    EXPECT_EQ(port_.sendCancels, 1);  // its own send, not whatever the service runs
+    EXPECT_EQ(port_.svc.cancels, 0);
     EXPECT_FALSE(p->isVisible());
     answering([&] { port_.held(); });
     EXPECT_FALSE(w.sending());
@@ -395,6 +406,34 @@ TEST_F(SmsWindowTest, SettingWarningsAreShownWhenTheWindowOpens) {
     for (int i = 0; i < 300 && w.LabelBalance->text().isEmpty(); ++i) QTest::qWait(10);  // login, balance
     EXPECT_TRUE(w.LabelStatus->text().startsWith(QStringLiteral("plain FTP")));
     w.close();
+}
+
+// The settings button is greyed, with the reason as its tip, for whoever may
+// not change them; a supervisor's is live.
+TEST_F(SmsWindowTest, TheSettingsButtonIsGreyedWithTheReasonForOthers) {
+    qdtest::MemorySecrets secrets;
+    const struct {
+        bool store;
+        bool supervisor;
+        const char* tip;
+    } cases[] = {
+        {false, true, "문자서비스를 설정할 수 없습니다."},
+        {true, false, "관리자만 사용할 수 있습니다."},
+        {true, true, ""},
+    };
+    for (const auto& c : cases) {
+        AccountPlace p;
+        p.programFolder = prog_;
+        p.secrets = c.store ? &secrets : nullptr;
+        p.allowed = [sup = c.supervisor] { return sup; };
+        installAccountPlace(p);
+        TFormSLSms w(port_);
+        w.show();
+        EXPECT_EQ(w.BitBtnSetup->isEnabled(), std::string(c.tip).empty()) << c.tip;
+        EXPECT_EQ(w.BitBtnSetup->toolTip(), QString::fromUtf8(c.tip));
+        w.close();
+    }
+    installAccountPlace({});
 }
 
 TEST_F(SmsWindowTest, AnUnsupportedServiceSendsNothing) {
