@@ -170,5 +170,6 @@ private:
 };
 
 inline constexpr const char* kNoGuestMoveHint = "고객의 상세정보는 고객관리에서 봅니다.";
+inline constexpr const char* kNoTableForTexts = "상담자료를 열 수 없어서 단체문자의 받는 사람을 만들 수 없습니다.";
 
 }  // namespace qd::consult::ui

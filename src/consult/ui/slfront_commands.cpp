@@ -10,6 +10,7 @@
 #include "export/ui/excel2dbf.h"
 #include "sms/ui/smswindow.h"
 #include "store/folders.h"
+#include "store/keep_table.h"
 #include "store/phone.h"
 #include "store/rights.h"
 #include "store/table.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -27,6 +29,7 @@ namespace qd::consult::ui {
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
 }  // namespace
 
 QAction* TFormSLFront::menuItem(const char* name) const {
@@ -61,8 +64,9 @@ void TFormSLFront::updateCommands() {
     for (const char* n : {"SpeedButtonFnd", "SpeedButtonSrt", "SpeedButtonSco"}) button(n)->setEnabled(on);
     button("SpeedButtonSet")->setEnabled(view);
     button("SpeedButtonPrt")->setEnabled(may(Right::Prt));
-    menuItem("PopUpSendOne")->setEnabled(on);
-    menuItem("PopUpSendAll")->setEnabled(on);
+    // The texts go in every mode: the entry being written has its mobile too.
+    menuItem("PopUpSendOne")->setEnabled(true);
+    menuItem("PopUpSendAll")->setEnabled(true);
     menuItem("PopUpComp")->setEnabled(may(Right::Del));
     menuItem("PopUpSrp3")->setEnabled(may(Right::Prt));
     menuItem("PopUpExpo")->setEnabled(may(Right::Prt));
@@ -192,27 +196,41 @@ void TFormSLFront::importSheet() {
 }
 
 void TFormSLFront::sendOne() {
-    if (mode_ != Mode::View || !table_->isOpen() || shown_.recNo == 0) return;
     sms::TxSMS r;
     r.mode = "P";
     r.dataSet = table_.get();
-    r.name = trim(shown_.fields[kCustomer]);
+    // The entry as read, or as being written; without one the window opens
+    // empty for a number typed there.
+    const bool view = mode_ == Mode::View;
+    r.name = trim(view ? shown_.fields[kCustomer] : s(edits_[kCustomer]->text()));
     // The placeholder "01" of a new entry is no number to text.
-    const std::string mobile = trim(shown_.fields[kMobile]);
+    const std::string mobile = trim(view ? shown_.fields[kMobile] : s(edits_[kMobile]->text()));
     r.phone = isMobileNumber(mobile) ? displayPhone(mobile) : std::string();
+    // The list is not read again while the SMS window is filled.
+    timer_->stop();
     sms::ui::OpenSmsWindow(r, this);
+    if (view) afterTool(currentRecord());
 }
 
 void TFormSLFront::sendAll() {
-    if (mode_ != Mode::View || !table_->isOpen()) return;
+    if (!table_->isOpen()) {
+        qd::ui::inform(QString::fromUtf8(kNoTableForTexts), this);
+        return;
+    }
     sms::TxSMS r;
     r.mode = "A";
     r.dataSet = table_.get();
     r.name = "SLFRONT04";
     r.phone = "SLFRONT12";
     const int here = currentRecord();
-    sms::ui::OpenSmsWindow(r, this);
-    reload(here);
+    // The SMS window steps through this window's own table: no refresh may
+    // read the list again (and move the table) while it builds the group.
+    timer_->stop();
+    {
+        KeepTable keep(*table_);
+        sms::ui::OpenSmsWindow(r, this);
+    }
+    if (mode_ == Mode::View) afterTool(here);
 }
 
 }  // namespace qd::consult::ui

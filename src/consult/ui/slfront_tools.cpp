@@ -115,7 +115,8 @@ TFormSLFrontSeek::TFormSLFrontSeek(ToolPlace place, Selection active, QWidget* p
         if (!active_.empty()) applySelection(*table_, active_);
     } catch (const std::exception& e) {
         table_->close();
-        LabelResult->setText(q(e.what()));
+        openError_ = e.what();
+        LabelResult->setText(q(openError_));
     }
     reload();
     const int field = readSearchField(plog, "SLFrontSeek");
@@ -145,12 +146,21 @@ void TFormSLFrontSeek::search() {
         unsetCursor();
         return;
     }
+    // A failure is told as such, never as "nothing found".
+    if (!table_->isOpen()) {
+        LabelResult->setText(q(openError_));
+        unsetCursor();
+        return;
+    }
     int n = 0;
     try {
         Selection applied = *sel;
-        if (table_->isOpen()) n = applySelection(*table_, applied);
+        n = applySelection(*table_, applied);
     } catch (const std::exception& e) {
+        reload();
         LabelResult->setText(q(e.what()));
+        unsetCursor();
+        return;
     }
     reload();
     unsetCursor();
@@ -173,11 +183,15 @@ void TFormSLFrontSeek::choose() {
     accept();
 }
 
+// Alt+1 to Alt+4 pick the search field (wherever the focus is).
+bool TFormSLFrontSeek::pickField(QKeyEvent* e) {
+    if (!(e->modifiers() & Qt::AltModifier) || e->key() < Qt::Key_1 || e->key() > Qt::Key_4) return false;
+    ComboField->setCurrentIndex(e->key() - Qt::Key_1);
+    return true;
+}
+
 void TFormSLFrontSeek::keyPressEvent(QKeyEvent* e) {
-    if (e->modifiers() & Qt::AltModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_4) {
-        ComboField->setCurrentIndex(e->key() - Qt::Key_1);
-        return;
-    }
+    if (pickField(e)) return;
     switch (e->key()) {
         case Qt::Key_F12: choose(); return;
         case Qt::Key_F8:
@@ -201,6 +215,8 @@ void TFormSLFrontSeek::keyPressEvent(QKeyEvent* e) {
 
 bool TFormSLFrontSeek::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
+        // The edit and the list would take the digit as typed text.
+        if (pickField(static_cast<QKeyEvent*>(event))) return true;
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == EditSeek) search();
@@ -235,6 +251,7 @@ TFormSLFrontSort::TFormSLFrontSort(ToolPlace place, store::Table& table, QWidget
     ListSort->setObjectName(QStringLiteral("ListSort"));
     for (const std::string& i : sortItems()) ListSort->addItem(q(i));
     ListSort->setCurrentRow(std::clamp(table_.order() - 1, 0, ListSort->count() - 1));
+    ListSort->installEventFilter(this);  // a digit would only move the list
     connect(ListSort, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row < int(table_.tags().size())) table_.setOrder(row + 1);
     });
@@ -248,12 +265,22 @@ TFormSLFrontSort::TFormSLFrontSort(ToolPlace place, store::Table& table, QWidget
     qd::ui::restoreWindowPosition(this, plogOf(place_), "SLFrontSort", 320, 370);
 }
 
+// A digit 1 to 5 chooses that order and closes the window.
+bool TFormSLFrontSort::chooseByDigit(QKeyEvent* e) {
+    if (e->key() < Qt::Key_1 || e->key() > Qt::Key_5) return false;
+    ListSort->setCurrentRow(e->key() - Qt::Key_1);
+    accept();
+    return true;
+}
+
+bool TFormSLFrontSort::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListSort && event->type() == QEvent::KeyPress && chooseByDigit(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFormSLFrontSort::keyPressEvent(QKeyEvent* e) {
-    if (e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5) {
-        ListSort->setCurrentRow(e->key() - Qt::Key_1);
-        accept();
-        return;
-    }
+    if (chooseByDigit(e)) return;
     if (e->key() == Qt::Key_Escape) {
         accept();
         return;

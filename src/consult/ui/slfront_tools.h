@@ -60,7 +60,9 @@ protected:
 private:
     void choose();
     void reload();
+    bool pickField(QKeyEvent* e);
     ToolPlace place_;
+    std::string openError_;  // why the table could not be opened
     Selection active_;
     std::unique_ptr<store::Table> table_;
     ConsultModel* model_;
@@ -74,9 +76,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
+    bool chooseByDigit(QKeyEvent* e);
     ToolPlace place_;
     store::Table& table_;
 };

@@ -120,9 +120,11 @@ TEST_F(Tools, QuickSearchWithinTheSelectionChoosesASingleHitAtOnce) {
     QTest::keyClick(all.Grid, Qt::Key_Return);
     EXPECT_EQ(all.chosen(), second);
     // The field chosen last comes back.
+    // Alt+digit in the search edit picks the field and types nothing.
     TFormSLFrontSeek again(place(), Selection{}, nullptr);
-    QTest::keyClick(&again, Qt::Key_3, Qt::AltModifier);
+    QTest::keyClick(again.EditSeek, Qt::Key_3, Qt::AltModifier);
     EXPECT_EQ(again.ComboField->currentIndex(), 2);
+    EXPECT_EQ(again.EditSeek->text(), " ");
     again.EditSeek->setText("없는 사람");
     again.search();
     EXPECT_EQ(again.LabelResult->text().toStdString(), kSeekNoneText);
@@ -130,6 +132,20 @@ TEST_F(Tools, QuickSearchWithinTheSelectionChoosesASingleHitAtOnce) {
     TFormSLFrontSeek third(place(), Selection{}, nullptr);
     EXPECT_EQ(third.ComboField->currentIndex(), 2);
     third.reject();
+}
+
+TEST_F(Tools, QuickSearchTellsATableItCannotOpen) {
+    other.close();
+    std::ofstream(office.data() + "SLFRONT.DBF", std::ios::binary | std::ios::trunc) << "not a table";
+    TFormSLFrontSeek w(place(), Selection{}, nullptr);
+    w.show();
+    const QString why = w.LabelResult->text();
+    EXPECT_FALSE(why.isEmpty());
+    w.EditSeek->setText("홍길동");
+    w.search();
+    EXPECT_EQ(w.LabelResult->text(), why);
+    EXPECT_NE(w.LabelResult->text().toStdString(), kSeekNoneText);
+    w.reject();
 }
 
 TEST_F(Tools, OrderSelectionPeriodAndSettingWindows) {
@@ -146,7 +162,8 @@ TEST_F(Tools, OrderSelectionPeriodAndSettingWindows) {
     EXPECT_EQ(sort.ListSort->currentRow(), 0);
     sort.ListSort->setCurrentRow(1);
     EXPECT_EQ(t.order(), 2);
-    QTest::keyClick(&sort, Qt::Key_4);
+    // The digit reaches the list, which has the focus.
+    QTest::keyClick(sort.ListSort, Qt::Key_4);
     EXPECT_EQ(t.order(), 4);
     EXPECT_FALSE(sort.isVisible());
 
@@ -264,7 +281,11 @@ public:
 class QuietPort : public qd::sms::ui::SendPort {
 public:
     qd::sms::SmsService& service() override { return svc; }
-    std::string defaultSender() const override { return "02-111-2222"; }
+    std::string defaultSender() const override {
+        if (asked) asked();  // the window is being filled
+        return "02-111-2222";
+    }
+    std::function<void()> asked;
     std::string account() const override { return "office1"; }
     void send(const qd::sms::Message&, std::function<void(qd::sms::SendReport)>, bool) override {}
     void sendAutomatic(const qd::sms::TxSMS&, std::function<void(qd::sms::SendReport)>) override {}
@@ -336,8 +357,27 @@ TEST_F(Tools, TheWindowsCommandsImportAndTexts) {
     w.setCurrentRecord(placeholder);
     answering([&] { w.sendOne(); });
     EXPECT_EQ(sms->EditRecipient->text(), "");
+    // The group is built from the window's own table: no refresh while it is.
+    bool refreshing = true;
+    port.asked = [&] { refreshing = w.timer()->isActive(); };
+    w.setCurrentRecord(placeholder);
     answering([&] { w.sendAll(); });
+    EXPECT_FALSE(refreshing);
+    EXPECT_TRUE(w.timer()->isActive());
+    EXPECT_EQ(w.currentRecord(), placeholder);
+    port.asked = nullptr;
     EXPECT_EQ(sms->recipients().size(), 2u);  // the two mobiles; "01" and the blank are none
+
+    // While an entry is written the texts stay at hand, with the mobile typed.
+    w.newEntry();
+    ASSERT_EQ(w.mode(), TFormSLFront::Mode::New);
+    EXPECT_TRUE(w.menuItem("PopUpSendOne")->isEnabled());
+    EXPECT_TRUE(w.menuItem("PopUpSendAll")->isEnabled());
+    w.edit(kMobile)->setText("010-5555-6666");
+    answering([&] { w.sendOne(); });
+    EXPECT_EQ(sms->EditRecipient->text(), "010-5555-6666");
+    answering([&] { w.cancelOrClose(); });
+    ASSERT_EQ(w.mode(), TFormSLFront::Mode::View);
     grab(w, "slfront-tools");
     sms->close();
     qd::sms::ui::installSendPort(nullptr);
