@@ -40,6 +40,16 @@ std::string unscrambleIniValue(std::string_view stored) { return turn(stored, tr
 SecretResult moveIniSecret(SecretStore& store, std::string_view key, const std::string& iniPath,
                            std::string_view section, std::string_view iniKey, bool scrambled) {
     SecretResult found = store.get(key);
+    if (found.ok()) {
+        // The store's value counts; an old copy left in the file goes (a
+        // file that cannot be written keeps it until the next use).
+        try {
+            if (ini::IniFile::load(iniPath).has(section, iniKey))
+                ini::update(iniPath, [&](ini::IniFile& f) { f.remove(section, iniKey); });
+        } catch (const std::exception&) {
+        }
+        return found;
+    }
     if (found.status != SecretResult::Status::NotFound) return found;
     std::string old;
     try {

@@ -59,7 +59,9 @@ std::string unscrambleIniValue(std::string_view stored);
 // file iniPath holds [section] iniKey with a real value (not blank, not "_"),
 // that value unscrambled (when scrambled is true) is put into the store and
 // the key removed from the INI file (other keys kept). A value the store
-// cannot take stays in the INI file and the result tells why.
+// cannot take stays in the INI file and the result tells why. When the store
+// already holds the secret, its value is answered and an old copy in the INI
+// file is removed all the same.
 SecretResult moveIniSecret(SecretStore& store, std::string_view key, const std::string& iniPath,
                            std::string_view section, std::string_view iniKey, bool scrambled);
 

@@ -127,9 +127,13 @@ TEST(SecretFile, AnOldIniPasswordMovesInOnceAndLeavesTheFile) {
     EXPECT_EQ(after.value("SERVER", "ServerName"), "/data");
     EXPECT_EQ(slurp(ini).find("s3cret"), std::string::npos);
 
-    // Later the store answers; an INI value put back by an old program is left alone.
+    // Later the store answers; an INI value put back by an old program is
+    // not taken, but removed all the same.
     qd::ini::writeValue(ini, "SMS", "User5Pass", qd::store::scrambleIniValue("older"));
     EXPECT_EQ(qd::store::moveIniSecret(*store, "sms/User5Pass", ini, "SMS", "User5Pass", true).value, "s3cret!&=");
+    EXPECT_FALSE(qd::ini::IniFile::load(ini).has("SMS", "User5Pass"));
+    EXPECT_EQ(slurp(ini).find(qd::store::scrambleIniValue("older")), std::string::npos);
+    EXPECT_EQ(qd::ini::IniFile::load(ini).value("SMS", "User5ID"), "office");
 
     // Nothing to move: blank or "_" stays NotFound.
     for (const char* v : {"", "_", " "}) {
