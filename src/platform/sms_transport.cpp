@@ -14,7 +14,9 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -85,18 +87,30 @@ public:
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     }
     ~CurlFtpClient() override {
-        for (auto& t : threads_)
-            if (t.joinable()) t.join();
+        for (auto& w : threads_)
+            if (w.thread.joinable()) w.thread.join();
         delete ctx_;
     }
 
     void upload(const std::string& localPath, const std::string& remoteName,
                 std::function<void(sms::FtpResult)> done) override {
+        // Threads of uploads that ended are joined here, so they never pile up.
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            if (it->finished->load()) {
+                it->thread.join();
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
         QPointer<QObject> ctx = ctx_;
-        threads_.emplace_back([this, ctx, localPath, remoteName, done] {
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        std::thread t([this, ctx, localPath, remoteName, done, finished] {
             sms::FtpResult r = run(localPath, remoteName);
             if (ctx) QMetaObject::invokeMethod(ctx, [done, r] { done(r); }, Qt::QueuedConnection);
+            finished->store(true);
         });
+        threads_.push_back({std::move(t), std::move(finished)});
     }
 
 private:
@@ -160,7 +174,11 @@ private:
     sms::FtpSettings s_;
     std::string password_;
     QObject* ctx_ = new QObject;
-    std::list<std::thread> threads_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    std::list<Worker> threads_;
 };
 
 class Transports final : public SmsTransports {
