@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -334,6 +335,43 @@ std::string cupsReason() {
     return s && *s ? std::string(s) : std::string("알 수 없는 오류");
 }
 
+// The job's state as the server tells it; 0 when it cannot be asked.
+int cupsJobState(const std::string& queue, int job) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     queue.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");  // frees the request
+    int state = 0;
+    if (response) {
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            state = ippGetInteger(a, 0);
+        ippDelete(response);
+    }
+    return state;
+}
+
+// Waits up to timeoutMs for the job to be printed; empty when it was, else
+// why it was not.
+std::string cupsWaitForJob(const std::string& queue, int job, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        switch (cupsJobState(queue, job)) {
+            case IPP_JSTATE_COMPLETED: return {};
+            case IPP_JSTATE_HELD: return "작업이 보류되었습니다";
+            case IPP_JSTATE_STOPPED: return "작업이 멈췄습니다";
+            case IPP_JSTATE_CANCELED: return "작업이 취소되었습니다";
+            case IPP_JSTATE_ABORTED: return "프린터가 작업을 끝내지 못했습니다";
+            default: break;  // pending or printing; unknown: asked again
+        }
+        if (Clock::now() >= deadline) return "작업이 제시간에 끝나지 않았습니다 (프린터를 확인하십시오)";
+        ::usleep(50000);
+    }
+}
+
 }  // namespace
 
 bool CupsPrinterSink::open() {
@@ -345,7 +383,16 @@ bool CupsPrinterSink::open() {
                  "\r(CUPS 인쇄 서비스가 실행 중이고 대기열이 있는지 확인하십시오)";
         return false;
     }
+    // A queue CUPS stopped (its printer failed, e.g. a receipt printer
+    // unplugged) still takes jobs but prints none of them.
+    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const bool stopped = state && std::atoi(state) == IPP_PSTATE_STOPPED;
     cupsFreeDests(1, dest);
+    if (stopped) {
+        error_ = "CUPS 프린터 대기열 '" + queue_ + "'이(가) 멈춰 있습니다" +
+                 "\r(프린터를 확인하고 대기열을 다시 시작하십시오)";
+        return false;
+    }
     open_ = true;
     return true;
 }
@@ -382,6 +429,13 @@ bool CupsPrinterSink::close() {
         return false;
     }
     bytes_.clear();
+    // Queued is not printed: the job must finish on the printer. One that
+    // does not is cancelled, so it cannot print later behind the operator's back.
+    if (std::string why = cupsWaitForJob(queue_, job, timeoutMs_); !why.empty()) {
+        error_ = "CUPS 대기열에서 인쇄되지 않았습니다 (" + queue_ + "): " + why;
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), job, 0);
+        return false;
+    }
     return true;
 }
 

@@ -90,12 +90,14 @@ private:
     std::string error_;
 };
 
-// A CUPS queue: open() checks that the queue exists; the bytes are kept and
-// sent at close() as one raw job titled with the job's title.
+// A CUPS queue: open() checks that the queue exists and is not stopped; the
+// bytes are kept and sent at close() as one raw job titled with the job's
+// title, and close() succeeds only once the job completed on the printer
+// (waiting up to timeoutMs).
 class CupsPrinterSink : public PrinterSink {
 public:
-    CupsPrinterSink(std::string queue, std::string title)
-        : queue_(std::move(queue)), title_(std::move(title)) {}
+    CupsPrinterSink(std::string queue, std::string title, int timeoutMs = kPrinterTimeoutMs)
+        : queue_(std::move(queue)), title_(std::move(title)), timeoutMs_(timeoutMs) {}
     bool open() override;
     bool write(std::string_view bytes) override;
     bool close() override;
@@ -104,6 +106,7 @@ public:
 private:
     std::string queue_;
     std::string title_;
+    int timeoutMs_;
     std::string bytes_;
     bool open_ = false;
     std::string error_;

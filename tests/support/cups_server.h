@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -35,6 +36,8 @@ public:
     struct Queue {
         std::string name;
         bool accepting = true;  // false: the queue refuses new jobs
+        bool stopped = false;   // true: stopped, as CUPS leaves a queue whose printer failed
+        bool failing = false;   // true: its printer fails every job, which is then aborted
     };
 
     explicit CupsServer(const std::vector<Queue>& queues) {
@@ -64,8 +67,9 @@ public:
               "#!/bin/sh\n"
               "# The printer of a test queue: the job's bytes into the file its device names.\n"
               "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Test capture\"'; exit 0; }\n"
+              "# Any failure is a failed job (1), not a request for a password (2).\n"
               "out=${DEVICE_URI#capture:}\n"
-              "if [ -n \"$6\" ]; then cat -- \"$6\"; else cat; fi > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+              "if [ -n \"$6\" ]; then cat -- \"$6\"; else cat; fi > \"$out.part\" && mv \"$out.part\" \"$out\" || exit 1\n");
         fs::permissions(d + "/bin/backend/capture", fs::perms(0700));
         write(d + "/etc/cups-files.conf",
               "ServerRoot " + d + "/etc\nServerBin " + d + "/bin\nRequestRoot " + d + "/spool\nTempDir " + d +
@@ -79,8 +83,11 @@ public:
                                          "  </Limit>\n</Policy>\n");
         std::string printers;
         for (const Queue& q : queues)
-            printers += "<Printer " + q.name + ">\nDeviceURI capture:" + outFile(q.name) +
-                        "\nState Idle\nAccepting " + (q.accepting ? "Yes" : "No") + "\nShared No\n</Printer>\n";
+            // A failing printer's file lies in a folder that is not there.
+            printers += "<Printer " + q.name + ">\nDeviceURI capture:" +
+                        (q.failing ? d + "/none/" + q.name : outFile(q.name)) + "\nState " +
+                        (q.stopped ? "Stopped" : "Idle") + "\nAccepting " + (q.accepting ? "Yes" : "No") +
+                        "\nErrorPolicy " + (q.failing ? "abort-job" : "stop-printer") + "\nShared No\n</Printer>\n";
         write(d + "/etc/printers.conf", printers);
 
         // Everything the child needs is made before the fork (the test has threads).
@@ -88,6 +95,8 @@ public:
         const int out = ::open((d + "/log/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         pid_ = ::fork();
         if (pid_ == 0) {
+            // A test that crashes leaves no scheduler behind.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::dup2(out, 1);
             ::dup2(out, 2);
             ::execl(exe.c_str(), exe.c_str(), "-f", "-c", conf.c_str(), "-s", files.c_str(),

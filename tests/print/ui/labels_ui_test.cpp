@@ -20,6 +20,8 @@
 #include "support/modal.h"
 #include "support/pty_unit.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -27,6 +29,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -396,7 +399,10 @@ TEST_F(LabelOffice, EveryRawTypeWritesItsExactBytesToAFile) {
 // told and nothing counts as printed; a service that is not running is told
 // by the sink's own test.
 TEST_F(LabelOffice, RawLabelReachesACupsQueueByteForByte) {
-    qdtest::CupsServer cups({{"RECEIPT"}, {"CLOSED", false}});
+    qdtest::CupsServer cups({{"RECEIPT"},
+                             {"CLOSED", false},
+                             {"STOPPED", true, true},
+                             {"BROKEN", true, false, true}});
     ASSERT_EQ(cups.error(), "");
     ::setenv("CUPS_SERVER", cups.socket().c_str(), 1);
     cupsSetServer(nullptr);  // the server this thread's earlier calls kept is forgotten
@@ -424,6 +430,10 @@ TEST_F(LabelOffice, RawLabelReachesACupsQueueByteForByte) {
     const Case refused[] = {
         {"cups:NOSUCH", "CUPS 프린터 대기열 'NOSUCH'을(를) 찾을 수 없습니다"},
         {"cups:CLOSED", "CUPS 인쇄 작업을 만들 수 없습니다 (CLOSED)"},
+        // Stopped after its printer failed: it would take the job and print nothing.
+        {"cups:STOPPED", "CUPS 프린터 대기열 'STOPPED'이(가) 멈춰 있습니다"},
+        // Queued is not printed: the printer failed the job.
+        {"cups:BROKEN", "CUPS 대기열에서 인쇄되지 않았습니다 (BROKEN): 프린터가 작업을 끝내지 못했습니다"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.port);
