@@ -10,6 +10,8 @@
 #include "store/table.h"
 #include "store/text.h"
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 namespace qd::consult {
@@ -258,8 +260,57 @@ void writeReportForm(const std::string& iniPath, const std::string& rform) {
 
 // ---- sheet import -----------------------------------------------------------------
 
+namespace {
+
+// A sheet's date and time cells hold numbers: whole days since 1899-12-30,
+// the time of day as the fraction ("46000.4375" is 2025-12-09 10:30). The
+// number is its plain decimal text; the day part has five digits (the years
+// 1927 to 2173), so "20260309" and "2026.03" still read as written.
+bool isSheetNumber(const std::string& s, std::size_t& dot) {
+    dot = s.find('.');
+    const std::string whole = s.substr(0, dot);
+    return allDigits(whole) && (dot == std::string::npos || allDigits(s.substr(dot + 1)));
+}
+
+std::optional<Date> sheetDay(const std::string& s) {
+    std::size_t dot = 0;
+    if (!isSheetNumber(s, dot) || s.substr(0, dot).size() != 5) return std::nullopt;
+    return addDays(Date{1899, 12, 30}, toInt(s.substr(0, dot)));
+}
+
+std::optional<std::string> sheetTimeOfDay(const std::string& s) {
+    std::size_t dot = 0;
+    if (!isSheetNumber(s, dot) || dot == std::string::npos || dot + 1 >= s.size()) return std::nullopt;
+    // A time alone is below one day ("0.4375"); "10.30" is no sheet time.
+    const std::string whole = s.substr(0, dot);
+    if (!(whole.empty() || whole == "0" || whole.size() == 5)) return std::nullopt;
+    double day = 0;  // of "0.4375", read the same in every locale
+    const std::string frac = "0" + s.substr(dot);
+    std::from_chars(frac.data(), frac.data() + frac.size(), day);
+    long secs = std::lround(day * 86400.0);
+    if (secs >= 86400) secs = 86399;  // a hair under midnight stays on this day
+    return numberText(int(secs / 3600), 2, '0') + ":" + numberText(int(secs % 3600 / 60), 2, '0');
+}
+
+// "2026-03-09 10:30:00" (a date-and-time cell read as text): the part before
+// or after the blank.
+bool splitDateTime(const std::string& s, std::string& date, std::string& time) {
+    const std::size_t blank = s.rfind(' ');
+    if (blank == std::string::npos || s.find(':', blank) == std::string::npos) return false;
+    date = trim(s.substr(0, blank));
+    time = trim(s.substr(blank + 1));
+    return !date.empty() && date.find(':') == std::string::npos;
+}
+
+}  // namespace
+
 std::optional<std::string> normaliseDate(std::string_view text) {
     std::string s = trim(text);
+    if (const std::optional<Date> d = sheetDay(s)) {
+        if (!isValidDate(*d)) return std::nullopt;
+        return dateText(*d);
+    }
+    if (std::string date, time; splitDateTime(s, date, time)) s = date;
     s = replaceAll(s, "일", "");
     for (const char* sep : {"년", "월", "-", "/"}) s = replaceAll(s, sep, ".");
     s = without(s, " ");
@@ -299,6 +350,8 @@ std::optional<std::string> normaliseTime(std::string_view text) {
     std::string s = trim(text);
     if (!s.empty() && s.front() == '"') s = trim(s.substr(1));
     if (s.empty()) return std::string();
+    if (std::optional<std::string> t = sheetTimeOfDay(s)) return t;
+    if (std::string date, time; splitDateTime(s, date, time)) s = time;
     const std::size_t colon = s.find(':');
     if (colon == std::string::npos || colon == 0 || colon > 2) return std::nullopt;
     std::string hh = s.substr(0, colon), mm = s.substr(colon + 1, 2);

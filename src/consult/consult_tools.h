@@ -131,10 +131,14 @@ void writeReportForm(const std::string& iniPath, const std::string& rform);
 // A date of a sheet cell as "YYYY.MM.DD": year, month and day separated by
 // ".", "-", "/" or written with "년", "월", "일"; "YYYYMMDD"; two-digit years
 // are 20xx; month and day alone take this year; year and month alone take
-// day 01. Nothing when it names no real day.
+// day 01; a sheet's date cell (days since 1899-12-30, five digits, any
+// fraction is the time) and "YYYY-MM-DD HH:MM:SS" give their day. Nothing
+// when it names no real day.
 std::optional<std::string> normaliseDate(std::string_view text);
 // A time cell as "HH:MM" ("9:05" and "09:05:30" read too, a leading quote is
-// dropped); "" for a blank cell; nothing when it is no time.
+// dropped; a sheet's time cell "0.4375" or date-and-time cell "46000.4375" or
+// "YYYY-MM-DD HH:MM:SS" gives its time); "" for a blank cell; nothing when it
+// is no time.
 std::optional<std::string> normaliseTime(std::string_view text);
 
 // The row operation of the consultation import: cells 1 to 18 are the

@@ -185,6 +185,9 @@ TEST(ConsultImportDates, FormsThatGiveADay) {
         {"3/9", "2026.03.09"},        {"2026.03", "2026.03.01"},      {"2026.02.30", ""},
         {"상담일자", ""},             {"", ""},                       {"2026.13.01", ""},
         {"12345.01.01", ""},
+        // A sheet's date cell: days since 1899-12-30, the time as the fraction.
+        {"46000", "2025.12.09"},      {"46000.4375", "2025.12.09"},   {"2026-03-09 10:30:00", "2026.03.09"},
+        {"1234", ""},                 {"4600", ""},
     };
     for (const auto& [in, out] : cases) {
         const auto d = normaliseDate(in);
@@ -194,7 +197,13 @@ TEST(ConsultImportDates, FormsThatGiveADay) {
     EXPECT_EQ(normaliseTime("09:05:30").value_or("x"), "09:05");
     EXPECT_EQ(normaliseTime("").value_or("x"), "");
     EXPECT_FALSE(normaliseTime("25:00"));
-    EXPECT_FALSE(normaliseTime("0.5"));
+    // A sheet's time cell is the fraction of a day, alone or after the day.
+    EXPECT_EQ(normaliseTime("0.5").value_or("x"), "12:00");
+    EXPECT_EQ(normaliseTime("0.4375").value_or("x"), "10:30");
+    EXPECT_EQ(normaliseTime("46000.4201388888888").value_or("x"), "10:05");
+    EXPECT_EQ(normaliseTime("2026-03-09 10:30:00").value_or("x"), "10:30");
+    EXPECT_FALSE(normaliseTime("10.30"));
+    EXPECT_FALSE(normaliseTime("46000"));
 }
 
 // The import through the generic import job, as the import window runs it.
@@ -215,6 +224,30 @@ protected:
     }
     sheet::ImportPlan plan;
 };
+
+// A sheet written with date and time cells as numbers (what a spreadsheet
+// stores for them) imports as the day and time they show.
+TEST_F(Import, SheetDateAndTimeCellsAsNumbers) {
+    const std::string path = office.root() + "/dates.xlsx";
+    {
+        sheet::SheetWriter w;
+        w.open(path);
+        w.addRow(std::vector<std::string>{"상담일자", "상담시간", "상담자"});
+        sheet::Row r = {{"46000", true, 46000}, {"0.4375", true, 0.4375}, {"김상담", false, 0}};
+        w.addRow(r);
+        w.finish();
+    }
+    const sheet::SheetData data = sheet::readSheet(path);
+    ConsultImporter importer(t);
+    plan = sheet::planImport(data, importer, true);
+    ASSERT_EQ(plan.count(sheet::RowKind::Fit), 1);
+    sheet::ImportJob job(importer, plan, sheet::ImportMode::Skip, office.root() + "/backup");
+    EXPECT_EQ(runJob(job).end, JobEnd::Finished);
+    EXPECT_EQ(job.counts().stored, 1);
+    const Consultation c = readConsultation(other, 1);
+    EXPECT_EQ(c.fields[kDate], "2025.12.09");
+    EXPECT_EQ(c.fields[kTime], "10:30");
+}
 
 TEST_F(Import, RowsAreJudgedThenStoredByTheirWholeKeyInEachMode) {
     add("2026.03.09", "10:00", "홍길동", "있던 고객", "");
