@@ -283,6 +283,73 @@ TEST_F(LabelOffice, ReceiptLabelThroughTheDialogNeedsNoSystemPrinter) {
     EXPECT_EQ(readFile(device), orderOneBytes());
 }
 
+// The print dialog's turns for a receipt label, driven move by move: 'P'
+// prints, 'L' ticks "loop" and prints, 'B' breaks LPT1 and prints, 'F' asks
+// for a PDF, 'C' cancels the dialog, 'M' reads and closes a message. Every
+// move must be taken: a dialog that does not come back leaves moves over.
+TEST_F(LabelOffice, ReceiptLabelDialogTurns) {
+    TFormPrtPageSetUp::setPrinterNames([] { return QStringList(); });
+    const std::string device = office.office.root() + "/lp0";
+    const std::string absent = office.office.root() + "/gone/lp0";
+    const std::string pdf = office.office.root() + "/label.pdf";
+    struct Case {
+        const char* name;
+        std::string port;
+        std::string moves;
+        bool printed;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"absent device", absent, "PM", false, "프린터 장치가 없습니다"},
+        {"PDF is refused, the dialog comes back", device, "FMC", false,
+         "영수증 프린터 라벨은 프린터나 문서파일로만"},
+        {"printed, then LPT1 breaks", device, "LBMC", true, "프린터 장치가 없습니다"},
+    };
+    LabelFields f;
+    f.orderNo = office.number(1);
+    f.dateText = dateText(kReportDay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(device);
+        { std::ofstream(device, std::ios::binary); }
+        setSetting("PORTS", "LPT1", c.port);
+        std::size_t done = 0;
+        QString told;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || m->property("moved").toBool() || m->inherits("qd::ui::ProgressWindow") ||
+                done >= c.moves.size())
+                return;
+            const char move = c.moves[done];
+            auto* d = qobject_cast<TFormPrtPageSetUp*>(m);
+            if ((move == 'M') == (d != nullptr)) return;  // not the window this move is for (yet)
+            m->setProperty("moved", true);
+            ++done;
+            switch (move) {
+                case 'M': told += qdtest::labelsOf(m); m->close(); break;
+                case 'F':
+                    d->chooseFile = [&](const QString&, const QString&) { return QString::fromStdString(pdf); };
+                    d->BitBtnPdf->click();
+                    break;
+                case 'C': d->BitBtnCancel->click(); break;
+                case 'L': d->CheckLoop->setChecked(true); d->BitBtnPrint->click(); break;
+                case 'B': setSetting("PORTS", "LPT1", absent); d->BitBtnPrint->click(); break;
+                default: d->CheckLoop->setChecked(false); d->BitBtnPrint->click(); break;
+            }
+        });
+        driver.start(10);
+        const bool printed = printLabel(nullptr, place(), f, kReportDay);
+        driver.stop();
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(done, c.moves.size());
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.says))) << told.toStdString();
+        if (c.printed) EXPECT_EQ(readFile(device), orderOneBytes());
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+    TFormPrtPageSetUp::setPrinterNames({});
+}
+
 TEST_F(LabelOffice, PageLabelInThePreview) {
     installTemplates(office.office.data());
     setSetting("SET", "TSS_SFormName", "TSPRT#L1.TXT");
