@@ -581,10 +581,10 @@ void benchPhoneLookup(int records, const Shapes& shapes, Lite& lite, const std::
     std::vector<std::unique_ptr<Table>> tables;
     std::vector<Rival> rivals;
     rivals.push_back({"sqlite_phone_table", [&](int i) {
-                          if (run(byPhone, known[static_cast<std::size_t>(i)]) == 0) std::abort();
+                          if (run(byPhone, known[static_cast<std::size_t>(i) % known.size()]) == 0) std::abort();
                       }, {}});
     rivals.push_back({"sqlite_fts5_trigram", [&](int i) {
-                          if (run(byText, "\"" + known[static_cast<std::size_t>(i)] + "\"") == 0) std::abort();
+                          if (run(byText, "\"" + known[static_cast<std::size_t>(i) % known.size()] + "\"") == 0) std::abort();
                       }, {}});
     for (const auto& [shape, data] : shapes) {
         if (gEvict) evictFromFileCache(data);
@@ -592,11 +592,13 @@ void benchPhoneLookup(int records, const Shapes& shapes, Lite& lite, const std::
         Table& t = *tables.back();
         qd::openTable(t, qd::TableId::Customers, data, true);
         rivals.push_back({shape, [&t, &known](int i) {
-                              if (qd::lookupCaller(t, known[static_cast<std::size_t>(i)], false, {}).CustNo.empty())
+                              if (qd::lookupCaller(t, known[static_cast<std::size_t>(i) % known.size()], false, {}).CustNo.empty())
                                   std::abort();
                           }, [&t] { return t.indexPagesVisited(); }});
     }
-    measureAlternately(rivals, static_cast<int>(known.size()));
+    // A pass goes through the numbers five times, so a pass lasts long
+    // enough that a moment without the processor does not decide it.
+    measureAlternately(rivals, static_cast<int>(known.size()) * 5);
     const Rival& phone = rivals[0];
     const Rival& fts = rivals[1];
     for (std::size_t i = 2; i < rivals.size(); ++i) {
