@@ -11,6 +11,8 @@
 #include "store/ui/messages.h"
 #include "store/ui/progress.h"
 
+#include <QPushButton>
+
 #include <algorithm>
 
 namespace qd::consult::ui {
@@ -79,6 +81,9 @@ bool printFrontSlip(QWidget* parent, const ReportPlace& place, store::Table& t, 
     bool printed = false;
     for (;;) {
         print::ui::TFormPrtPageSetUp dialog(opt, parent);
+        // A slip goes to the receipt printer or a text file only: no preview,
+        // PDF or sheet is offered.
+        dialog.BitBtnPdf->setEnabled(false);
         dialog.exec();
         const print::ui::DialogMode m = dialog.mode();
         if (m == print::ui::DialogMode::Exit) return printed;

@@ -9,6 +9,7 @@
 
 #include "export/ui/excel2dbf.h"
 #include "print/templates.h"
+#include "print/ui/pagesetup.h"
 #include "sms/ui/smswindow.h"
 #include "store/dates.h"
 #include "store/ini.h"
@@ -265,6 +266,32 @@ TEST_F(Tools, ListReportToPdfWithTheShippedTemplate) {
                  qd::print::ui::ReportError);
 }
 
+TEST_F(Tools, ReceiptSlipOffersOnlyItsOwnOutputs) {
+    qd::print::installTemplates(office.data());
+    const int rec = add("2026.12.01", "김상담", "홍길동");
+    Table t;
+    qd::openTable(t, qd::TableId::Consultations, office.data(), false);
+    bool seen = false, preview = true, pdf = true, sheet = true, text = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<qd::print::ui::TFormPrtPageSetUp*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        preview = d->BitBtnPreview->isEnabled();
+        pdf = d->BitBtnPdf->isEnabled();
+        sheet = d->BitBtnSheet->isEnabled();
+        text = d->BitBtnText->isEnabled();
+        d->BitBtnCancel->click();
+    });
+    timer.start(10);
+    EXPECT_FALSE(printFrontSlip(nullptr, {office.prog(), office.data(), false}, t, rec));
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(preview);
+    EXPECT_FALSE(pdf);
+    EXPECT_FALSE(sheet);
+    EXPECT_TRUE(text);
+}
+
 // A service whose window shows what it was handed; nothing is sent.
 class QuietService : public qd::sms::SmsService {
 public:
@@ -289,6 +316,7 @@ public:
     std::string account() const override { return "office1"; }
     void send(const qd::sms::Message&, std::function<void(qd::sms::SendReport)>, bool) override {}
     void sendAutomatic(const qd::sms::TxSMS&, std::function<void(qd::sms::SendReport)>) override {}
+    void cancelSend() override {}
     QuietService svc;
 };
 
