@@ -82,6 +82,13 @@ LabelButton labelButton(const CallerHost& host, bool callSelected) {
     return {true, kLabelHint};
 }
 
+LabelButton copyButton(const CallRow* call, bool logOpen) {
+    if (!call) return {false, kCopyNoCallHint};
+    if (!logOpen) return {false, kCopyNoLogHint};
+    if (!registered(*call)) return {false, kCopyUnregisteredHint};
+    return {true, kCopyHint};
+}
+
 std::string mobileNumberIn(const std::string& display) {
     static const char* const kPrefixes[] = {"010-", "011-", "016-", "017-", "018-", "019-"};
     std::size_t at = std::string::npos;

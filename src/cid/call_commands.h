@@ -135,6 +135,13 @@ struct LabelButton {
 };
 LabelButton labelButton(const CallerHost& host, bool callSelected);
 
+// " 복사": a copy opens the order window of the call's customer, so only a
+// registered caller's call can be copied, and only with the call log open.
+inline constexpr const char* kCopyNoCallHint = "복사할 수신내역을 먼저 선택하십시오";
+inline constexpr const char* kCopyUnregisteredHint = "고객으로 등록된 발신자의 수신내역만 복사할 수 있습니다";
+inline constexpr const char* kCopyNoLogHint = "수신내역 파일이 열려 있지 않아 복사할 수 없습니다";
+LabelButton copyButton(const CallRow* call, bool logOpen);
+
 // " 문자": the mobile number in a display number: the first part that
 // begins with "010-", "011-", "016-", "017-", "018-" or "019-", continued by
 // digits, blanks and dashes, at most 15 characters in all (trailing blanks

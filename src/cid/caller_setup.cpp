@@ -338,19 +338,28 @@ void saveCallerSetup(const std::string& programFolder, const CallerSetup& s,
     // The secrets first: a refused one leaves every file as it was.
     struct Put {
         const std::optional<std::string>* value;
+        bool remove;
         std::string key;
         const char* section;
         std::string iniKey;  // the old scrambled copy in SLUSER.INI
     };
-    std::vector<Put> puts{{&typed.kt, kKtPasswordKey, "KT", "UserPW"},
-                          {&typed.ami, kAmiSecretKey, "AMI", "Secret"}};
+    std::vector<Put> puts{{&typed.kt, typed.removeKt, kKtPasswordKey, "KT", "UserPW"},
+                          {&typed.ami, typed.removeAmi, kAmiSecretKey, "AMI", "Secret"}};
     for (int k = 1; k <= kSetupLgLines; ++k)
-        puts.push_back({&typed.lg[std::size_t(k - 1)], lgPasswordKey(k), "LGCEN", "PW" + twoDigits(k)});
+        puts.push_back({&typed.lg[std::size_t(k - 1)], typed.removeLg[std::size_t(k - 1)], lgPasswordKey(k),
+                        "LGCEN", "PW" + twoDigits(k)});
     std::vector<const Put*> written;
     for (const Put& p : puts) {
-        if (!*p.value || p.value->value().empty()) continue;
-        const store::SecretResult r = secrets.set(p.key, p.value->value());
-        if (!r.ok()) throw std::runtime_error("비밀번호를 저장하지 못했습니다: " + r.error);
+        if (*p.value && !p.value->value().empty()) {
+            const store::SecretResult r = secrets.set(p.key, p.value->value());
+            if (!r.ok()) throw std::runtime_error("비밀번호를 저장하지 못했습니다: " + r.error);
+        } else if (p.remove) {
+            const store::SecretResult r = secrets.remove(p.key);
+            if (!r.ok() && r.status != store::SecretResult::Status::NotFound)
+                throw std::runtime_error("비밀번호를 지우지 못했습니다: " + r.error);
+        } else {
+            continue;
+        }
         written.push_back(&p);
     }
 
@@ -408,7 +417,7 @@ void saveCallerSetup(const std::string& programFolder, const CallerSetup& s,
             f.setValue("LGCEN", "FD" + nn, trim(l.forwardStart));
             f.setValue("LGCEN", "FW" + nn, std::to_string(l.forwardType));
         }
-        // A password given anew makes an old copy in this file obsolete.
+        // A password given anew or removed makes an old copy in this file obsolete.
         for (const Put* p : written) f.remove(p->section, p->iniKey);
     });
 }

@@ -100,10 +100,15 @@ struct CallerSetup {
 
 // The passwords as the operator typed them: nothing where the field was left
 // empty (the stored secret stays).
+// A stored password marked "비밀번호 지우기" is removed from the store (and an
+// old copy from SLUSER.INI) on OK, unless a new one was typed as well.
 struct SetupSecrets {
     std::optional<std::string> kt;
     std::optional<std::string> ami;
     std::array<std::optional<std::string>, kSetupLgLines> lg;
+    bool removeKt = false;
+    bool removeAmi = false;
+    std::array<bool, kSetupLgLines> removeLg{};
 };
 
 // Which passwords are kept (in the store, or still as an old copy in

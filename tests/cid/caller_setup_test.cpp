@@ -244,6 +244,39 @@ TEST_F(CallerSetupFiles, ATypedPasswordReplacesTheStoredOneAndItsOldCopy) {
     EXPECT_TRUE(u.has("LGCEN", "PW01"));  // not typed: the sources move it later
 }
 
+// "비밀번호 지우기": the stored password and an old copy in the file go;
+// one typed at the same time is kept instead; nothing stored is no fault.
+TEST_F(CallerSetupFiles, AMarkedPasswordIsRemovedFromTheStoreAndTheFile) {
+    ini::writeValue(user(), "LGCEN", "PW01", qd::store::scrambleIniValue("old-lg1"));
+    secrets.values[kKtPasswordKey] = "kt";
+    secrets.values[kAmiSecretKey] = "ami";
+    secrets.values[lgPasswordKey(3)] = "lg3";
+    SetupSecrets typed;
+    typed.removeKt = true;
+    typed.removeLg[0] = true;  // only the old copy in the file
+    typed.removeLg[1] = true;  // nothing stored at all
+    typed.removeLg[2] = true;
+    typed.lg[2] = "new-lg3";   // typed anew: kept
+    saveCallerSetup(program, readCallerSetup(program), typed, secrets);
+    EXPECT_EQ(secrets.values.count(kKtPasswordKey), 0u);
+    EXPECT_EQ(secrets.values[kAmiSecretKey], "ami");
+    EXPECT_EQ(secrets.values[lgPasswordKey(3)], "new-lg3");
+    EXPECT_FALSE(ini::IniFile::load(user()).has("LGCEN", "PW01"));
+    const StoredSecrets kept = storedSecrets(secrets, program);
+    EXPECT_FALSE(kept.kt);
+    EXPECT_TRUE(kept.ami);
+    EXPECT_FALSE(kept.lg[0]);
+    EXPECT_TRUE(kept.lg[2]);
+
+    // A store that cannot be reached: told, the file as it was.
+    secrets.refuse = true;
+    const std::string userBefore = bytesOf(user());
+    SetupSecrets remove;
+    remove.removeAmi = true;
+    EXPECT_THROW(saveCallerSetup(program, readCallerSetup(program), remove, secrets), std::runtime_error);
+    EXPECT_EQ(bytesOf(user()), userBefore);
+}
+
 TEST_F(CallerSetupFiles, AStoreThatRefusesLeavesEveryFileAsItWas) {
     saveCallerSetup(program, CallerSetup{}, {}, secrets);
     const std::string callerBefore = bytesOf(caller()), userBefore = bytesOf(user());

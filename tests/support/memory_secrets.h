@@ -27,6 +27,7 @@ public:
         return Result::done();
     }
     Result remove(std::string_view k) override {
+        if (refuse) return Result::fail(Result::Status::Unavailable, "보관함에 닿을 수 없습니다");
         values.erase(std::string(k));
         return Result::done();
     }

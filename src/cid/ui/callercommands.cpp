@@ -9,10 +9,12 @@
 
 #include <iterator>
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -110,8 +112,13 @@ void TFormSLCallerMain::updateCommandButtons() {
     AdvSmoothButton2Cop->setEnabled(newB);
     for (QPushButton* p : {AdvSmoothButton1Fro, AdvSmoothButton2Fro})
         p->setEnabled(host.OnConsult && row);
-    for (QPushButton* p : {AdvSmoothButton1Dup, AdvSmoothButton2Dup})
-        p->setEnabled(row && reception_.attached());
+    const int at = currentRow();
+    const LabelButton copy =
+        copyButton(row && at < model_->size() ? &model_->row(at) : nullptr, reception_.attached());
+    for (QPushButton* p : {AdvSmoothButton1Dup, AdvSmoothButton2Dup}) {
+        p->setEnabled(copy.enabled);
+        p->setToolTip(QString::fromStdString(copy.hint));
+    }
     for (QPushButton* p : {AdvSmoothButton1Sms, AdvSmoothButton2Sms}) {
         p->setEnabled(row && OnSmsRequest);
         p->setToolTip(QString::fromUtf8(OnSmsRequest ? kSmsHint : kNoSmsHint));
@@ -335,6 +342,9 @@ void TFormSLCallerMain::memoSavedElsewhere(const QString& custNo, const QString&
 
 bool TFormSLCallerMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    // An open menu keeps its own keys: Enter there runs the chosen item.
+    if (qobject_cast<QMenu*>(watched) || QApplication::activePopupWidget())
+        return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (mods == Qt::ControlModifier) {

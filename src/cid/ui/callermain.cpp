@@ -34,6 +34,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -236,7 +237,8 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     updateCommandButtons();
     // Keys reach the window before whichever of its controls has the focus.
     installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!qobject_cast<QMenu*>(w)) w->installEventFilter(this);
 }
 
 TFormSLCallerMain::~TFormSLCallerMain() {

@@ -362,9 +362,11 @@ QWidget* TFormSLCallerSet::pageKt() {
     grid->addWidget(xEditKTID, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("비밀번호"), page), 1, 0);
     grid->addWidget(xEditKTPW, 1, 1);
+    CheckBoxKTPWDel = checkBox(page, "CheckBoxKTPWDel", "비밀번호 지우기");
+    grid->addWidget(CheckBoxKTPWDel, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("인증키"), page), 2, 0);
     grid->addWidget(xEditKTKey, 2, 1);
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(3, 1);
     v->addLayout(grid);
     auto* row = new QHBoxLayout;
     for (const auto& [name, caption] :
@@ -393,15 +395,15 @@ QWidget* TFormSLCallerSet::pageLg() {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
-    const char* heads[] = {"", "전화번호", "비밀번호", "착신전환 번호", "전환 시작", "전환 종류"};
-    for (int c = 0; c < 6; ++c) grid->addWidget(new QLabel(QString::fromUtf8(heads[c]), page), 0, c);
+    const char* heads[] = {"", "전화번호", "비밀번호", "착신전환 번호", "전환 시작", "전환 종류", "지움"};
+    for (int c = 0; c < 7; ++c) grid->addWidget(new QLabel(QString::fromUtf8(heads[c]), page), 0, c);
     for (int k = 1; k <= kSetupLgLines; ++k) {
         const auto i = std::size_t(k - 1);
         const QString nn = q(twoDigits(k));
         CheckBoxLGCenU[i] = new QCheckBox(QStringLiteral("회선") + nn, page);
         CheckBoxLGCenU[i]->setObjectName(QStringLiteral("CheckBoxLGCenU") + nn);
         xEditLGCenID[i] = edit(page, QStringLiteral("xEditLGCenID") + nn, 108);
-        xEditLGCenPW[i] = passwordEdit(page, QStringLiteral("xEditLGCenPW") + nn, 96);
+        xEditLGCenPW[i] = passwordEdit(page, QStringLiteral("xEditLGCenPW") + nn, 76);
         xEditLGCenFT[i] = edit(page, QStringLiteral("xEditLGCenFT") + nn, 108);
         xEditLGCenFD[i] = edit(page, QStringLiteral("xEditLGCenFD") + nn, 92);
         xEditLGCenFD[i]->setMaxLength(10);
@@ -409,11 +411,14 @@ QWidget* TFormSLCallerSet::pageLg() {
         ComboBoxLGCenFW[i] = new QComboBox(page);
         ComboBoxLGCenFW[i]->setObjectName(QStringLiteral("ComboBoxLGCenFW") + nn);
         for (const char* t : kLgForwardTypes) ComboBoxLGCenFW[i]->addItem(QString::fromUtf8(t));
-        QWidget* row[] = {CheckBoxLGCenU[i], xEditLGCenID[i], xEditLGCenPW[i], xEditLGCenFT[i],
-                          xEditLGCenFD[i], ComboBoxLGCenFW[i]};
-        for (int c = 0; c < 6; ++c) grid->addWidget(row[c], k, c);
+        CheckBoxLGCenPWDel[i] = new QCheckBox(page);
+        CheckBoxLGCenPWDel[i]->setObjectName(QStringLiteral("CheckBoxLGCenPWDel") + nn);
+        CheckBoxLGCenPWDel[i]->setToolTip(QStringLiteral("비밀번호 지우기"));
+        QWidget* row[] = {CheckBoxLGCenU[i], xEditLGCenID[i],    xEditLGCenPW[i],       xEditLGCenFT[i],
+                          xEditLGCenFD[i],   ComboBoxLGCenFW[i], CheckBoxLGCenPWDel[i]};
+        for (int c = 0; c < 7; ++c) grid->addWidget(row[c], k, c, c == 6 ? Qt::AlignHCenter : Qt::Alignment());
     }
-    grid->setColumnStretch(6, 1);
+    grid->setColumnStretch(7, 1);
     v->addLayout(grid);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("전화 걸 회선"), page));
@@ -552,11 +557,13 @@ QWidget* TFormSLCallerSet::pageNetwork() {
     ag->addWidget(xEditAmiUser, 2, 1);
     ag->addWidget(new QLabel(QStringLiteral("비밀번호"), ami), 3, 0);
     ag->addWidget(xEditAmiSecret, 3, 1, 1, 3);
+    CheckBoxAmiSecretDel = checkBox(ami, "CheckBoxAmiSecretDel", "비밀번호 지우기");
+    ag->addWidget(CheckBoxAmiSecretDel, 3, 4);
     ag->addWidget(new QLabel(QStringLiteral("수신 컨텍스트"), ami), 4, 0);
     ag->addWidget(xEditAmiContext, 4, 1);
     ag->addWidget(new QLabel(QStringLiteral("이 PC의 내선"), ami), 5, 0);
     ag->addWidget(xEditAmiChannel, 5, 1);
-    ag->setColumnStretch(4, 1);
+    ag->setColumnStretch(5, 1);
     v->addWidget(ami);
     v->addWidget(note(page, QStringLiteral("수신 컨텍스트를 비우면 모든 컨텍스트의 전화를 받습니다. "
                                            "비밀번호는 설정 파일이 아니라 비밀번호 보관함에 저장됩니다.")));
@@ -600,6 +607,8 @@ void TFormSLCallerSet::fill(const CallerSetup& c, const StoredSecrets& kept) {
     xEditKTKey->setText(q(c.ktAppKey));
     xEditKTPW->clear();
     xEditKTPW->setPlaceholderText(QString::fromUtf8(kept.kt ? kKeptPassword : kNoPassword));
+    CheckBoxKTPWDel->setChecked(false);
+    CheckBoxKTPWDel->setEnabled(kept.kt);
     ComboBoxLGCenLine->setCurrentIndex(c.lgDialLine);
     for (int k = 1; k <= kSetupLgLines; ++k) {
         const auto i = std::size_t(k - 1);
@@ -608,6 +617,8 @@ void TFormSLCallerSet::fill(const CallerSetup& c, const StoredSecrets& kept) {
         xEditLGCenID[i]->setText(q(l.number));
         xEditLGCenPW[i]->clear();
         xEditLGCenPW[i]->setPlaceholderText(kept.lg[i] ? QStringLiteral("저장되어 있음") : QString());
+        CheckBoxLGCenPWDel[i]->setChecked(false);
+        CheckBoxLGCenPWDel[i]->setEnabled(kept.lg[i]);
         xEditLGCenFT[i]->setText(q(l.forwardTo));
         xEditLGCenFD[i]->setText(q(l.forwardStart));
         ComboBoxLGCenFW[i]->setCurrentIndex(l.forwardType);
@@ -628,6 +639,8 @@ void TFormSLCallerSet::fill(const CallerSetup& c, const StoredSecrets& kept) {
     xEditAmiChannel->setText(q(c.amiChannel));
     xEditAmiSecret->clear();
     xEditAmiSecret->setPlaceholderText(QString::fromUtf8(kept.ami ? kKeptPassword : kNoPassword));
+    CheckBoxAmiSecretDel->setChecked(false);
+    CheckBoxAmiSecretDel->setEnabled(kept.ami);
 }
 
 CallerSetup TFormSLCallerSet::collect() const {
@@ -709,6 +722,10 @@ SetupSecrets TFormSLCallerSet::typedSecrets() const {
     t.kt = typed(xEditKTPW);
     t.ami = typed(xEditAmiSecret);
     for (std::size_t i = 0; i < t.lg.size(); ++i) t.lg[i] = typed(xEditLGCenPW[i]);
+    t.removeKt = CheckBoxKTPWDel->isEnabled() && CheckBoxKTPWDel->isChecked();
+    t.removeAmi = CheckBoxAmiSecretDel->isEnabled() && CheckBoxAmiSecretDel->isChecked();
+    for (std::size_t i = 0; i < t.removeLg.size(); ++i)
+        t.removeLg[i] = CheckBoxLGCenPWDel[i]->isEnabled() && CheckBoxLGCenPWDel[i]->isChecked();
     return t;
 }
 

@@ -82,6 +82,8 @@ public:
     // " 5. KT OPEN API "
     QCheckBox* CheckBoxKTOK = nullptr;
     controls::TxEdit *xEditKTID, *xEditKTPW, *xEditKTKey;
+    // "비밀번호 지우기" beside each password field: enabled while one is stored.
+    QCheckBox* CheckBoxKTPWDel = nullptr;
     QLabel* LabelKTStatus = nullptr;
     // " 6.인터넷전화(070) "
     QCheckBox* CheckBoxLGCenOK = nullptr;
@@ -90,6 +92,7 @@ public:
     std::array<controls::TxEdit*, kSetupLgLines> xEditLGCenID{}, xEditLGCenPW{}, xEditLGCenFT{},
         xEditLGCenFD{};
     std::array<QComboBox*, kSetupLgLines> ComboBoxLGCenFW{};
+    std::array<QCheckBox*, kSetupLgLines> CheckBoxLGCenPWDel{};
     QLabel* LabelLGCenStatus = nullptr;
     // " 7.수신제한 "
     QCheckBox *CheckBoxNoBal, *CheckBoxNoLen, *CheckBoxSpmOn;
@@ -104,6 +107,7 @@ public:
     QCheckBox *CheckBoxNcidUse, *CheckBoxAmiUse;
     controls::TxEdit *xEditNcidHost, *xEditNcidPort, *xEditAmiHost, *xEditAmiPort, *xEditAmiUser,
         *xEditAmiSecret, *xEditAmiContext, *xEditAmiChannel;
+    QCheckBox* CheckBoxAmiSecretDel = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -11,6 +11,7 @@
 #include "store/openers.h"
 #include "store/text.h"
 #include "store/ui/messages.h"
+#include "support/grabs.h"
 #include "support/modal.h"
 #include "support/tempdir.h"
 
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTableView>
 #include <QTest>
 #include <QTextCursor>
@@ -230,6 +232,17 @@ TEST_F(CallerCommands, ButtonsActOnTheSelectedCall) {
     w.AdvSmoothButton1Dup->click();
     EXPECT_TRUE(said.contains("고객번호( 999 )가 존재하지 않아 복사가 안됩니다")) << said.toStdString();
     EXPECT_EQ(w.model()->size(), 4);
+    // A caller the register does not know: nothing to copy, greyed with why.
+    a_.ring("02-777-8888", 3);
+    ASSERT_EQ(w.model()->size(), 5);
+    for (int r = 0; r < w.model()->size(); ++r)
+        if (w.model()->row(r).data == "02-777-8888") w.GridCID->setCurrentIndex(w.model()->index(r, 1));
+    ASSERT_EQ(w.model()->row(w.currentRow()).data, "02-777-8888");
+    EXPECT_FALSE(w.AdvSmoothButton1Dup->isEnabled());
+    EXPECT_EQ(w.AdvSmoothButton1Dup->toolTip(), QString::fromUtf8(kCopyUnregisteredHint));
+    QTest::keyClick(w.GridCID, Qt::Key_F6);
+    EXPECT_EQ(w.model()->size(), 5);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // "  점검" without a unit type: the left pane says so.
     w.AdvSmoothButton1Chk->click();
@@ -237,9 +250,16 @@ TEST_F(CallerCommands, ButtonsActOnTheSelectedCall) {
         << w.MemoCID_L->toPlainText().toStdString();
 
     // "  설정": after OK the new settings count and the sources start
-    // again; the list stays.
-    w.OpenSettings = [this](QWidget*) {
+    // again (a network source switched on there connects); the list stays.
+    QTcpServer ncid;
+    ASSERT_TRUE(ncid.listen(QHostAddress::LocalHost, 0));
+    EXPECT_EQ(w.callSources().size(), 0u);
+    w.OpenSettings = [this, &ncid](QWidget*) {
         a_.setting("SCRIS", "2");
+        const std::string ini = a_.program + "LOG/SLCALLER.INI";
+        qd::ini::writeValue(ini, "NCID", "Use", "Y");
+        qd::ini::writeValue(ini, "NCID", "Host", "127.0.0.1");
+        qd::ini::writeValue(ini, "NCID", "Port", std::to_string(ncid.serverPort()));
         return true;
     };
     w.hide();
@@ -248,8 +268,10 @@ TEST_F(CallerCommands, ButtonsActOnTheSelectedCall) {
     w.AdvSmoothButton1Set->click();
     EXPECT_TRUE(w.settings().narrow());
     EXPECT_TRUE(w.PanelMenu2->isVisible());
-    EXPECT_EQ(w.model()->size(), 4);
-    QTest::qWait(50);  // the sources start again from the event loop
+    EXPECT_EQ(w.model()->size(), 5);
+    // The sources start again from the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.sourcesText().contains("NCID: 연결됨"); }, 5000))
+        << w.sourcesText().toStdString();
     EXPECT_FALSE(w.restarting());
 
     // Ctrl+Up / Ctrl+Down move the window by 2 pixels.
@@ -265,7 +287,7 @@ TEST_F(CallerCommands, ButtonsActOnTheSelectedCall) {
     EXPECT_EQ(w.y(), y + 2);
 
     w.grab().save(QString::fromStdString(dir_.path() + "/callercommands.png"));
-    w.grab().save("/tmp/cidcmd_window.png");
+    qdtest::keepGrab(w, "cidcmd_window.png");
     // "  닫기" hides the window.
     w.AdvSmoothButton2Esc->click();
     EXPECT_FALSE(w.isVisible());
@@ -310,7 +332,7 @@ TEST_F(CallerCommands, ContextMenuItemsAndTheirCommands) {
     menu.popup(w.GridCID->viewport()->mapToGlobal(QPoint(40, 20)));
     QTest::qWait(20);
     menu.grab().save(QString::fromStdString(dir_.path() + "/callermenu.png"));
-    menu.grab().save("/tmp/cidcmd_menu.png");
+    qdtest::keepGrab(menu, "cidcmd_menu.png");
     menu.close();
 
     // Windows of the program, once there, are opened from their items.
@@ -372,6 +394,32 @@ TEST_F(CallerCommands, ContextMenuItemsAndTheirCommands) {
     w.OnHelp = [&help] { ++help; };
     QTest::keyClick(w.GridCID, Qt::Key_F1);
     EXPECT_EQ(help, 1);
+}
+
+// Enter in the open list menu runs the item chosen there, not the window's
+// Enter command on the current call.
+TEST_F(CallerCommands, EnterInTheOpenMenuRunsTheChosenItem) {
+    a_.setting("ENTON", "Y");
+    a_.start();
+    TFormSLCallerMain& w = *a_.window;
+    w.show();
+    a_.ring("031-123-4567", 0);
+    w.GridCID->setCurrentIndex(w.model()->index(0, 1));
+    int history = 0;
+    w.OpenHistory = [&history](QWidget*) { ++history; };
+    // Enter on the list is the window's: the customer's order window.
+    QTest::keyClick(w.GridCID, Qt::Key_Return);
+    ASSERT_EQ(a_.opened.size(), 1u);
+
+    QMenu& menu = *w.PopupMenuGrid;
+    w.updateMenu();
+    menu.popup(w.GridCID->viewport()->mapToGlobal(QPoint(40, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.setActiveAction(w.menuAction(MenuCommand::All));
+    QTest::keyClick(&menu, Qt::Key_Return);
+    EXPECT_EQ(history, 1);
+    EXPECT_EQ(a_.opened.size(), 1u);
+    EXPECT_FALSE(menu.isVisible());
 }
 
 // Without the DEL right the deletes are greyed and Ctrl+F4 does nothing;
@@ -460,5 +508,5 @@ TEST_F(CallerCommands, MemoIsSavedOnRowChangeButNeverOverAnotherPcsNewerMemo) {
     EXPECT_FALSE(w.MemoEdit->toPlainText().contains("given up"));
 
     w.show();
-    w.grab().save("/tmp/cidcmd_memo.png");
+    qdtest::keepGrab(w, "cidcmd_memo.png");
 }

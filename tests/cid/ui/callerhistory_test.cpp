@@ -9,6 +9,7 @@
 #include "store/openers.h"
 #include "store/rights.h"
 #include "store/winsettings.h"
+#include "support/grabs.h"
 #include "support/modal.h"
 #include "support/office.h"
 
@@ -147,7 +148,7 @@ TEST_F(CallerHistoryWindows, HistoryListsBothLogsSearchesDeletesAndOpensTheCusto
     w.showAll();
     EXPECT_EQ(w.model()->rowCount(), 6);
     w.grab().save(QString::fromStdString(office_.root() + "/callerall.png"));
-    w.grab().save("/tmp/cidhist_callerall.png");
+    qdtest::keepGrab(w, "cidhist_callerall.png");
     w.close();
 }
 
@@ -221,7 +222,7 @@ TEST_F(CallerHistoryWindows, PeriodDeleteAsksOnceWithTheCountAndLeavesWhatAnothe
     other.go(3);
     other.lock(3);
     Table::setLockTimeoutMs(50);
-    w.grab().save("/tmp/cidhist_callercomp.png");
+    qdtest::keepGrab(w, "cidhist_callercomp.png");
     QString told;
     closeNextMessage(&told);
     w.confirm();
@@ -273,7 +274,7 @@ TEST_F(CallerHistoryWindows, SummaryCountsBothLogsAndPrintsThroughTheHook) {
     // The busiest day (2 January, first found) in red, today in blue.
     EXPECT_EQ(w.GridSum->item(2, 1)->foreground().color(), QColor(Qt::red));
     EXPECT_EQ(w.GridSum->item(6, 3)->foreground().color(), QColor(Qt::blue));
-    w.grab().save("/tmp/cidhist_callersum.png");
+    qdtest::keepGrab(w, "cidhist_callersum.png");
     QTest::keyClick(&w, Qt::Key_F9);
     EXPECT_EQ(printed, (std::vector<long long>{4}));
 
