@@ -258,7 +258,7 @@ private:
 std::mutex gMutex;
 std::unique_ptr<store::SecretStore> gStore;
 std::function<void(const std::string&)> gWarn;
-bool gWarned = false;
+std::string gWarnedFor;  // the file whose warning was shown
 
 }  // namespace
 
@@ -295,11 +295,11 @@ store::SecretStore& secretStore() {
             // Told once: when the file is about to be used for the first time.
             struct stat st {};
             const bool firstUse = ::stat(gStore->where().c_str(), &st) != 0;
-            if (!gWarned && !fileOnly && firstUse) {
-                gWarned = true;
-                if (gWarn)
-                    gWarn("데스크톱 키링을 쓸 수 없어 서비스 비밀번호를 이 사용자만 읽을 수 있는 파일에 둡니다: " +
-                          gStore->where());
+            // Marked given (for this file) only once a handler showed it.
+            if (gWarnedFor != gStore->where() && !fileOnly && firstUse && gWarn) {
+                gWarnedFor = gStore->where();
+                gWarn("데스크톱 키링을 쓸 수 없어 서비스 비밀번호를 이 사용자만 읽을 수 있는 파일에 둡니다: " +
+                      gStore->where());
             }
         }
     }

@@ -578,6 +578,10 @@ void ShellApp::updateMenu() {
         setAvailable(main_->PopUpUsers);
     else
         setNotAvailable(main_->PopUpUsers, QString::fromUtf8("관리자만 사용할 수 있습니다."));
+    if (const QString refusal = sms::ui::smsSetupRefusal(); refusal.isEmpty())
+        setAvailable(main_->PopUpSmsSetup);
+    else
+        setNotAvailable(main_->PopUpSmsSetup, refusal);
 }
 
 void ShellApp::chooseDataFolder() {

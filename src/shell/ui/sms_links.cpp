@@ -9,11 +9,28 @@
 #include "sms/ui/smswindow.h"
 #include "store/folders.h"
 #include "store/rights.h"
+#include "store/ui/messages.h"
 #include "store/text.h"
 
 namespace qd::shell::ui {
 
+namespace {
+
+// Told once, without blocking: the passwords go to a file because no desktop
+// keyring answers.
+void showSecretsFileNotice(const std::string& text) {
+    auto* w = new qd::ui::MessageWindow(qd::ui::MessageWindow::Kind::Information, QString::fromStdString(text));
+    w->setObjectName("SecretsFileNotice");
+    w->setModal(false);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+}
+
+}  // namespace
+
 SmsLinks::SmsLinks(const std::string& programFolder, const std::string& dataFolder) {
+    // Before the store is first opened (the sender below opens it).
+    platform::setSecretWarning(showSecretsFileNotice);
     sender_ = platform::makeSmsSender(programFolder, dataFolder,
                                       operatorId(programLog(programFolder), dataLog(dataFolder)));
     port_ = std::make_unique<sms::ui::SenderPort>(*sender_);
@@ -36,6 +53,7 @@ SmsLinks::SmsLinks(const std::string& programFolder, const std::string& dataFold
 }
 
 SmsLinks::~SmsLinks() {
+    platform::setSecretWarning({});
     sms::SmsSender::setFailureNotice({});
     sms::ui::installAccountPlace({});
     sms::ui::installSendPort(nullptr);

@@ -360,6 +360,10 @@ TEST(ShellApp, OperatorsWindowOpensFromTheMenuForASupervisorOnly) {
         qd::ini::writeValue(office.home + "LOG/SLSTRING.INI", "PASS", "SUP", sup);
         emit shell.mainWindow()->PopupMenu1->aboutToShow();
         EXPECT_EQ(item->isEnabled(), std::string(sup) == "Y") << sup;
+        // The SMS account settings likewise: greyed with the reason.
+        EXPECT_EQ(shell.mainWindow()->PopUpSmsSetup->isEnabled(), std::string(sup) == "Y") << sup;
+        EXPECT_EQ(shell.mainWindow()->PopUpSmsSetup->toolTip().contains(QString::fromUtf8("관리자만")),
+                  std::string(sup) == "N");
         QString opened;
         QTimer::singleShot(0, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -30,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -103,6 +105,54 @@ protected:
     std::string data = dir.file("data") + "/";
     HttpServer server;
 };
+
+// No keyring answers: the program says once, without blocking, that the
+// passwords go to a file of the user's and where.
+TEST_F(SmsThroughTheProgram, SaysOnceThatThePasswordsGoToAFile) {
+    const auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto bus = saved("DBUS_SESSION_BUS_ADDRESS"), choice = saved("QUICKDESK_SECRETS"),
+               config = saved("XDG_CONFIG_HOME");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("QUICKDESK_SECRETS");
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    qd::platform::setSecretStoreForTests(nullptr);
+    // This test's notices (one that names this test's file).
+    const QString file = QString::fromStdString(dir.file("config") + "/quickdesk/secrets");
+    auto notices = [file] {
+        std::vector<QDialog*> out;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "SecretsFileNotice" || !w->isVisible()) continue;
+            for (auto* label : w->findChildren<QLabel*>())
+                if (label->text().contains(file)) {
+                    out.push_back(static_cast<QDialog*>(w));
+                    break;
+                }
+        }
+        return out;
+    };
+    {
+        qd::shell::ui::ShellApp shell(home);
+        shell.start();
+        const auto shown = notices();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_FALSE(shown[0]->isModal());
+        shown[0]->close();
+        qd::platform::secretStore();
+        EXPECT_TRUE(notices().empty());
+    }
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v)
+            ::setenv(name, v->c_str(), 1);
+        else
+            ::unsetenv(name);
+    };
+    restore("DBUS_SESSION_BUS_ADDRESS", bus);
+    restore("QUICKDESK_SECRETS", choice);
+    restore("XDG_CONFIG_HOME", config);
+}
 
 TEST_F(SmsThroughTheProgram, AutomaticAndHandTextsGoThroughTheServiceAndIntoTheLog) {
     qd::shell::ui::ShellApp shell(home);
