@@ -4,6 +4,7 @@
 #include "customers/customer_table.h"
 #include "store/record_writes.h"
 #include "store/codec.h"
+#include "store/filelock.h"
 #include "store/folders.h"
 #include "store/ini.h"
 #include "store/text.h"
@@ -89,6 +90,10 @@ void saveMemo(const std::string& dataFolder, std::string_view number, std::strin
     replaceFile(path, bytes, "메모 파일을 저장할 수 없습니다: " + path);
 }
 
+std::string memoLockPath(const std::string& dataFolder) {
+    return withSlash(ensureFolder(dataFolder, "MEMO")) + "MEMO";
+}
+
 MemoWrite saveMemoOver(store::Table& tbm, const std::string& dataFolder, std::string_view number,
                        std::string_view mode, std::string_view loaded, std::string_view text) {
     // Two texts are the same memo when they differ only in the line ends
@@ -118,6 +123,10 @@ MemoWrite saveMemoOver(store::Table& tbm, const std::string& dataFolder, std::st
     if (recno > 0) tbm.lock(recno);
     MemoWrite out;
     try {
+        // The memos' own lock, there for every memo (a company's too, and a
+        // customer the register no longer holds): another PC's compare and
+        // write waits until this one is done.
+        const FileLock memos(memoLockPath(dataFolder));
         const std::string present = loadMemo(dataFolder, number, mode);
         if (same(present, loaded)) {
             saveMemo(dataFolder, number, text, mode);

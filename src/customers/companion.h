@@ -34,7 +34,8 @@ void saveMemo(const std::string& dataFolder, std::string_view number, std::strin
               std::string_view mode = "P");
 
 // Saves the memo only over the text it was read with: with the customer's
-// record locked in tbm (when the customer is there), the file is read again;
+// record locked in tbm (when the customer is there) and the memos' lock held
+// (always), the file is read again;
 // when it is no longer `loaded` (another PC saved meanwhile) nothing is
 // written and the memo as it is now comes back. Throws as saveMemo, and
 // store::EngineError when the record cannot be locked.
@@ -42,6 +43,9 @@ struct MemoWrite {
     bool saved = false;
     std::string present;  // not saved: the memo as another PC left it
 };
+// The file whose lock (FileLock, "MEMO/MEMO.lock") every PC holds while
+// it compares and writes a memo.
+std::string memoLockPath(const std::string& dataFolder);
 MemoWrite saveMemoOver(store::Table& tbm, const std::string& dataFolder, std::string_view number,
                        std::string_view mode, std::string_view loaded, std::string_view text);
 

@@ -15,4 +15,19 @@ inline constexpr const char* kHelpPageName = "quickdesk.html";
 // /usr/local/share; empty when none holds the page.
 std::string helpPageFile(const std::string& programDir);
 
+// The help page an office points a PC at: [HELP] Page of the PC's
+// LOG/SLUSER.INI. Blank means the page shipped with the program; otherwise
+// only a local file that exists (an absolute path) or an http:// / https://
+// address is taken. Anything else is refused with the reason and the
+// shipped page is used.
+struct HelpTarget {
+    enum class Kind { Shipped, File, Web };
+    Kind kind = Kind::Shipped;
+    std::string where;    // the file or the address; empty for Shipped
+    std::string problem;  // why a configured value was not taken
+};
+HelpTarget helpTarget(const std::string& configured);
+// The same for the value stored in programFolder's LOG/SLUSER.INI.
+HelpTarget helpTargetOf(const std::string& programFolder);
+
 }  // namespace qd

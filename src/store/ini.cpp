@@ -1,4 +1,5 @@
 #include "store/ini.h"
+#include "store/filelock.h"
 
 #include "store/codec.h"
 
@@ -82,37 +83,6 @@ void makeParent(const std::string& path) {
     if (ec) fail("cannot create the folder " + parent.string(), path, ec.value());
 }
 
-// Holds an exclusive lock on "<path>.lock" for its lifetime. The lock file is
-// never removed: removing it would let two writers lock two different files.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path) {
-        makeParent(path);
-        std::string lockPath = path + ".lock";
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) fail("cannot open the lock file", path, errno);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        int r;
-        while ((r = ::fcntl(fd_, F_OFD_SETLKW, &fl)) < 0 && errno == EINTR) {}
-        if (r < 0 && errno == EINVAL) {  // no open-file-description locks here
-            while ((r = ::flock(fd_, LOCK_EX)) < 0 && errno == EINTR) {}
-        }
-        if (r < 0) {
-            int err = errno;
-            ::close(fd_);
-            fail("cannot lock", path, err);
-        }
-    }
-    ~FileLock() { ::close(fd_); }  // closing releases the lock
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
-
 void checkName(std::string_view s, const char* what) {
     if (trim(s).empty()) throw std::invalid_argument(std::string("empty settings ") + what);
 }
@@ -126,6 +96,8 @@ void checkText(std::string_view s) {
 }
 
 }  // namespace
+
+
 
 IniFile IniFile::parse(std::string_view cp949Text) {
     IniFile f;

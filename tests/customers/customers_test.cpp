@@ -5,6 +5,7 @@
 #include "store/changelog.h"
 #include "store/codec.h"
 #include "store/folders.h"
+#include "store/filelock.h"
 #include "store/initdata.h"
 #include "store/openers.h"
 #include "store/table.h"
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <random>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -520,6 +525,37 @@ TEST_F(CustomersTest, MemoSaveLoadAndClear) {
 
     EXPECT_THROW(qd::saveMemo(data_, "77", "😀"), qd::codec::CodecError);
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A memo saved over the text it was read with: while another PC compares
+// and writes the same memo, this one waits and then finds that PC's memo,
+// for a company's memo and a customer the register does not hold alike.
+TEST_F(CustomersTest, MemoSaveOverWaitsForAnotherPcsSaveWhateverTheMemo) {
+    Table other;
+    qd::openTable(other, TableId::Customers, data_, false);
+    for (const char* mode : {"C", "P"}) {
+        SCOPED_TRACE(mode);
+        qd::saveMemo(data_, "88", "처음", mode);
+        // The other PC is between its read and its write.
+        auto held = std::make_unique<qd::FileLock>(qd::memoLockPath(data_));
+        std::atomic<bool> done{false};
+        qd::MemoWrite mine;
+        std::thread pc([&] {
+            mine = qd::saveMemoOver(tbm_, data_, "88", mode, "처음", "내 메모");
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(done.load());
+        qd::saveMemo(data_, "88", "다른 PC 메모", mode);
+        held.reset();
+        pc.join();
+        EXPECT_FALSE(mine.saved);
+        EXPECT_EQ(mine.present, "다른 PC 메모");
+        EXPECT_EQ(qd::loadMemo(data_, "88", mode), "다른 PC 메모");
+        // Read again, it is saved.
+        EXPECT_TRUE(qd::saveMemoOver(other, data_, "88", mode, mine.present, "내 메모").saved);
+        EXPECT_EQ(qd::loadMemo(data_, "88", mode), "내 메모");
+    }
 }
 
 TEST_F(CustomersTest, PictureNamesAndStat) {

@@ -1,5 +1,6 @@
 #include "store/ui/help.h"
 
+#include "store/folders.h"
 #include "store/helppage.h"
 #include "store/ui/buttons.h"
 #include "store/ui/messages.h"
@@ -52,8 +53,17 @@ QString helpPageFile() {
 }
 
 TFormSLHelp* showHelp(QWidget* parent, const QString& section) {
-    const QString page = helpPageFile();
     QWidget* modal = QApplication::activeModalWidget();
+    // This PC may be pointed at the office's own page, a file or a web page.
+    const HelpTarget target = helpTargetOf(programFolder());
+    if (!target.problem.empty()) inform(QString::fromStdString(target.problem), modal ? modal : parent);
+    if (target.kind == HelpTarget::Kind::Web) {
+        // Handed to the desktop's browser as an address, never to a shell.
+        helpPage(QUrl(QString::fromStdString(target.where), QUrl::StrictMode), modal ? modal : parent);
+        return nullptr;
+    }
+    const QString page = target.kind == HelpTarget::Kind::File ? QString::fromStdString(target.where)
+                                                               : helpPageFile();
     if (page.isEmpty()) {
         inform(QStringLiteral("도움말 파일(%1)이 프로그램과 함께 설치되지 않았습니다.")
                    .arg(QString::fromLatin1(kHelpPageName)),

@@ -27,7 +27,9 @@ public:
 QString helpPageFile();
 
 // Shows the help page (at section), the one window brought forward when it
-// is open already. Opened while a modal window is up, it belongs to that
+// is open already. The page is the one this PC's [HELP] Page names (see
+// qd::helpTarget): a local file shown here, a web address handed to the
+// desktop's browser (then no window, null); else the shipped page. Opened while a modal window is up, it belongs to that
 // window so that it can be read and closed. Without the page the operator is
 // told where it was looked for. Returns the window (null without a page).
 TFormSLHelp* showHelp(QWidget* parent = nullptr, const QString& section = {});
