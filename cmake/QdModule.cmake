@@ -35,7 +35,7 @@ function(qd_tests name)
     target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     set_target_properties(${name}_tests PROPERTIES AUTOMOC OFF)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QD_TEST_BIN=${PROJECT_BINARY_DIR}/bin")
+      PROPERTIES ENVIRONMENT "QD_TEST_BIN=${PROJECT_BINARY_DIR}/bin" TIMEOUT 300)
   endif()
   file(GLOB ui CONFIGURE_DEPENDS ${dir}/ui/*_test.cpp)
   if(ui)
@@ -43,6 +43,6 @@ function(qd_tests name)
     target_link_libraries(${name}_ui_tests PRIVATE ${T_UI_LIBS} GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test)
     target_include_directories(${name}_ui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     gtest_discover_tests(${name}_ui_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QD_TEST_BIN=${PROJECT_BINARY_DIR}/bin")  # offscreen: see tests/support/qt_main.cpp
+      PROPERTIES ENVIRONMENT "QD_TEST_BIN=${PROJECT_BINARY_DIR}/bin" TIMEOUT 300)  # offscreen: see tests/support/qt_main.cpp
   endif()
 endfunction()

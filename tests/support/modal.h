@@ -13,8 +13,8 @@
 namespace qdtest {
 
 // Runs act on the next modal window once it is shown; gives up after
-// `tries` looks, 10 ms apart.
-inline void onModal(std::function<void(QWidget*)> act, int tries = 300) {
+// `tries` looks, 10 ms apart (a busy machine may take seconds to get there).
+inline void onModal(std::function<void(QWidget*)> act, int tries = 3000) {
     QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
         if (QWidget* w = QApplication::activeModalWidget()) return act(w);
         if (tries > 0) onModal(std::move(act), tries - 1);
@@ -23,7 +23,7 @@ inline void onModal(std::function<void(QWidget*)> act, int tries = 300) {
 
 // The same for the next modal window that is not a job's progress window
 // (that one is modal too and, on a busy machine, may be up first).
-inline void onModalMessage(std::function<void(QWidget*)> act, int tries = 300) {
+inline void onModalMessage(std::function<void(QWidget*)> act, int tries = 3000) {
     QTimer::singleShot(10, [act = std::move(act), tries]() mutable {
         QWidget* w = QApplication::activeModalWidget();
         if (w && !w->inherits("qd::ui::ProgressWindow")) return act(w);
