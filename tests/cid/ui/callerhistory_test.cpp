@@ -204,6 +204,9 @@ TEST_F(CallerHistoryWindows, RightsGreyTheDeleteAndExportButtons) {
 
 TEST_F(CallerHistoryWindows, PeriodDeleteAsksOnceWithTheCountAndLeavesWhatAnotherPcHolds) {
     TFormSLCallerComp w(office_.prog(), office_.data(), CallLogKind::Current);
+    // Shown beside the test rather than as the modal window it is in use, so
+    // the next modal window is the one it opens (its report), never itself.
+    w.setModal(false);
     QStringList asked;
     w.askOperator = [&](const QString& q) {
         asked << q;
