@@ -59,6 +59,18 @@ bool hasPhrases(int field) { return field == kSubject || field == kRemark1 || fi
 
 // ---- the list ----------------------------------------------------------------
 
+QTableView* makeConsultGrid(ConsultModel* model, const QString& objectName) {
+    auto* grid = new QTableView;
+    grid->setObjectName(objectName);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    return grid;
+}
+
 ConsultModel::ConsultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 const std::vector<std::string>& ConsultModel::columnFields() {
@@ -238,14 +250,7 @@ void TFormSLFront::build() {
 
     // The list.
     model_ = new ConsultModel(this);
-    Grid = new QTableView;
-    Grid->setObjectName(QStringLiteral("GridSLFront"));
-    Grid->setModel(model_);
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->verticalHeader()->hide();
-    Grid->verticalHeader()->setDefaultSectionSize(20);
+    Grid = makeConsultGrid(model_, QStringLiteral("GridSLFront"));
     connect(Grid, &QTableView::doubleClicked, this, [this] {
         if (button("SpeedButtonRep")->isEnabled()) editEntry();
     });

@@ -62,6 +62,9 @@ private:
     mutable std::unordered_map<int, Consultation> cache_;
 };
 
+// A read-only list of consultations over model: whole rows chosen one at a time.
+QTableView* makeConsultGrid(ConsultModel* model, const QString& objectName);
+
 class TFormSLFront : public QWidget {
 public:
     enum class Mode { View, New, Edit };

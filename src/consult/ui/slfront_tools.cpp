@@ -79,14 +79,7 @@ TFormSLFrontSeek::TFormSLFrontSeek(ToolPlace place, Selection active, QWidget* p
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 
     model_ = new ConsultModel(this);
-    Grid = new QTableView;
-    Grid->setObjectName(QStringLiteral("GridSLFrontSeek"));
-    Grid->setModel(model_);
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->verticalHeader()->hide();
-    Grid->verticalHeader()->setDefaultSectionSize(20);
+    Grid = makeConsultGrid(model_, QStringLiteral("GridSLFrontSeek"));
     Grid->installEventFilter(this);
     connect(Grid, &QTableView::doubleClicked, this, [this] { choose(); });
     auto [font, reset] = qd::ui::addGridMenu(Grid, plogOf(place_), "SLFrontSeek");
