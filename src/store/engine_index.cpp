@@ -33,6 +33,8 @@ constexpr int kPendingOffset = kCoveredOffset + 8;
 // Then up to 10 (page, checksum) pairs of the pages written last.
 constexpr int kRecentOffset = kPendingOffset + 8;
 constexpr std::size_t kRecentMax = (Index::kPageSize - kRecentOffset) / 8;
+// A bulk loop's entries waiting to be placed are placed at the latest at this many.
+constexpr std::size_t kDeferredMax = std::size_t{1} << 16;
 constexpr std::uint8_t kLeaf = 1, kInner = 2;
 constexpr char kDescFlag = 1, kUniqueFlag = 2, kDigitsFlag = 4;
 std::atomic<std::size_t> gCacheLimit{64u << 20};
@@ -52,6 +54,18 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 std::string complement(std::string s) {
     for (char& c : s) c = static_cast<char>(~static_cast<unsigned char>(c));
     return s;
+}
+
+// Entries compare as bytes; the first eight as one number settle most compares.
+inline int compareEntry(const char* a, const char* b, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        return std::memcmp(a + 8, b + 8, n - 8);
+    }
+    return std::memcmp(a, b, n);
 }
 
 int leafCap(int e) { return (static_cast<int>(Index::kPageSize) - kPageHeader) / e; }
@@ -204,6 +218,7 @@ bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields
 
 void Index::close() {
     if (inTx_) abort();
+    dropDeferred();
     file_.close();  // gives back the pending lock; the mark stays and the next open rebuilds
     pendingMine_ = false;
     bulk_ = false;
@@ -330,9 +345,10 @@ std::string Index::damagedText() const {
 }
 
 template <class F>
-auto Index::readOp(F&& f) {
+auto Index::readOp(int tag, F&& f) {
     if (inTx_) {
         // Inside this handle's own transaction the pages in memory are the truth.
+        placeDeferred(tag);
         for (int attempt = 0;; ++attempt) {
             try {
                 return f();
@@ -650,7 +666,7 @@ std::uint32_t Index::descend(int tag, const std::string& probe, std::vector<std:
         int lo = 0, hi = count;
         while (lo < hi) {
             int mid = (lo + hi) / 2;
-            if (std::memcmp(innerSep(pg, e, mid), probe.data(), static_cast<std::size_t>(e)) <= 0) lo = mid + 1;
+            if (compareEntry(innerSep(pg, e, mid), probe.data(), static_cast<std::size_t>(e)) <= 0) lo = mid + 1;
             else hi = mid;
         }
         if (path) path->push_back({id, lo});
@@ -665,7 +681,7 @@ int leafLowerBound(const std::string& pg, int e, int count, const std::string& p
     int lo = 0, hi = count;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (std::memcmp(pg.data() + kPageHeader + mid * e, probe.data(), static_cast<std::size_t>(e)) < 0) lo = mid + 1;
+        if (compareEntry(pg.data() + kPageHeader + mid * e, probe.data(), static_cast<std::size_t>(e)) < 0) lo = mid + 1;
         else hi = mid;
     }
     return lo;
@@ -722,7 +738,7 @@ bool Index::lastFrom(int tag, std::uint32_t leaf, int pos, std::string& out) {
 }
 
 bool Index::lowerBound(int tag, const std::string& probe, std::string& out) {
-    return readOp([&] {
+    return readOp(tag, [&] {
         const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
         std::uint32_t leaf = descend(tag, probe, nullptr);
         const std::string& pg = page(leaf);
@@ -735,7 +751,7 @@ bool Index::lowerBound(int tag, const std::string& probe, std::string& out) {
 }
 
 bool Index::next(int tag, const std::string& entry, std::string& out) {
-    return readOp([&] {
+    return readOp(tag, [&] {
         const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
         std::uint32_t leaf = descend(tag, entry, nullptr);
         const std::string& pg = page(leaf);
@@ -753,7 +769,7 @@ bool Index::next(int tag, const std::string& entry, std::string& out) {
 }
 
 bool Index::prev(int tag, const std::string& entry, std::string& out) {
-    return readOp([&] {
+    return readOp(tag, [&] {
         const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
         std::uint32_t leaf = descend(tag, entry, nullptr);
         const std::string& pg = page(leaf);
@@ -772,7 +788,7 @@ bool Index::first(int tag, std::string& out) {
 }
 
 bool Index::last(int tag, std::string& out) {
-    return readOp([&] {
+    return readOp(tag, [&] {
         std::string probe(static_cast<std::size_t>(tags_[static_cast<std::size_t>(tag)].entryLen()), '\xFF');
         std::uint32_t leaf = descend(tag, probe, nullptr);
         return lastFrom(tag, leaf, 1 << 30, out);
@@ -808,7 +824,7 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
     // one reads long runs. The generation is checked before and after, and
     // the sweep repeated (after restart()) when a writer came between.
     bool started = false;
-    readOp([&] {
+    readOp(tag, [&] {
         if (started && restart) restart();
         started = true;
         const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
@@ -865,7 +881,7 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
 void Index::prefixScan(int tag, const std::string& prefix, const std::function<void(const char*)>& fn,
                        const std::function<void()>& restart) {
     bool started = false;
-    readOp([&] {
+    readOp(tag, [&] {
         if (started && restart) restart();
         started = true;
         const int e = tags_[static_cast<std::size_t>(tag)].entryLen();
@@ -933,6 +949,7 @@ void Index::begin(int timeoutMs) {
 void Index::end() {
     if (!inTx_ || held_) return;
     try {
+        placeDeferred(-1);
         // In file order, neighbouring pages in one write (a bulk transaction
         // changes thousands); the header lists the last ones written.
         const std::vector<std::uint32_t> ids = cache_.dirtyIds();
@@ -1007,6 +1024,7 @@ bool Index::releaseIfWanted() {
 
 void Index::abort() {
     held_ = false;
+    dropDeferred();
     if (!inTx_) return;
     inTx_ = false;
     cache_.clear();
@@ -1015,6 +1033,17 @@ void Index::abort() {
 }
 
 void Index::insert(int tag, const std::string& entry) {
+    if (held_) {
+        // A bulk loop: its entries go in by key order, tag by tag, when read
+        // or written out; a run in order finds most of its leaves without
+        // walking down from the root.
+        if (deferred_.size() < tags_.size()) deferred_.resize(tags_.size());
+        deferred_[static_cast<std::size_t>(tag)].push_back(entry);
+        // Each entry may change a page: they wait only while the pages they
+        // may change fit a quarter of the bound.
+        if (++deferredCount_ >= std::min(kDeferredMax, limitNow() / kPageSize / 4)) placeDeferred(-1);
+        return;
+    }
     try {
         insertIn(tag, entry);
     } catch (const Damaged&) {
@@ -1022,7 +1051,33 @@ void Index::insert(int tag, const std::string& entry) {
     }
 }
 
+void Index::placeDeferred(int tag) {
+    if (deferredCount_ == 0) return;
+    const std::size_t from = tag < 0 ? 0 : static_cast<std::size_t>(tag);
+    const std::size_t to = tag < 0 ? deferred_.size() : std::min(deferred_.size(), from + 1);
+    for (std::size_t t = from; t < to; ++t) {
+        std::vector<std::string> run = std::move(deferred_[t]);
+        deferred_[t].clear();
+        deferredCount_ -= run.size();
+        if (run.empty()) continue;
+        std::sort(run.begin(), run.end());
+        Finger finger;
+        try {
+            for (const auto& e : run) insertIn(static_cast<int>(t), e, &finger);
+        } catch (const Damaged&) {
+            rebuildInTx();  // from the records as they are now, the deferred ones' too
+            return;
+        }
+    }
+}
+
+void Index::dropDeferred() {
+    for (auto& d : deferred_) d.clear();
+    deferredCount_ = 0;
+}
+
 void Index::erase(int tag, const std::string& entry) {
+    placeDeferred(tag);
     try {
         eraseIn(tag, entry);
     } catch (const Damaged&) {
@@ -1030,11 +1085,34 @@ void Index::erase(int tag, const std::string& entry) {
     }
 }
 
-void Index::insertIn(int tag, const std::string& entry) {
+void Index::insertIn(int tag, const std::string& entry, Finger* finger) {
     auto& t = tags_[static_cast<std::size_t>(tag)];
     const int e = t.entryLen();
-    std::vector<std::pair<std::uint32_t, int>> path;
-    std::uint32_t leafId = descend(tag, entry, &path);
+    std::vector<std::pair<std::uint32_t, int>> ownPath;
+    auto& path = finger ? finger->path : ownPath;
+    std::uint32_t leafId = 0;
+    if (finger && finger->valid &&
+        (!finger->bounded || compareEntry(entry.data(), finger->upper.data(), static_cast<std::size_t>(e)) < 0)) {
+        leafId = finger->leaf;  // entries come in order: at or after the last one, below the bound
+    } else {
+        path.clear();
+        leafId = descend(tag, entry, &path);
+        if (finger) {
+            // The leaf's bound: the separator right of the path at the lowest
+            // level that has one.
+            finger->valid = true;
+            finger->bounded = false;
+            finger->leaf = leafId;
+            for (auto it = path.rbegin(); it != path.rend(); ++it) {
+                const std::string& pg = page(it->first);
+                if (it->second < get16(pg.data() + 2)) {
+                    finger->upper.assign(innerSep(pg, e, it->second), static_cast<std::size_t>(e));
+                    finger->bounded = true;
+                    break;
+                }
+            }
+        }
+    }
     std::string& leaf = writablePage(leafId);
     int count = get16(leaf.data() + 2);
     int pos = leafLowerBound(leaf, e, count, entry);
@@ -1047,7 +1125,9 @@ void Index::insertIn(int tag, const std::string& entry) {
         put16(leaf.data() + 2, static_cast<std::uint16_t>(count + 1));
         return;
     }
-    // A full leaf (a buffer one entry larger for the moment).
+    // A full leaf (a buffer one entry larger for the moment). The split
+    // changes the path: the next entry of a run walks down again.
+    if (finger) finger->valid = false;
     std::string body(leaf.data() + kPageHeader, static_cast<std::size_t>(count * e));
     body.insert(static_cast<std::size_t>(pos * e), entry);
     ++count;
@@ -1196,6 +1276,7 @@ std::uint32_t Index::buildTree(int tag, std::vector<std::string>& entries, std::
 
 void Index::rebuildLocked() {
     // Every tag from the records as they are now; pages written from 1 on.
+    dropDeferred();
     std::vector<std::vector<std::string>> all(tags_.size());
     source_([&](std::uint32_t recno, const char* rec) {
         for (std::size_t t = 0; t < tags_.size(); ++t) {

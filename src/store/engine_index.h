@@ -213,14 +213,31 @@ private:
     bool stale();
     std::string damagedText() const;
     std::string damagedRebuiltText() const;  // the operator's notice after a rebuild
-    void insertIn(int tag, const std::string& entry);
+    // The leaf the last entry of a sorted run went to, the path above it and
+    // the least separator above it that is greater (none at the right edge):
+    // the next entry of the run below that bound goes to the same leaf.
+    struct Finger {
+        bool valid = false;
+        bool bounded = false;
+        std::uint32_t leaf = 0;
+        std::vector<std::pair<std::uint32_t, int>> path;
+        std::string upper;
+    };
+    void insertIn(int tag, const std::string& entry, Finger* finger = nullptr);
+    // A bulk transaction's inserts wait here, per tag, until that tag is read,
+    // erased from or written out; then they go into the tree one at a time in
+    // key order (tag < 0: every tag).
+    void placeDeferred(int tag);
+    void dropDeferred();
+    std::vector<std::vector<std::string>> deferred_;
+    std::size_t deferredCount_ = 0;
     void eraseIn(int tag, const std::string& entry);
     // A page as read from the file: kind, tag, count, links in range and keys
     // ascending, or Damaged.
     void checkPage(const char* p, std::uint32_t id) const;
     std::uint32_t buildTree(int tag, std::vector<std::string>& entries, std::string& out, std::uint32_t& nextPage);
     template <class F>
-    auto readOp(F&& f);
+    auto readOp(int tag, F&& f);
     bool firstFrom(int tag, std::uint32_t leaf, int pos, std::string& out);
     bool lastFrom(int tag, std::uint32_t leaf, int pos, std::string& out);
     std::vector<std::uint32_t> leavesInOrder(int tag);

@@ -182,6 +182,29 @@ struct Table::Impl {
     std::set<std::uint32_t> locks;
     bool tableLocked = false;
     bool bulk = false;  // beginBulk() .. endBulk()
+    // A bulk loop holds the table lock: nobody else changes the header's
+    // count and change counter or the file's length, so they are read once
+    // per batch and kept here as this handle changes them.
+    struct BulkHeader {
+        bool known = false;
+        std::uint32_t count = 0, stamp = 0;
+        std::uint64_t size = 0;
+    };
+    mutable BulkHeader held;
+    void loadHeld() const {
+        char b[16];
+        dbf.readExact(4, b, 16);
+        held = {true, get32(b), get32(b + 12), dbf.size()};
+    }
+    bool useHeld() const {
+        if (!bulk || !tableLocked) return false;
+        if (!held.known) loadHeld();
+        return true;
+    }
+    std::uint64_t fileSize() const { return useHeld() ? held.size : dbf.size(); }
+    void grewTo(std::uint64_t end) {
+        if (held.known) held.size = std::max(held.size, end);
+    }
 
     // Records read ahead during one sequential sweep.
     std::string chunk;
@@ -199,11 +222,16 @@ struct Table::Impl {
     bool hasIndex() { return index.isOpen() && index.tagCount() > 0; }
 
     std::uint32_t readCount() {
-        char b[4];
-        dbf.readExact(4, b, 4);
-        std::uint32_t n = get32(b);
+        std::uint32_t n = 0;
+        if (useHeld()) {
+            n = held.count;
+        } else {
+            char b[4];
+            dbf.readExact(4, b, 4);
+            n = get32(b);
+        }
         // A file cut short (another program, a crash) never makes us read past its end.
-        std::uint64_t size = dbf.size();
+        std::uint64_t size = fileSize();
         std::uint64_t fit = size > headerLen ? (size - headerLen) / recLen : 0;
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, fit));
     }
@@ -558,8 +586,11 @@ struct Table::Impl {
         if (index.isOpen()) index.sync(letGo);
         unsynced = false;
     }
+    bool appendLocked = false;  // this handle holds the append byte
     void releaseAppend() {
-        if (access == Access::Shared) dbf.unlock(kAppendByte, 1);
+        if (!appendLocked) return;
+        appendLocked = false;
+        dbf.unlock(kAppendByte, 1);
     }
 
     void writeHeaderCount(std::uint32_t n) {
@@ -573,11 +604,13 @@ struct Table::Impl {
         h[3] = static_cast<char>(tm.tm_mday);
         put32(h + 4, n);
         dbf.writeAt(0, h, 8);
+        if (held.known) held.count = n;
     }
 
     // The change counter (header bytes 16-19, reserved in dBASE) and the
     // header's record count, as the index header records what it covers.
     engine::TableState tableState() const {
+        if (useHeld()) return {held.stamp, held.count};
         char b[16];
         dbf.readExact(4, b, 16);
         return {get32(b + 12), get32(b)};
@@ -587,7 +620,7 @@ struct Table::Impl {
     }
     // Full records the file holds, whatever the header says.
     std::uint32_t recordsInFile() const {
-        std::uint64_t size = dbf.size();
+        std::uint64_t size = fileSize();
         return static_cast<std::uint32_t>(size > headerLen ? (size - headerLen) / recLen : 0);
     }
 
@@ -805,10 +838,12 @@ void Table::Impl::flush() {
             for (std::uint32_t r = appendAfter + 1; r < recno; ++r) beyond.push_back(r);
         recordWritten = true;
         dbf.writeAt(recOffset(recno), rec.data(), recLen);
+        grewTo(recOffset(recno) + recLen);
         if (appendPending) {
             for (std::uint32_t r : beyond) dbf.writeAt(recOffset(r), "*", 1);
             char eofMark = 0x1A;
             dbf.writeAt(recOffset(recno + 1), &eofMark, 1);
+            grewTo(recOffset(recno + 1) + 1);
             writeHeaderCount(recno);
         }
         if (indexed) {
@@ -819,6 +854,7 @@ void Table::Impl::flush() {
             char b[4];
             put32(b, state.stamp);
             dbf.writeAt(16, b, 4);
+            if (held.known) held.stamp = state.stamp;
             int n = index.tagCount();
             std::string old;
             for (std::uint32_t r : beyond) {
@@ -866,6 +902,7 @@ void Table::Impl::flush() {
 }
 
 void Table::Impl::failedWrite(bool recordWritten, bool inIndexTx, const std::string& why) {
+    held.known = false;  // read again from the file
     const std::uint32_t recno = pos.recno;
     const bool added = appendPending;
     if (!recordWritten) {
@@ -916,6 +953,7 @@ void Table::Impl::failedWrite(bool recordWritten, bool inIndexTx, const std::str
 }
 
 void Table::Impl::discardPending() {
+    held.known = false;
     memoPending.clear();
     if (appendPending) {
         appendPending = false;
@@ -1661,15 +1699,19 @@ void Table::appendBlank() {
     x.flush();
     x.beginOp();
     // Appends are serialized: the lock is held until the record is written.
-    if (x.access == Access::Shared && !x.dbf.lock(kAppendByte, 1, File::LockKind::Write, gLockTimeoutMs))
+    // Under the table lock nobody else can add a record (each needs its
+    // record's lock), so neither lock is taken again.
+    const bool serialize = x.access == Access::Shared && !x.tableLocked;
+    if (serialize && !x.dbf.lock(kAppendByte, 1, File::LockKind::Write, gLockTimeoutMs))
         throw EngineError("Cannot add a record to " + x.path + ": another user is adding one; please try again.");
+    x.appendLocked = serialize;
     try {
         std::uint32_t n = x.readCount();
         // Never over bytes that hold a record, counted or not.
         std::uint32_t r = std::max(n, x.recordsInFile()) + 1;
         x.appendAfter = n;
         if (x.access == Access::Shared) {
-            if (!x.dbf.lock(kRecBase + r, 1, File::LockKind::Write, gLockTimeoutMs))
+            if (serialize && !x.dbf.lock(kRecBase + r, 1, File::LockKind::Write, gLockTimeoutMs))
                 throw EngineError("Cannot add a record to " + x.path + ": record " + std::to_string(r) + " is locked.");
             x.locks.insert(r);
         }
@@ -1846,6 +1888,7 @@ void Table::beginBulk() {
     auto& x = *d;
     lockTable();
     x.bulk = true;
+    x.held.known = false;
     if (x.index.isOpen()) x.index.setBulk(true);
 }
 
@@ -1861,6 +1904,7 @@ void Table::bulkCommit() {
     x.bulk = false;
     commit();  // the records of the batch on the disk, its index pages under the pending mark
     x.bulk = true;
+    x.held.known = false;  // each batch reads the header once
 }
 
 void Table::endBulk() {
@@ -1871,6 +1915,7 @@ void Table::endBulk() {
     if (x.index.held()) x.index.release();
     if (x.index.isOpen()) x.index.setBulk(false);
     x.bulk = false;
+    x.held.known = false;
     commit();
     unlockTable();
 }

@@ -620,6 +620,59 @@ TEST(Table, BulkLoopLetsAWaitingHandleInAtItsNextCommit) {
     EXPECT_TRUE(t.verify().empty());
 }
 
+// A bulk loop places its index entries in key order later, yet the loop
+// itself reads and changes what it added earlier in the same batch: a seek
+// finds each record just added, a renamed record is found by its new name
+// only (an entry changed before it was placed never lingers), and afterwards
+// another handle finds every record in order.
+TEST(Table, BulkLoopReadsAndChangesWhatItAddedEarlierInTheBatch) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table t, u;
+    t.open(p, Access::Shared, CommitLevel::Full);
+    u.open(p, Access::Shared, CommitLevel::Full);
+    const int n = 900;
+    std::vector<std::string> names(n);
+    auto code = [](int i) { return std::to_string((i * 7919) % 100003); };
+    t.beginBulk();
+    t.setOrder("NAME");
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && i % 300 == 0) t.bulkCommit();
+        names[static_cast<std::size_t>(i)] = "이름" + code(i * 31);
+        add(t, code(i), names[static_cast<std::size_t>(i)], i, "02-" + code(i * 17));
+        t.unlock(t.recNo());
+        // A blank sorts before any digit: the name itself comes first.
+        ASSERT_TRUE(t.seek(names[static_cast<std::size_t>(i)])) << i;
+        ASSERT_EQ(t.recNo(), i + 1);
+        if (i % 50 == 49) {  // a record of this batch renamed before its entry was placed
+            const int r = i - 20;
+            t.go(r + 1);
+            t.lock(r + 1);
+            names[static_cast<std::size_t>(r)] = "새" + names[static_cast<std::size_t>(r)];
+            t.replace("NAME", names[static_cast<std::size_t>(r)]);
+            t.replace("PHONE", "031-" + code(r));  // a tag the loop never reads
+            t.unlock(r + 1);
+            ASSERT_TRUE(t.seek(names[static_cast<std::size_t>(r)])) << r;
+            ASSERT_EQ(t.recNo(), r + 1);
+        }
+    }
+    t.endBulk();
+    EXPECT_EQ(t.verify(), std::vector<std::string>{});  // before any read could mend a stray entry
+    u.setOrder("NAME");
+    EXPECT_EQ(u.count(), n);
+    std::vector<std::pair<std::string, std::string>> want;
+    for (int i = 0; i < n; ++i) want.push_back({names[static_cast<std::size_t>(i)], code(i)});
+    std::sort(want.begin(), want.end());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (u.goTop(); !u.eof(); u.skip()) got.push_back({u.getTrimmed("NAME"), u.getTrimmed("CODE")});
+    EXPECT_EQ(got, want);
+    EXPECT_FALSE(u.seek("이름" + code(29 * 31) + " "));  // renamed: the old name is gone
+    u.setOrder("PHONE");
+    EXPECT_FALSE(u.seekExact("02-" + code(29 * 17)));
+    ASSERT_TRUE(u.seekExact("031-" + code(29)));
+    EXPECT_EQ(u.recNo(), 30);
+}
+
 // Between beginBulk() and endBulk() a handle's page cache may grow to the bulk
 // bound, never beyond it at a commit (the pages changed are written out when
 // they fill half of it), and endBulk() trims it back to the common bound.
