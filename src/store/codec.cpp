@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <cstdint>
+#include <vector>
 
 namespace qd::codec {
 namespace {
@@ -74,8 +76,62 @@ Converter& decoder() {
 
 }  // namespace
 
+namespace {
+// The 11,172 Hangul syllables (U+AC00..U+D7A3) in code page 949, taken once
+// from the converter itself: most Korean text is these and ASCII, and is then
+// converted without it. 0 where the converter gave no two-byte code.
+constexpr char32_t kHangulFirst = 0xAC00, kHangulLast = 0xD7A3;
+const std::vector<std::uint16_t>& hangulTable() {
+    static const std::vector<std::uint16_t> table = [] {
+        std::vector<std::uint16_t> t(kHangulLast - kHangulFirst + 1, 0);
+        Converter c("CP949", "UTF-8");
+        std::string out;
+        for (char32_t cp = kHangulFirst; cp <= kHangulLast; ++cp) {
+            const char in[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                                static_cast<char>(0x80 | (cp & 0x3F))};
+            std::size_t bad = 0;
+            if (c.convert(std::string_view(in, 3), out, &bad) && out.size() == 2)
+                t[cp - kHangulFirst] = static_cast<std::uint16_t>((static_cast<unsigned char>(out[0]) << 8) |
+                                                                  static_cast<unsigned char>(out[1]));
+        }
+        return t;
+    }();
+    return table;
+}
+
+// ASCII and Hangul syllables only; false (out unspecified) for anything else.
+bool hangulToCp949(std::string_view in, std::string& out) {
+    const auto& table = hangulTable();
+    out.clear();
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size();) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        if ((b & 0xF0) != 0xE0 || in.size() - i < 3) return false;
+        const auto b1 = static_cast<unsigned char>(in[i + 1]), b2 = static_cast<unsigned char>(in[i + 2]);
+        if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
+        const char32_t cp = (static_cast<char32_t>(b & 0x0F) << 12) | (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+        if (cp < kHangulFirst || cp > kHangulLast) return false;
+        const std::uint16_t code = table[cp - kHangulFirst];
+        if (code == 0) return false;
+        out.push_back(static_cast<char>(code >> 8));
+        out.push_back(static_cast<char>(code & 0xFF));
+        i += 3;
+    }
+    return true;
+}
+}  // namespace
+
 std::optional<std::string> tryToCp949(std::string_view utf8) {
     if (isAscii(utf8)) return std::string(utf8);
+    {
+        std::string fast;
+        if (hangulToCp949(utf8, fast)) return fast;
+    }
     std::string out;
     std::size_t bad = 0;
     if (!encoder().convert(utf8, out, &bad)) return std::nullopt;

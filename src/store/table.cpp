@@ -6,6 +6,7 @@
 #include "store/engine_index.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -268,7 +269,35 @@ struct Table::Impl {
 
     std::unordered_map<std::string, int> fieldByName;  // upper-case name -> index
 
+    // Names come mostly from the same literals again and again: a small cache
+    // by where the name lies, checked against the field's own name, spares
+    // the hash of each one.
+    struct NameSlot {
+        const char* at = nullptr;
+        std::size_t len = 0;
+        int index = -1;
+    };
+    mutable std::array<NameSlot, 256> nameSlots{};
+    static bool sameName(std::string_view name, const std::string& upper) {
+        if (name.size() != upper.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            char c = name[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != upper[i]) return false;
+        }
+        return true;
+    }
     int field(std::string_view name) const {
+        auto& slot = nameSlots[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % nameSlots.size()];
+        if (slot.at == name.data() && slot.len == name.size() && slot.index >= 0 &&
+            static_cast<std::size_t>(slot.index) < layout.size() &&
+            sameName(name, layout[static_cast<std::size_t>(slot.index)].name))
+            return slot.index;
+        const int i = fieldSlow(name);
+        slot = {name.data(), name.size(), i};
+        return i;
+    }
+    int fieldSlow(std::string_view name) const {
         char buf[16];
         if (name.size() < sizeof buf) {
             for (std::size_t i = 0; i < name.size(); ++i)
@@ -1103,6 +1132,7 @@ void Table::open(const std::string& pathIn, Access access, CommitLevel level) {
     std::uint32_t off = readLayout(x.dbf, x.version, x.headerLen, x.fields, x.layout);
     bool hasMemoField = std::any_of(x.fields.begin(), x.fields.end(), [](const Field& f) { return f.type == 'M'; });
     x.fieldByName.clear();
+    x.nameSlots = {};
     for (std::size_t i = 0; i < x.layout.size(); ++i) x.fieldByName.emplace(x.layout[i].name, static_cast<int>(i));
     if (x.fields.empty() || off > x.recLen) throw fail("damaged header");
 

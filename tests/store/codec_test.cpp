@@ -1,6 +1,9 @@
 #include "store/codec.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
 
 using namespace qd::codec;
 
@@ -12,6 +15,38 @@ TEST(Codec, RoundTripsKoreanAndAscii) {
     }
     EXPECT_EQ(toCp949("가"), "\xB0\xA1");
     EXPECT_EQ(toCp949("똠"), "\x8C\x63");  // trail byte is the ASCII letter 'c'
+}
+
+// Every Hangul syllable, alone and between other text, converts as the
+// system's converter does it (the common Korean text takes a shorter way).
+TEST(Codec, EveryHangulSyllableConvertsAsTheSystemConverterDoes) {
+    iconv_t cd = iconv_open("CP949", "UTF-8");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    auto viaIconv = [&](const std::string& in) {
+        std::string out(in.size() * 2 + 8, '\0');
+        char* ip = const_cast<char*>(in.data());
+        char* op = out.data();
+        std::size_t il = in.size(), ol = out.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1)) << in;
+        out.resize(out.size() - ol);
+        return out;
+    };
+    std::string all;
+    for (char32_t cp = 0xAC00; cp <= 0xD7A3; ++cp) {
+        const std::string one = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                                 static_cast<char>(0x80 | (cp & 0x3F))};
+        all += one;
+        if (cp % 97 == 0) all += " 1-";
+    }
+    EXPECT_EQ(toCp949(all), viaIconv(all));
+    // Text beyond the syllables (compatibility jamo, symbols, Hanja) takes the converter's way.
+    for (const std::string t : {"ㄱㄴㄷ 홍길동", "(주)한글·漢字", "①번 출구"})
+        EXPECT_EQ(toCp949(t), viaIconv(t)) << t;
+    iconv_close(cd);
+    // A cut sequence or a stray byte is refused, not guessed.
+    EXPECT_FALSE(tryToCp949(std::string("가\xEA\xB0", 5)).has_value());
+    EXPECT_FALSE(tryToCp949(std::string("가\xB0", 4)).has_value());
 }
 
 TEST(Codec, RefusesWhatCp949CannotHold) {
