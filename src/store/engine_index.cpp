@@ -648,7 +648,7 @@ void Index::sync(bool letGo) {
     file_.unlock(kLockByte, 1);
 }
 
-std::uint32_t Index::descend(int tag, const std::string& probe, std::vector<std::pair<std::uint32_t, int>>* path) {
+std::uint32_t Index::descend(int tag, std::string_view probe, std::vector<std::pair<std::uint32_t, int>>* path) {
     const auto& t = tags_[static_cast<std::size_t>(tag)];
     const int e = t.entryLen();
     std::uint32_t id = t.root;
@@ -677,7 +677,7 @@ std::uint32_t Index::descend(int tag, const std::string& probe, std::vector<std:
 
 namespace {
 // Position of the first entry >= probe in a leaf.
-int leafLowerBound(const std::string& pg, int e, int count, const std::string& probe) {
+int leafLowerBound(const std::string& pg, int e, int count, std::string_view probe) {
     int lo = 0, hi = count;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
@@ -1033,12 +1033,12 @@ void Index::abort() {
 }
 
 void Index::insert(int tag, const std::string& entry) {
-    if (held_) {
+    if (held_ && entry.size() == static_cast<std::size_t>(tags_[static_cast<std::size_t>(tag)].entryLen())) {
         // A bulk loop: its entries go in by key order, tag by tag, when read
         // or written out; a run in order finds most of its leaves without
         // walking down from the root.
         if (deferred_.size() < tags_.size()) deferred_.resize(tags_.size());
-        deferred_[static_cast<std::size_t>(tag)].push_back(entry);
+        deferred_[static_cast<std::size_t>(tag)].append(entry);  // entries of one tag have one length
         // Each entry may change a page: they wait only while the pages they
         // may change fit a quarter of the bound.
         if (++deferredCount_ >= std::min(kDeferredMax, limitNow() / kPageSize / 4)) placeDeferred(-1);
@@ -1056,14 +1056,26 @@ void Index::placeDeferred(int tag) {
     const std::size_t from = tag < 0 ? 0 : static_cast<std::size_t>(tag);
     const std::size_t to = tag < 0 ? deferred_.size() : std::min(deferred_.size(), from + 1);
     for (std::size_t t = from; t < to; ++t) {
-        std::vector<std::string> run = std::move(deferred_[t]);
+        const std::string run = std::move(deferred_[t]);
         deferred_[t].clear();
-        deferredCount_ -= run.size();
         if (run.empty()) continue;
-        std::sort(run.begin(), run.end());
+        const auto e = static_cast<std::size_t>(tags_[t].entryLen());
+        const std::size_t n = run.size() / e;
+        deferredCount_ -= std::min(deferredCount_, n);
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return compareEntry(run.data() + a * e, run.data() + b * e, e) < 0;
+        });
         Finger finger;
+        const char* last = nullptr;
         try {
-            for (const auto& e : run) insertIn(static_cast<int>(t), e, &finger);
+            for (std::uint32_t i : order) {
+                const char* at = run.data() + i * e;
+                if (last && std::memcmp(last, at, e) == 0) continue;
+                insertIn(static_cast<int>(t), std::string_view(at, e), &finger);
+                last = at;
+            }
         } catch (const Damaged&) {
             rebuildInTx();  // from the records as they are now, the deferred ones' too
             return;
@@ -1085,7 +1097,7 @@ void Index::erase(int tag, const std::string& entry) {
     }
 }
 
-void Index::insertIn(int tag, const std::string& entry, Finger* finger) {
+void Index::insertIn(int tag, std::string_view entry, Finger* finger) {
     auto& t = tags_[static_cast<std::size_t>(tag)];
     const int e = t.entryLen();
     std::vector<std::pair<std::uint32_t, int>> ownPath;

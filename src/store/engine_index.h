@@ -223,13 +223,13 @@ private:
         std::vector<std::pair<std::uint32_t, int>> path;
         std::string upper;
     };
-    void insertIn(int tag, const std::string& entry, Finger* finger = nullptr);
+    void insertIn(int tag, std::string_view entry, Finger* finger = nullptr);
     // A bulk transaction's inserts wait here, per tag, until that tag is read,
     // erased from or written out; then they go into the tree one at a time in
     // key order (tag < 0: every tag).
     void placeDeferred(int tag);
     void dropDeferred();
-    std::vector<std::vector<std::string>> deferred_;
+    std::vector<std::string> deferred_;  // per tag, its entries one after another
     std::size_t deferredCount_ = 0;
     void eraseIn(int tag, const std::string& entry);
     // A page as read from the file: kind, tag, count, links in range and keys
@@ -252,7 +252,7 @@ private:
     bool bulk_ = false;
     bool readKnock_ = false;  // inside a read: a knock is kept until it ends
     bool knockHeld_ = false;
-    std::uint32_t descend(int tag, const std::string& probe, std::vector<std::pair<std::uint32_t, int>>* path);
+    std::uint32_t descend(int tag, std::string_view probe, std::vector<std::pair<std::uint32_t, int>>* path);
 
     File file_;
     std::vector<FieldLayout> fields_;
