@@ -1729,9 +1729,9 @@ void Table::appendBlank() {
     x.flush();
     x.beginOp();
     // Appends are serialized: the lock is held until the record is written.
-    // Under the table lock nobody else can add a record (each needs its
-    // record's lock), so neither lock is taken again.
-    const bool serialize = x.access == Access::Shared && !x.tableLocked;
+    // Taken under the table lock too: another handle may have numbered its
+    // record already and be waiting for that record's lock.
+    const bool serialize = x.access == Access::Shared;
     if (serialize && !x.dbf.lock(kAppendByte, 1, File::LockKind::Write, gLockTimeoutMs))
         throw EngineError("Cannot add a record to " + x.path + ": another user is adding one; please try again.");
     x.appendLocked = serialize;
@@ -1741,7 +1741,8 @@ void Table::appendBlank() {
         std::uint32_t r = std::max(n, x.recordsInFile()) + 1;
         x.appendAfter = n;
         if (x.access == Access::Shared) {
-            if (serialize && !x.dbf.lock(kRecBase + r, 1, File::LockKind::Write, gLockTimeoutMs))
+            // The table lock covers the new record's own lock.
+            if (!x.tableLocked && !x.dbf.lock(kRecBase + r, 1, File::LockKind::Write, gLockTimeoutMs))
                 throw EngineError("Cannot add a record to " + x.path + ": record " + std::to_string(r) + " is locked.");
             x.locks.insert(r);
         }
