@@ -1079,6 +1079,12 @@ void Index::placeDeferred(int tag) {
         } catch (const Damaged&) {
             rebuildInTx();  // from the records as they are now, the deferred ones' too
             return;
+        } catch (...) {
+            // Entries taken out and not placed: the transaction ends with the
+            // generation odd, so the index is rebuilt from the records at its
+            // next use instead of being written without them.
+            abort();
+            throw;
         }
     }
 }
