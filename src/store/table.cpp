@@ -615,7 +615,8 @@ struct Table::Impl {
         if (index.isOpen()) index.sync(letGo);
         unsynced = false;
     }
-    bool appendLocked = false;  // this handle holds the append byte
+    bool appendLocked = false;  // this handle holds the append byte for one append
+    bool bulkAppends = false;   // a bulk loop holds it from beginBulk() to endBulk()
     void releaseAppend() {
         if (!appendLocked) return;
         appendLocked = false;
@@ -698,6 +699,7 @@ struct Table::Impl {
         locks.clear();
         tableLocked = false;
         bulk = false;
+        appendLocked = bulkAppends = false;
         showDeleted = false;
         filterSuspended = false;
         unsynced = false;
@@ -1730,8 +1732,9 @@ void Table::appendBlank() {
     x.beginOp();
     // Appends are serialized: the lock is held until the record is written.
     // Taken under the table lock too: another handle may have numbered its
-    // record already and be waiting for that record's lock.
-    const bool serialize = x.access == Access::Shared;
+    // record already and be waiting for that record's lock. A bulk loop
+    // holds it throughout.
+    const bool serialize = x.access == Access::Shared && !x.bulkAppends;
     if (serialize && !x.dbf.lock(kAppendByte, 1, File::LockKind::Write, gLockTimeoutMs))
         throw EngineError("Cannot add a record to " + x.path + ": another user is adding one; please try again.");
     x.appendLocked = serialize;
@@ -1917,7 +1920,17 @@ void Table::commit() {
 
 void Table::beginBulk() {
     auto& x = *d;
+    const bool hadTable = x.tableLocked;
     lockTable();
+    // The append byte for the whole loop: an append another handle began
+    // before the table lock ends first (it fails on its record's lock).
+    if (x.access == Access::Shared && !x.bulkAppends) {
+        if (!x.dbf.lock(kAppendByte, 1, File::LockKind::Write, gLockTimeoutMs)) {
+            if (!hadTable) unlockTable();
+            throw EngineError("Cannot add records to " + x.path + ": another user is adding one; please try again.");
+        }
+        x.bulkAppends = true;
+    }
     x.bulk = true;
     x.held.known = false;
     if (x.index.isOpen()) x.index.setBulk(true);
@@ -1949,6 +1962,10 @@ void Table::endBulk() {
     x.held.known = false;
     commit();
     unlockTable();
+    if (x.bulkAppends) {
+        x.bulkAppends = false;
+        x.dbf.unlock(kAppendByte, 1);
+    }
 }
 
 bool Table::digitMatches(std::string_view fieldName, std::string_view digits, std::vector<int>& recnos) {

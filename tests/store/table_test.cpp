@@ -416,39 +416,48 @@ TEST(Table, TwoHandlesShareAppendsAndLocks) {
 // had to wait for the record's lock, and must never write over the record
 // added meanwhile.
 TEST(Table, AnAppendUnderTheTableLockNeverTakesTheNumberAnotherAppendWaitsFor) {
-    TempDir dir;
-    std::string p = makeTable(dir);
-    Table::setLockTimeoutMs(1500);
-    Table a, b;
-    a.open(p);
-    b.open(p);
-    a.lockTable();
-    std::atomic<bool> started{false};
-    bool bAdded = false;
-    std::thread other([&] {
-        started = true;
-        try {
-            add(b, "B", "b", 2);  // numbers its record, then waits for its lock
-            b.unlock(b.recNo());
-            bAdded = true;
-        } catch (const EngineError&) {
-            b.discard();
-        }
-    });
-    while (!started) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    add(a, "A", "a", 1);
-    a.unlock(a.recNo());
-    a.unlockTable();
-    other.join();
-    Table::setLockTimeoutMs(2000);
-    std::vector<std::string> codes;
-    a.setOrder(0);
-    for (a.goTop(); !a.eof(); a.skip()) codes.push_back(a.getTrimmed("CODE"));
-    std::sort(codes.begin(), codes.end());
-    const std::vector<std::string> want = bAdded ? std::vector<std::string>{"A", "B"} : std::vector<std::string>{"A"};
-    EXPECT_EQ(codes, want);
-    EXPECT_TRUE(a.verify().empty());
+    for (const bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "bulk loop" : "table lock");
+        TempDir dir;
+        std::string p = makeTable(dir);
+        Table::setLockTimeoutMs(1500);
+        Table a, b;
+        a.open(p);
+        b.open(p);
+        a.lockTable();
+        std::atomic<bool> started{false};
+        bool bAdded = false;
+        std::thread other([&] {
+            started = true;
+            try {
+                add(b, "B", "b", 2);  // numbers its record, then waits for its lock
+                b.unlock(b.recNo());
+                bAdded = true;
+            } catch (const EngineError&) {
+                b.discard();
+            }
+        });
+        while (!started) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (bulk) a.beginBulk();
+        add(a, "A", "a", 1);
+        a.unlock(a.recNo());
+        if (bulk) a.endBulk();
+        a.unlockTable();
+        other.join();
+        Table::setLockTimeoutMs(2000);
+        std::vector<std::string> codes;
+        a.setOrder(0);
+        for (a.goTop(); !a.eof(); a.skip()) codes.push_back(a.getTrimmed("CODE"));
+        std::sort(codes.begin(), codes.end());
+        const std::vector<std::string> want = bAdded ? std::vector<std::string>{"A", "B"} : std::vector<std::string>{"A"};
+        EXPECT_EQ(codes, want);
+        EXPECT_TRUE(a.verify().empty());
+        // Once the loop ended, others add again.
+        add(b, "C", "c", 3);
+        b.unlock(b.recNo());
+        EXPECT_EQ(b.recCount(), static_cast<int>(want.size()) + 1);
+    }
 }
 
 TEST(Table, ChangeStampMovesWithEveryWriteOfAnyHandle) {
