@@ -261,16 +261,6 @@ std::vector<std::string> unknownNumbers(std::mt19937& rng, int n) {
     return v;
 }
 
-double ringUs(Ringer& r, const std::vector<std::string>& numbers, bool expectKnown) {
-    return timeUs(static_cast<int>(numbers.size()), [&](int i) {
-        if (r.ring(numbers[static_cast<std::size_t>(i)]) != expectKnown) {
-            std::fprintf(stderr, "ring: %s %s\n", numbers[static_cast<std::size_t>(i)].c_str(),
-                         expectKnown ? "not found" : "found");
-            std::exit(1);
-        }
-    });
-}
-
 // The longest gap between the ticks of a 10 ms timer while rings arrive
 // every 100 ms on the same event loop.
 void ringGap(const std::string& data, const std::string& shape, int n, const std::vector<std::string>& known,
@@ -757,8 +747,8 @@ int main(int argc, char** argv) {
     const auto& shuffled = g.shuffled;
     const std::string &small = g.small, &rise = g.rise, &rand = g.rand, &fresh = g.fresh;
     const Shapes shapes = {{"grown_rising", rise}, {"grown_random", rand}, {"fresh", fresh}};
-    line("# phone_lookup, search_address: a first pass per shape (first_us), then the median of %d rounds with the "
-         "shapes' order turned round each round (ours_us); pages: index pages looked at per operation",
+    line("# ring, phone_lookup, search_address: a first pass per shape (first_us), then the median of %d rounds with "
+         "the shapes' order turned round each round (ours_us); pages: index pages looked at per operation",
          kRounds);
     double s = 0;
 
@@ -775,24 +765,46 @@ int main(int argc, char** argv) {
     s = seconds([&] { loadLite(lite, fresh + "TBM.DBF"); });
     line("# sqlite loaded in %.1f s", s);
 
-    // Ring, on the table of 1,000 and on every shape.
-    double baseKnown, baseUnknown;
+    // Ring, on the table of 1,000 and on every shape: each takes a first
+    // pass (the warm-up), then rounds in turned-round order; the medians are
+    // compared, so no table is always measured first or alone.
     {
-        Ringer r(small);
-        ringUs(r, knownSmall, true);  // warm
-        baseKnown = ringUs(r, knownSmall, true);
-        baseUnknown = ringUs(r, unknownNumbers(rng, 200), false);
-        line("op=ring n=1000 shape=grown_random caller=known ours_us=%.0f", baseKnown);
-        line("op=ring n=1000 shape=grown_random caller=unknown ours_us=%.0f", baseUnknown);
-    }
-    for (const auto& [shape, data] : shapes) {
-        Ringer r(data);
-        ringUs(r, std::vector<std::string>(known.begin(), known.begin() + 20), true);
-        double k = ringUs(r, known, true);
-        double u = ringUs(r, unknown, false);
-        line("op=ring n=%d shape=%s caller=known ours_us=%.0f vs_1000=%.2f target=2", records, shape.c_str(), k, k / baseKnown);
-        line("op=ring n=%d shape=%s caller=unknown ours_us=%.0f vs_1000=%.2f target=2", records, shape.c_str(), u,
-             u / baseUnknown);
+        std::vector<std::unique_ptr<Ringer>> ringers;
+        std::vector<std::string> names = {"small"};
+        ringers.push_back(std::make_unique<Ringer>(small));
+        for (const auto& [shape, data] : shapes) {
+            names.push_back(shape);
+            ringers.push_back(std::make_unique<Ringer>(data));
+        }
+        auto measure = [&](bool knownCaller) {
+            std::vector<Rival> rivals;
+            for (std::size_t k = 0; k < ringers.size(); ++k) {
+                const std::vector<std::string>& numbers = !knownCaller ? unknown : k == 0 ? knownSmall : known;
+                Ringer& r = *ringers[k];
+                rivals.push_back({names[k], [&r, &numbers, knownCaller](int i) {
+                                      const std::string& number = numbers[static_cast<std::size_t>(i) % numbers.size()];
+                                      if (r.ring(number) != knownCaller) {
+                                          std::fprintf(stderr, "ring: %s %s\n", number.c_str(),
+                                                       knownCaller ? "not found" : "found");
+                                          std::exit(1);
+                                      }
+                                  }, {}});
+            }
+            measureAlternately(rivals, 100);
+            return rivals;
+        };
+        const std::vector<Rival> known1 = measure(true), unknown1 = measure(false);
+        line("op=ring n=1000 shape=grown_random caller=known ours_us=%.0f first_us=%.0f", known1[0].medianUs,
+             known1[0].firstUs);
+        line("op=ring n=1000 shape=grown_random caller=unknown ours_us=%.0f first_us=%.0f", unknown1[0].medianUs,
+             unknown1[0].firstUs);
+        for (std::size_t k = 1; k < ringers.size(); ++k) {
+            line("op=ring n=%d shape=%s caller=known ours_us=%.0f first_us=%.0f vs_1000=%.2f target=2", records,
+                 names[k].c_str(), known1[k].medianUs, known1[k].firstUs, known1[k].medianUs / known1[0].medianUs);
+            line("op=ring n=%d shape=%s caller=unknown ours_us=%.0f first_us=%.0f vs_1000=%.2f target=2", records,
+                 names[k].c_str(), unknown1[k].medianUs, unknown1[k].firstUs,
+                 unknown1[k].medianUs / unknown1[0].medianUs);
+        }
     }
 
     benchPhoneLookup(records, shapes, lite, known);
