@@ -141,6 +141,9 @@ double timeUs(int n, const std::function<void(int)>& fn) {
     return std::chrono::duration<double, std::micro>(t1 - t0).count() / n;
 }
 
+// Rounds of the benchmarks that compare medians.
+constexpr int kRounds = 5;
+
 double seconds(const std::function<void()>& fn) {
     auto t0 = std::chrono::steady_clock::now();
     fn();
@@ -413,28 +416,37 @@ void benchDayRefresh(const fs::path& dir, int orders) {
     Table other;
     qd::openDay(other, data, true, day);
     other.setOrder(0);
-    const int changes = 50;
-    double spent = 0;
-    for (int i = 0; i < changes; ++i) {
-        other.go(1 + (i * 37) % orders);
-        other.lock(other.recNo());
-        other.replace("TSD05", i % 2 ? "박기사" : "이기사");
-        other.unlock(other.recNo());
-        other.commit();
-        auto t0 = std::chrono::steady_clock::now();
-        if (model.tick() != qd::orders::ui::TSDayModel::Tick::Refreshed) std::abort();
-        spent += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    }
-    // The same file read whole, once, into memory.
+    // Rounds of ten changed ticks, each round followed by ten reads of the
+    // whole file at once into memory; the medians of the rounds compared.
     std::string buf(static_cast<std::size_t>(fs::file_size(path)), '\0');
-    double plain = timeUs(changes, [&](int) {
-        int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd < 0 || ::pread(fd, buf.data(), buf.size(), 0) != static_cast<ssize_t>(buf.size())) std::abort();
-        ::close(fd);
-        benchmark::DoNotOptimize(buf.data());
-    });
-    line("op=day_refresh_change n=%d ours_us=%.1f sequential_read_us=%.1f ratio=%.2f target=2", orders,
-         spent / changes, plain, spent / changes / plain);
+    const int perRound = 10;
+    std::vector<double> tickUs, readUs;
+    int changed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        double spent = 0;
+        for (int i = 0; i < perRound; ++i, ++changed) {
+            other.go(1 + (changed * 37) % orders);
+            other.lock(other.recNo());
+            other.replace("TSD05", changed % 2 ? "박기사" : "이기사");
+            other.unlock(other.recNo());
+            other.commit();
+            auto t0 = std::chrono::steady_clock::now();
+            if (model.tick() != qd::orders::ui::TSDayModel::Tick::Refreshed) std::abort();
+            spent += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        }
+        tickUs.push_back(spent / perRound);
+        readUs.push_back(timeUs(perRound, [&](int) {
+            int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd < 0 || ::pread(fd, buf.data(), buf.size(), 0) != static_cast<ssize_t>(buf.size())) std::abort();
+            ::close(fd);
+            benchmark::DoNotOptimize(buf.data());
+        }));
+    }
+    std::sort(tickUs.begin(), tickUs.end());
+    std::sort(readUs.begin(), readUs.end());
+    const double ours = tickUs[tickUs.size() / 2], plain = readUs[readUs.size() / 2];
+    line("op=day_refresh_change n=%d ours_us=%.1f sequential_read_us=%.1f ratio=%.2f target=2", orders, ours, plain,
+         ours / plain);
 }
 
 // The whole save of a new order for an existing customer; beside it SQLite
@@ -519,7 +531,6 @@ struct Rival {
     std::function<std::uint64_t()> pages;  // index pages looked at so far, or empty
     double firstUs = 0, medianUs = 0, pagesPerOp = 0;
 };
-constexpr int kRounds = 5;
 
 void measureAlternately(std::vector<Rival>& rivals, int n) {
     for (auto& r : rivals) {
