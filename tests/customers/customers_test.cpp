@@ -333,8 +333,16 @@ TEST_F(CustomersTest, CallerLookupFillsTheRecord) {
 
 // The phone digit tag answers what the substring filter answers. Phones are
 // drawn from two digits so that many numbers hold others inside them; some
-// customers are edited and deleted afterwards so entries have moved.
-TEST_F(CustomersTest, CallerLookupThroughTheDigitTagEqualsTheScan) {
+// customers are edited and deleted afterwards so entries have moved. Grown
+// one by one, and in a bulk loop (as imports grow it), where the entries of
+// a batch wait and the edits and deletes come before they are placed.
+class CallerLookupTest : public CustomersTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Growing, CallerLookupTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InBulk" : "OneByOne"; });
+
+TEST_P(CallerLookupTest, ThroughTheDigitTagEqualsTheScan) {
+    const bool bulk = GetParam();
+    if (bulk) tbm_.beginBulk();
     std::mt19937 rng(7);
     auto number = [&](int len) {
         std::string s;
@@ -352,6 +360,7 @@ TEST_F(CustomersTest, CallerLookupThroughTheDigitTagEqualsTheScan) {
         for (const auto* p : {&c.SLM34, &c.SLM12, &c.SLM35})
             if (!p->empty()) phones.push_back(*p);
         add(std::to_string(i), c, i % 4 == 0);
+        if (bulk && i % 70 == 0) tbm_.bulkCommit();
     }
     for (int i = 1; i <= 300; i += 9) {
         ASSERT_TRUE(qd::findCustomer(tbm_, std::to_string(i)));
@@ -361,7 +370,8 @@ TEST_F(CustomersTest, CallerLookupThroughTheDigitTagEqualsTheScan) {
         qd::updateCustomer(tbm_, std::to_string(i), c, &log_);
     }
     for (int i = 2; i <= 300; i += 13) qd::deleteCustomer(tbm_, std::to_string(i), &log_);
-    EXPECT_TRUE(tbm_.verify().empty());
+    if (bulk) tbm_.endBulk();
+    EXPECT_EQ(tbm_.verify(), std::vector<std::string>{});
 
     // The same records without the digit tag: the lookup filters there.
     tbm_.close();
