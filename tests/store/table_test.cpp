@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -89,6 +90,16 @@ TEST(Table, KoreanTextNumbersAndMemoRoundTrip) {
     EXPECT_EQ(t.codePage(), 949);
     EXPECT_EQ(t.fieldType("AMOUNT"), 'N');
     EXPECT_EQ(t.fieldWidth("PHONE"), 30);
+    // One buffer naming one field, then another of the same length, then in
+    // small letters: each is the field it names now.
+    char name[] = "CODE";
+    EXPECT_EQ(t.getTrimmed(std::string_view(name, 4)), "1");
+    std::memcpy(name, "NAME", 4);
+    EXPECT_EQ(t.getTrimmed(std::string_view(name, 4)), "홍길동 똠방각하");
+    std::memcpy(name, "code", 4);
+    EXPECT_EQ(t.getTrimmed(std::string_view(name, 4)), "1");
+    std::memcpy(name, "CODX", 4);
+    EXPECT_THROW(t.getTrimmed(std::string_view(name, 4)), EngineError);
     EXPECT_TRUE(t.verify().empty());
 }
 
