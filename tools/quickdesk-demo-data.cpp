@@ -39,7 +39,7 @@ const Area kAreas[] = {{"02", "서울시 강남구 역삼동"}, {"02", "서울�
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quickdesk-demo-data DATA_FOLDER [COUNT]\n");
+        std::fprintf(stderr, "usage: quickdesk-demo-data DATA_FOLDER [COUNT] [--bulk]\n");
         return 2;
     }
     const std::string data = argv[1];

@@ -35,6 +35,18 @@ dump DRA.DBF | grep '"DRA12":"강남구 역삼동","DRA22":"중구 을지로"' |
 dump DRA.DBF | grep '"DRA12":"중구 을지로","DRA22":"강남구 역삼동"' | grep -q '"DRA05":"12000"' ||
   fail "the route's other direction is missing"
 
+# The bulk mode (one table lock, a commit per thousand) on an office of its
+# own: every customer there, the table and its index sound, and as the plain
+# mode makes them.
+"$bin/quickdesk" --init-data bulk >/dev/null || fail "--init-data (bulk)"
+"$bin/quickdesk-demo-data" bulk 2500 --bulk >/dev/null || fail "quickdesk-demo-data --bulk"
+[ "$(dump ../bulk/TBM.DBF | wc -l)" -eq 2500 ] || fail "2500 customers expected from --bulk"
+"$bin/quickdesk-dbf" check bulk/TBM.DBF >check.log 2>&1 || { cat check.log; fail "check after --bulk"; }
+"$bin/quickdesk" --init-data plain >/dev/null || fail "--init-data (plain)"
+"$bin/quickdesk-demo-data" plain 40 >/dev/null || fail "quickdesk-demo-data (plain)"
+cmp <(dump ../plain/TBM.DBF) <(dump ../bulk/TBM.DBF | head -40) >/dev/null ||
+  fail "the first 40 customers of --bulk differ from the plain mode's"
+
 mkdir -p pc1/LOG
 printf '[SERVER]\r\nServerName=%s\r\nAutoSaveMode=1\r\n' "$work/data" > pc1/LOG/SLUSER.INI
 printf '[SET]\r\nCIDP1=N\r\n' > pc1/LOG/SLCALLER.INI
