@@ -456,6 +456,56 @@ TEST_F(CustomersTest, LookupPagesStayBoundedAsTheTableGrows) {
     EXPECT_TRUE(tbm_.verify().empty());
 }
 
+// What keeps a `$` search cheap on a table grown record by record: the scan
+// of the address tag reads each leaf once, wherever splits put it in the
+// file, so it reads at most half again the bytes it reads after a reindex
+// (whose leaves lie in order and are fuller). Bytes read are counted by the
+// system (rchar), whatever reads them.
+TEST_F(CustomersTest, AnAddressSearchOnAGrownTagReadsLittleMoreThanAfterAReindex) {
+    auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        unsigned long long value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:") return value;
+        return 0ULL;
+    };
+    std::mt19937 rng(11);
+    const char* towns[] = {"역삼동", "서교동", "우동", "관철동", "정자동", "구월동", "둔산동"};
+    tbm_.beginBulk();
+    for (int i = 1; i <= 6000; ++i) {
+        Customer c;
+        c.SLM01 = "고객" + std::to_string(rng() % 1000);
+        c.SLM32 = std::string("서울시 ") + towns[rng() % 7] + " " + std::to_string(rng() % 999);
+        c.SLM33 = std::to_string(rng() % 99) + "-" + std::to_string(rng() % 9) + " " + std::to_string(rng() % 15) + "층";
+        add(std::to_string(1 + (i * 7919L) % 1000003), c);  // numbers in no order
+    }
+    tbm_.endBulk();
+    tbm_.close();
+    log_.close();
+    auto searchBytes = [&](const std::string& data) {
+        Table t;  // a new handle: nothing in its page cache
+        qd::openTable(t, TableId::Customers, data, false);
+        const auto before = bytesRead();
+        EXPECT_EQ(qd::findByAddress(t, "없는동네"), 0);
+        return bytesRead() - before;
+    };
+    const auto grown = searchBytes(data_);
+    const std::string copy = (fs::path(data_) / "reindexed").string() + "/";
+    fs::create_directories(copy);
+    for (const char* f : {"TBM.DBF", "TBM.NSX"}) fs::copy_file(data_ + f, copy + f);
+    {
+        Table t;
+        t.open(copy + "TBM.DBF", qd::store::Access::Exclusive);
+        t.reindex();
+    }
+    const auto reindexed = searchBytes(copy);
+    EXPECT_GT(reindexed, 0u);
+    EXPECT_LE(static_cast<double>(grown), 1.5 * static_cast<double>(reindexed)) << grown << " vs " << reindexed;
+    qd::openTable(tbm_, TableId::Customers, data_, false);
+    qd::openTable(log_, TableId::ChangeLog, data_, false);
+}
+
 // ---- numbers ----
 
 TEST_F(CustomersTest, NextNumberSkipsNumbersOfDeletedCustomers) {
