@@ -141,7 +141,7 @@ std::optional<std::string> tryToCp949(std::string_view utf8) {
 std::string firstUnencodable(std::string_view utf8) {
     std::string out;
     std::size_t bad = 0;
-    if (isAscii(utf8) || encoder().convert(utf8, out, &bad)) return {};
+    if (isAscii(utf8) || hangulToCp949(utf8, out) || encoder().convert(utf8, out, &bad)) return {};
     std::size_t len = static_cast<std::size_t>(utf8Len(static_cast<unsigned char>(utf8[bad])));
     return std::string(utf8.substr(bad, len));
 }

@@ -623,11 +623,17 @@ struct Table::Impl {
         dbf.unlock(kAppendByte, 1);
     }
 
+    // The date of the last write in the header, worked out once a second.
+    std::time_t headerDateOf = -1;
+    std::tm headerDate{};
     void writeHeaderCount(std::uint32_t n) {
         char h[8];
-        std::time_t t = std::time(nullptr);
-        std::tm tm {};
-        localtime_r(&t, &tm);
+        const std::time_t t = std::time(nullptr);
+        if (t != headerDateOf) {
+            localtime_r(&t, &headerDate);
+            headerDateOf = t;
+        }
+        const std::tm& tm = headerDate;
         h[0] = static_cast<char>(version);
         h[1] = static_cast<char>(tm.tm_year % 100);
         h[2] = static_cast<char>(tm.tm_mon + 1);
