@@ -763,12 +763,11 @@ int main(int argc, char** argv) {
          kRounds);
     double s = 0;
 
-    // The numbers that ring: customers' main phones (the table of 1,000
-    // holds the first thousand of the shuffled order).
-    std::vector<std::string> known, knownSmall;
+    // The numbers the lookups and the gap's rings take: customers' main
+    // phones. (The table of 1,000 holds the first thousand of the shuffled
+    // order.)
+    std::vector<std::string> known;
     for (int i = 0; i < 200; ++i) known.push_back(made[rng() % made.size()].ring);
-    for (int i = 0; i < 200; ++i) knownSmall.push_back(made[shuffled[rng() % std::min<std::size_t>(1000, shuffled.size())]].ring);
-    const auto unknown = unknownNumbers(rng, 200);
 
     // SQLite.
     Lite lite;
@@ -787,13 +786,23 @@ int main(int argc, char** argv) {
             names.push_back(shape);
             ringers.push_back(std::make_unique<Ringer>(data));
         }
+        // Every pass rings numbers not rung before (first pass and five
+        // rounds of 100): nothing is found again in pages a pass just read.
+        constexpr int kPass = 100;
+        std::vector<std::string> ringKnown, ringKnownSmall;
+        for (int i = 0; i < kPass * (kRounds + 1); ++i) {
+            ringKnown.push_back(made[rng() % made.size()].ring);
+            ringKnownSmall.push_back(made[shuffled[rng() % std::min<std::size_t>(1000, shuffled.size())]].ring);
+        }
+        const auto ringUnknown = unknownNumbers(rng, kPass * (kRounds + 1));
         auto measure = [&](bool knownCaller) {
             std::vector<Rival> rivals;
             for (std::size_t k = 0; k < ringers.size(); ++k) {
-                const std::vector<std::string>& numbers = !knownCaller ? unknown : k == 0 ? knownSmall : known;
+                const std::vector<std::string>& numbers =
+                    !knownCaller ? ringUnknown : k == 0 ? ringKnownSmall : ringKnown;
                 Ringer& r = *ringers[k];
-                rivals.push_back({names[k], [&r, &numbers, knownCaller](int i) {
-                                      const std::string& number = numbers[static_cast<std::size_t>(i) % numbers.size()];
+                rivals.push_back({names[k], [&r, &numbers, knownCaller, next = std::size_t{0}](int) mutable {
+                                      const std::string& number = numbers[next++ % numbers.size()];
                                       if (r.ring(number) != knownCaller) {
                                           std::fprintf(stderr, "ring: %s %s\n", number.c_str(),
                                                        knownCaller ? "not found" : "found");
@@ -801,7 +810,7 @@ int main(int argc, char** argv) {
                                       }
                                   }, {}});
             }
-            measureAlternately(rivals, 100);
+            measureAlternately(rivals, kPass);
             return rivals;
         };
         const std::vector<Rival> known1 = measure(true), unknown1 = measure(false);

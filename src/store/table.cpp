@@ -620,6 +620,11 @@ struct Table::Impl {
     void releaseAppend() {
         if (!appendLocked) return;
         appendLocked = false;
+        if (!bulkAppends) dbf.unlock(kAppendByte, 1);  // a bulk loop keeps it
+    }
+    void releaseBulkAppends() {
+        if (!bulkAppends) return;
+        bulkAppends = false;
         dbf.unlock(kAppendByte, 1);
     }
 
@@ -1926,6 +1931,8 @@ void Table::commit() {
 
 void Table::beginBulk() {
     auto& x = *d;
+    x.requireOpen();
+    x.flush();  // an append still unwritten gives its append lock back first
     const bool hadTable = x.tableLocked;
     lockTable();
     // The append byte for the whole loop: an append another handle began
@@ -1966,12 +1973,14 @@ void Table::endBulk() {
     if (x.index.isOpen()) x.index.setBulk(false);
     x.bulk = false;
     x.held.known = false;
+    // Other handles may add again once the loop ends, even when its last
+    // commit fails (the table lock then stays until unlockTable() or close).
+    struct Release {
+        Impl& x;
+        ~Release() { x.releaseBulkAppends(); }
+    } release{x};
     commit();
     unlockTable();
-    if (x.bulkAppends) {
-        x.bulkAppends = false;
-        x.dbf.unlock(kAppendByte, 1);
-    }
 }
 
 bool Table::digitMatches(std::string_view fieldName, std::string_view digits, std::vector<int>& recnos) {

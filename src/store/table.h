@@ -223,13 +223,14 @@ public:
     // added by appendBlank() and not yet written is dropped, its number given
     // back and the table left at its end. For the failure path of a change.
     void discard();
-    // Bulk loops (imports): beginBulk() takes the table lock and keeps it and
-    // the index lock across writes; lockTable(), unlockTable() and commit()
+    // Bulk loops (imports): beginBulk() takes the table lock and the append
+    // lock (other handles' appends wait and fail meanwhile) and keeps them
+    // and the index lock across writes; lockTable(), unlockTable() and commit()
     // inside leave both held and sync nothing. bulkCommit() syncs as commit()
     // does; it writes the index out and lets other handles take it when one
     // of them waits for it (it gets in at that commit) or the pages changed
     // fill half the bulk cache. endBulk() writes the index out, syncs and
-    // gives the table lock back.
+    // gives the table lock back (the append lock even when the sync fails).
     void beginBulk();
     void bulkCommit();
     void endBulk();

@@ -422,16 +422,22 @@ TEST(Table, TwoHandlesShareAppendsAndLocks) {
     Table::setLockTimeoutMs(2000);
 }
 
+// Locks wait ms while the test runs, then the default time again.
+struct LockTimeout {
+    explicit LockTimeout(int ms) { Table::setLockTimeoutMs(ms); }
+    ~LockTimeout() { Table::setLockTimeoutMs(2000); }
+};
+
 // A handle that holds the table lock and adds a record still waits for an
 // append another handle has begun: that one numbered its record before it
 // had to wait for the record's lock, and must never write over the record
 // added meanwhile.
 TEST(Table, AnAppendUnderTheTableLockNeverTakesTheNumberAnotherAppendWaitsFor) {
+    LockTimeout timeout(3000);
     for (const bool bulk : {false, true}) {
         SCOPED_TRACE(bulk ? "bulk loop" : "table lock");
         TempDir dir;
         std::string p = makeTable(dir);
-        Table::setLockTimeoutMs(1500);
         Table a, b;
         a.open(p);
         b.open(p);
@@ -448,15 +454,21 @@ TEST(Table, AnAppendUnderTheTableLockNeverTakesTheNumberAnotherAppendWaitsFor) {
                 b.discard();
             }
         });
-        while (!started) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (bulk) a.beginBulk();
-        add(a, "A", "a", 1);
-        a.unlock(a.recNo());
-        if (bulk) a.endBulk();
-        a.unlockTable();
-        other.join();
-        Table::setLockTimeoutMs(2000);
+        {
+            struct Join {
+                std::thread& t;
+                ~Join() {
+                    if (t.joinable()) t.join();
+                }
+            } join{other};
+            while (!started) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (bulk) a.beginBulk();
+            add(a, "A", "a", 1);
+            a.unlock(a.recNo());
+            if (bulk) a.endBulk();
+            a.unlockTable();
+        }
         std::vector<std::string> codes;
         a.setOrder(0);
         for (a.goTop(); !a.eof(); a.skip()) codes.push_back(a.getTrimmed("CODE"));
@@ -469,6 +481,34 @@ TEST(Table, AnAppendUnderTheTableLockNeverTakesTheNumberAnotherAppendWaitsFor) {
         b.unlock(b.recNo());
         EXPECT_EQ(b.recCount(), static_cast<int>(want.size()) + 1);
     }
+}
+
+// A bulk loop begun over an append not yet written keeps the append lock
+// for its whole run: the earlier append, written later, does not give it
+// back, so another handle is told at once that someone is adding.
+TEST(Table, ABulkLoopBegunOverAnUnwrittenAppendKeepsTheAppendLock) {
+    LockTimeout timeout(200);
+    TempDir dir;
+    std::string p = makeTable(dir);
+    Table a, b;
+    a.open(p);
+    b.open(p);
+    a.appendBlank();
+    a.replace("CODE", "1");
+    a.beginBulk();
+    add(a, "2", "b", 2);
+    a.unlock(a.recNo());
+    try {
+        b.appendBlank();
+        ADD_FAILURE() << "another handle added during the loop";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("another user is adding one"), std::string::npos) << e.what();
+    }
+    a.endBulk();
+    add(b, "3", "c", 3);
+    b.unlock(b.recNo());
+    EXPECT_EQ(b.recCount(), 3);
+    EXPECT_TRUE(a.verify().empty());
 }
 
 TEST(Table, ChangeStampMovesWithEveryWriteOfAnyHandle) {

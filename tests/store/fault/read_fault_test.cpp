@@ -1,5 +1,6 @@
-// Reads of index files that fail (a disk or a file server answering EIO),
-// in a program of their own: pread is replaced here for the whole program.
+// Reads of index files and syncs of tables that fail (a disk or a file
+// server answering EIO), in a program of their own: pread and fdatasync are
+// replaced here for the whole program.
 #include "store/table.h"
 #include "support/tempdir.h"
 
@@ -13,14 +14,24 @@
 
 namespace {
 std::atomic<bool> gFailIndexReads{false};
+std::atomic<bool> gFailTableSyncs{false};
 
-bool isIndexFile(int fd) {
+bool endsWith(int fd, const char* ext) {
     char link[512];
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
-    return n > 4 && std::string(link + n - 4, 4) == ".NSX";
+    return n > 4 && std::string(link + n - 4, 4) == ext;
 }
+bool isIndexFile(int fd) { return endsWith(fd, ".NSX"); }
 }  // namespace
+
+extern "C" int fdatasync(int fd) {
+    if (gFailTableSyncs && endsWith(fd, ".DBF")) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
 
 extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
     if (gFailIndexReads && isIndexFile(fd)) {
@@ -81,4 +92,36 @@ TEST(IndexReadFault, EntriesWaitingInABulkLoopAreNeverLostToAFailedRead) {
     t.setOrder("CODE");
     for (int i = 0; i < 50; ++i) EXPECT_TRUE(t.seekExact(code(i))) << i;
     EXPECT_TRUE(t.verify().empty()) << ::testing::PrintToString(t.verify());
+}
+
+// A bulk loop whose last commit fails still lets other handles add records
+// once it ended (they waited and failed while it ran); the table lock it kept
+// goes with unlockTable().
+TEST(TableSyncFault, AFailedEndOfABulkLoopGivesTheAppendLockBack) {
+    qdtest::TempDir dir;
+    const std::string p = dir.file("T.DBF");
+    Table::create(p, {{"CODE", 'C', 10, 0}});
+    Table::setLockTimeoutMs(300);
+    Table a, b;
+    a.open(p, Access::Shared, CommitLevel::Full);
+    b.open(p, Access::Shared, CommitLevel::Full);
+    a.beginBulk();
+    for (int i = 0; i < 10; ++i) {
+        a.appendBlank();
+        a.replace("CODE", std::to_string(i));
+        a.unlock(a.recNo());
+    }
+    EXPECT_THROW(b.appendBlank(), EngineError);  // the loop holds the appends
+    gFailTableSyncs = true;
+    EXPECT_THROW(a.endBulk(), EngineError);
+    gFailTableSyncs = false;
+    a.unlockTable();
+    EXPECT_NO_THROW({
+        b.appendBlank();
+        b.replace("CODE", "b");
+        b.commit();
+        b.unlock(b.recNo());
+    });
+    EXPECT_EQ(b.recCount(), 11);
+    Table::setLockTimeoutMs(2000);
 }
