@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -288,6 +289,7 @@ private:
     ProgressTables& tables();
     // After an action: the outcome told, notices shown, the list read again.
     bool finish(const ProgressResult& r);
+    void actionFailed(const std::exception& e);  // told, and the list read again
     void openOrderWindow(TFormTSDayMenu* w);
 
     // Texts and labels.

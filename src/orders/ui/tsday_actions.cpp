@@ -102,6 +102,13 @@ void TFormTSDay::orderSaved(const std::string& orderNumber, bool newOrder, bool 
     if (label) printLabelOf(orderNumber);
 }
 
+// An action refused or failed: the operator is told and the list shows what
+// the tables hold now.
+void TFormTSDay::actionFailed(const std::exception& e) {
+    qd::ui::inform(q(e.what()), this);
+    refreshNow();
+}
+
 void TFormTSDay::cancelCurrentOrder() {
     const OrderRecord* o = current(kNothingToCancel);
     if (!o) return;
@@ -122,8 +129,7 @@ void TFormTSDay::cancelCurrentOrder() {
         // The next order takes the cancelled one's place; the last when there is none.
         if (r.done()) setCurrentRow(std::min(row, model_->rowCount() - 1));
     } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
-        refreshNow();
+        actionFailed(e);
     }
 }
 
@@ -164,8 +170,7 @@ void TFormTSDay::dispatch() {
         const ProgressResult r = dispatchOrder(tables(), req);
         if (finish(r) && set_.TSS_SMS2Gisa && r.order) composeDriverText(*r.order, false);
     } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
-        refreshNow();
+        actionFailed(e);
     }
 }
 
@@ -205,8 +210,7 @@ void TFormTSDay::delivery() {
         const ProgressResult r = deliverOrder(tables(), req);
         if (finish(r) && textAfter) textCustomer();
     } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
-        refreshNow();
+        actionFailed(e);
     }
 }
 
@@ -224,8 +228,7 @@ void TFormTSDay::pickup() {
     try {
         finish(pickUpOrder(tables(), req));
     } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
-        refreshNow();
+        actionFailed(e);
     }
 }
 
@@ -249,8 +252,7 @@ void TFormTSDay::sendWork() {
         const OrderRecord done = r.order ? *r.order : order;
         if (choice == "2") composeDriverText(done, false);
     } catch (const std::exception& e) {
-        qd::ui::inform(q(e.what()), this);
-        refreshNow();
+        actionFailed(e);
     }
 }
 
