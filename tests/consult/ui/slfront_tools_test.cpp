@@ -16,6 +16,7 @@
 #include "store/openers.h"
 #include "store/table.h"
 #include "store/text.h"
+#include "support/grabs.h"
 #include "support/modal.h"
 #include "support/office.h"
 
@@ -99,6 +100,7 @@ TEST_F(Tools, QuickSearchWithinTheSelectionChoosesASingleHitAtOnce) {
     Selection kim = {"SLFRONT03 == ?", {"김상담"}, 2};
     TFormSLFrontSeek w(place(), kim, nullptr);
     w.show();
+    qdtest::keepGrab(w, QStringLiteral("slfront_seek.png"));
     EXPECT_EQ(w.windowTitle(), " 빠른검색");
     EXPECT_EQ(w.model()->rowCount(), 2);
     EXPECT_EQ(w.EditSeek->text(), " ");
@@ -160,6 +162,7 @@ TEST_F(Tools, OrderSelectionPeriodAndSettingWindows) {
     // The order: a choice sets the tag at once; a digit chooses and closes.
     TFormSLFrontSort sort(place(), t, nullptr);
     sort.show();
+    qdtest::keepGrab(sort, QStringLiteral("slfront_sort.png"));
     EXPECT_EQ(sort.ListSort->currentRow(), 0);
     sort.ListSort->setCurrentRow(1);
     EXPECT_EQ(t.order(), 2);
@@ -173,6 +176,7 @@ TEST_F(Tools, OrderSelectionPeriodAndSettingWindows) {
     {
         TFormSLFrontScope scope(place(), nullptr);
         scope.show();
+        qdtest::keepGrab(scope, QStringLiteral("slfront_scope.png"));
         scope.checks[kScopeDate]->setChecked(true);
         scope.values[kScopeDate]->setText("2026.12.01");
         scope.tos[kScopeDate]->setText("2026.13.01");
@@ -203,6 +207,7 @@ TEST_F(Tools, OrderSelectionPeriodAndSettingWindows) {
     // The period delete: the to-date follows the from-date; one question with the count.
     TFormSLFrontComp comp(place(), t, nullptr);
     comp.show();
+    qdtest::keepGrab(comp, QStringLiteral("slfront_comp.png"));
     comp.EditFrom->setFocus();
     QTest::keyClicks(comp.EditFrom, "20261201");
     QFocusEvent out(QEvent::FocusOut);
@@ -222,6 +227,7 @@ TEST_F(Tools, OrderSelectionPeriodAndSettingWindows) {
     // The report setting.
     TFormSLFrontSet set(place(), nullptr);
     set.show();
+    qdtest::keepGrab(set, QStringLiteral("slfront_set.png"));
     EXPECT_TRUE(set.RadioForm1->isChecked());
     set.RadioForm2->setChecked(true);
     grab(set, "slfront-set");

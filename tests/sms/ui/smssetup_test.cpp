@@ -24,6 +24,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/grabs.h"
+
 #include <gtest/gtest.h>
 
 namespace qd::sms::ui {
@@ -106,6 +108,7 @@ protected:
 TEST_F(SmsSetupTest, ShowsTheAccountWithoutItsPasswordAndSavesATypedOneOnlyToTheStore) {
     TFormSLSmsSetup w(place());
     w.show();
+    qdtest::keepGrab(w, QStringLiteral("smssetup.png"));
     EXPECT_EQ(w.ComboService->currentIndex(), 4);
     EXPECT_EQ(w.EditAccount->text(), QStringLiteral("office5"));
     EXPECT_TRUE(w.EditPassword->text().isEmpty());
