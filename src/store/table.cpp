@@ -620,7 +620,7 @@ struct Table::Impl {
     void releaseAppend() {
         if (!appendLocked) return;
         appendLocked = false;
-        if (!bulkAppends) dbf.unlock(kAppendByte, 1);  // a bulk loop keeps it
+        dbf.unlock(kAppendByte, 1);
     }
     void releaseBulkAppends() {
         if (!bulkAppends) return;
