@@ -5,8 +5,8 @@
 // entered by the same rules as the program's windows. Each table is
 // filled only while it is empty, so running it again changes nothing.
 #include "drivers/driver_master.h"
-#include "orders/list_master.h"
-#include "orders/route_master.h"
+#include "lists/list_master.h"
+#include "lists/route_master.h"
 #include "store/changelog.h"
 #include "store/openers.h"
 

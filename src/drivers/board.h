@@ -1,10 +1,11 @@
 // The driver board's rules that need no display: its texts, how a driver
 // list shows a field and in which ink, and what the operator's keys on a
-// driver list mean. The changes themselves are orders/drivers_apply.h and
+// driver list mean. The changes themselves are drivers/driver_day_apply.h,
+// orders/driver_runs_apply.h and
 // orders/progress_apply.h; the board window only calls them.
 #pragma once
 
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "store/table.h"
 
 #include <optional>

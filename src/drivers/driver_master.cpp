@@ -1,6 +1,6 @@
 #include "drivers/driver_master.h"
 
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "store/changelog.h"
 #include "store/codec.h"
 #include "store/keep_table.h"

@@ -4,7 +4,7 @@
 // whole day file, so no order is taken, changed or cancelled meanwhile.
 #pragma once
 
-#include "orders/drivers.h"
+#include "orders/driver_runs.h"
 #include "orders/order_record.h"
 #include "store/dates.h"
 #include "store/table.h"

@@ -1,5 +1,7 @@
 #include "orders/progress.h"
 
+#include "orders/driver_runs.h"
+
 #include "customers/receivable.h"
 #include "store/codec.h"
 #include "store/dates.h"

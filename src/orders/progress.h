@@ -16,7 +16,7 @@
 #pragma once
 
 #include "customers/customer.h"
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "orders/order_record.h"
 #include "store/table.h"
 

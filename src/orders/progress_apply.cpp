@@ -3,7 +3,7 @@
 #include "customers/customer_table.h"
 #include "orders/daily.h"
 #include "orders/dayfile.h"
-#include "orders/drivers_apply.h"
+#include "drivers/driver_day_apply.h"
 #include "store/codec.h"
 #include "store/openers.h"
 #include "store/record_writes.h"
@@ -17,26 +17,6 @@
 namespace qd {
 
 using store::Table;
-
-KeepPlace::KeepPlace(Table& t)
-    : t_(t),
-      order_(t.order()),
-      recno_(t.eof() ? 0 : t.recNo()),
-      deleted_(t.showDeleted()),
-      suspended_(t.filterSuspended()) {
-    t_.suspendFilter(true);
-    t_.setShowDeleted(false);
-}
-
-KeepPlace::~KeepPlace() {
-    try {
-        t_.setShowDeleted(deleted_);
-        t_.setOrder(order_);
-        t_.suspendFilter(suspended_);
-        if (recno_ > 0) t_.go(recno_);
-    } catch (...) {
-    }
-}
 
 ProgressTables::ProgressTables(std::string dataFolder, const Date& day, bool fullCommit)
     : dataFolder_(std::move(dataFolder)), day_(day), fullCommit_(fullCommit) {}

@@ -11,32 +11,16 @@
 // engine's wait fails with the engine's message and nothing is written.
 #pragma once
 
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "orders/progress.h"
 #include "store/dates.h"
+#include "store/keep_place.h"
 #include "store/table.h"
 
 #include <memory>
 #include <string>
 
 namespace qd {
-
-// Keeps a handle's order, record, deleted-record view and filter across an
-// action, with the filter set aside and deleted records hidden meanwhile.
-class KeepPlace {
-public:
-    explicit KeepPlace(store::Table& t);
-    ~KeepPlace();
-    KeepPlace(const KeepPlace&) = delete;
-    KeepPlace& operator=(const KeepPlace&) = delete;
-
-private:
-    store::Table& t_;
-    int order_;
-    int recno_;
-    bool deleted_;
-    bool suspended_;
-};
 
 // The tables of the actions on one day's orders. A window lends its own
 // handles (each keeps its order, record and filter); a table not lent is

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "customers/customer.h"
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "orders/order_record.h"
 #include "orders/settings.h"
 #include "store/phone.h"

@@ -1,11 +1,11 @@
 #include "orders/save_order.h"
 
-#include "orders/drivers_apply.h"
+#include "drivers/driver_day_apply.h"
 
 #include "customers/companion.h"
 #include "customers/customer_table.h"
 #include "orders/dayfile.h"
-#include "orders/routes.h"
+#include "orders/fare_lookup.h"
 #include "store/changelog.h"
 #include "store/codec.h"
 #include "store/keep_table.h"

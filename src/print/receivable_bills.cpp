@@ -4,7 +4,7 @@
 #include "customers/customer_table.h"
 #include "customers/receivable.h"
 #include "orders/dayfile.h"
-#include "orders/receivables.h"
+#include "accounts/receivables.h"
 #include "print/template.h"
 #include "store/codec.h"
 #include "store/dates.h"

@@ -1,6 +1,6 @@
 // A customer's receivables bill (TSPRT#M1, TSPRT#M2, TSPRT#M3 by the
 // receivables settings' layout) and period statement (TSPRT#34), list
-// reports over the history records orders/history_rules.h chooses.
+// reports over the history records accounts/history_rules.h chooses.
 //
 // Template line roles:
 //   layouts 1 and 2 (18 lines): page header 1-11, separator 12, record 13-14,
@@ -18,7 +18,7 @@
 // LOG/SLOFFICE.INI [OFFICE] fill ".ONAME", ".OADDR" and ".OTEL".
 #pragma once
 
-#include "orders/history_rules.h"
+#include "accounts/history_rules.h"
 #include "print/order_settings.h"
 #include "print/report_job.h"
 #include "store/table.h"

@@ -1,7 +1,7 @@
 // The board's rules without a display: inks and field texts of the driver
 // lists, the dispatch window's form and its settings.
 #include "drivers/board.h"
-#include "drivers/board_dispatch.h"
+#include "orders/board_dispatch.h"
 
 #include "orders/dayfile.h"
 #include "orders/dispatch.h"

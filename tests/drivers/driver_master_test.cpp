@@ -3,7 +3,7 @@
 // touching the run, deletions, and the change log.
 #include "drivers/driver_master.h"
 
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "store/openers.h"
 #include "support/changelog_rows.h"
 #include "support/office.h"

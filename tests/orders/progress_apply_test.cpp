@@ -3,7 +3,7 @@
 // processes work on the same orders at once.
 #include "orders/daily.h"
 #include "orders/dayfile.h"
-#include "orders/drivers_apply.h"
+#include "orders/driver_runs_apply.h"
 #include "orders/progress_texts.h"
 #include "orders/progress_apply.h"
 

@@ -4,7 +4,7 @@
 #include "customers/customer_table.h"
 #include "orders/dayfile.h"
 #include "orders/order_form.h"
-#include "orders/routes.h"
+#include "lists/routes.h"
 #include "store/changelog.h"
 #include "store/folders.h"
 #include "store/initdata.h"

@@ -1,13 +1,13 @@
 // The drivers window " 배달자 관리": every driver of TBD.DBF with the master
 // data beside the list, in the frame of the upkeep windows
-// (orders/ui/master_window.h; "삭제" is F8 here). New, save and delete go
+// (lists/ui/master_window.h; "삭제" is F8 here). New, save and delete go
 // through drivers/driver_master.h (record locks, change log, an entered
 // driver's name fixed); the run state and the day's counters are shown but
 // not editable here.
 #pragma once
 
 #include "drivers/driver_master.h"
-#include "orders/ui/master_window.h"
+#include "lists/ui/master_window.h"
 
 #include <string>
 #include <vector>

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "drivers/ui/board_host.h"
-#include "orders/drivers.h"
+#include "orders/driver_runs.h"
 #include "orders/order_record.h"
 #include "orders/progress.h"
 #include "orders/progress_apply.h"

@@ -5,7 +5,7 @@
 // to dispatchOrder(). The allowance box's text is remembered on every close.
 #pragma once
 
-#include "drivers/board_dispatch.h"
+#include "orders/board_dispatch.h"
 #include "orders/dispatch.h"
 
 #include <QDialog>

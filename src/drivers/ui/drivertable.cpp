@@ -1,6 +1,6 @@
 #include "drivers/ui/drivertable.h"
 
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/numbers.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "drivers/ui/board_host.h"
-#include "orders/ui/picklist.h"
+#include "lists/ui/picklist.h"
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "orders/progress.h"
 #include "orders/progress_apply.h"
 #include "orders/progress_texts.h"
-#include "orders/ui/picklist.h"
+#include "lists/ui/picklist.h"
 #include "store/folders.h"
 #include "store/text.h"
 #include "store/ui/gridlayout.h"

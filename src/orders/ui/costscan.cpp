@@ -1,10 +1,10 @@
 #include "orders/ui/costscan.h"
 
 #include "controls/ui/txedit.h"
-#include "orders/routes.h"
+#include "lists/routes.h"
 #include "orders/ui/daymenu.h"
 #include "orders/ui/order_windows.h"
-#include "orders/ui/routeedit.h"
+#include "lists/ui/routeedit.h"
 #include "store/folders.h"
 #include "store/numbers.h"
 #include "store/openers.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "orders/settings.h"
-#include "orders/ui/picklist.h"
+#include "lists/ui/picklist.h"
 #include "store/table.h"
 
 #include <QWidget>

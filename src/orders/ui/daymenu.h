@@ -10,7 +10,7 @@
 #include "orders/save_order.h"
 #include "orders/settings.h"
 #include "orders/ui/order_windows.h"
-#include "orders/ui/picklist.h"
+#include "lists/ui/picklist.h"
 #include "store/table.h"
 
 #include <QAbstractTableModel>

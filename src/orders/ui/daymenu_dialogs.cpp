@@ -2,7 +2,7 @@
 
 #include "controls/ui/txedit.h"
 #include "orders/order_form.h"
-#include "orders/ui/listedit.h"
+#include "lists/ui/listedit.h"
 #include "store/ui/buttons.h"
 #include "store/numbers.h"
 #include "store/openers.h"

@@ -2,7 +2,7 @@
 // times.
 #pragma once
 
-#include "orders/ui/picklist.h"
+#include "lists/ui/picklist.h"
 
 #include <QDialog>
 

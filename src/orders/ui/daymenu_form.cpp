@@ -11,7 +11,7 @@
 #include "customers/customer_table.h"
 #include "customers/ui/guest_windows.h"
 #include "orders/dayfile.h"
-#include "orders/routes.h"
+#include "lists/routes.h"
 #include "orders/ui/daymenu_dialogs.h"
 #include "orders/ui/memo_window.h"
 #include "phrases/ui/sltable.h"

@@ -8,7 +8,7 @@
 
 #include "orders/dispatch.h"
 #include "orders/order_record.h"
-#include "orders/ui/picklist.h"
+#include "lists/ui/picklist.h"
 
 #include <QDialog>
 

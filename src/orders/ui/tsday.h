@@ -13,7 +13,7 @@
 #pragma once
 
 #include "orders/daily.h"
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "orders/progress.h"
 #include "orders/progress_texts.h"
 #include "orders/settings.h"

@@ -8,7 +8,7 @@
 #include "orders/progress.h"
 #include "orders/progress_apply.h"
 #include "orders/ui/notsent.h"
-#include "orders/ui/picklist.h"
+#include "lists/ui/picklist.h"
 #include "orders/ui/tsday_model.h"
 #include "store/codec.h"
 #include "store/folders.h"

@@ -4,7 +4,7 @@
 
 #include "customers/companion.h"
 #include "customers/customer_table.h"
-#include "orders/routes.h"
+#include "lists/routes.h"
 #include "orders/ui/memo_window.h"
 #include "orders/ui/notsent.h"
 #include "orders/ui/send_text.h"

@@ -1,6 +1,6 @@
 #include "print/ui/bill_run.h"
 
-#include "orders/history_rules.h"
+#include "accounts/history_rules.h"
 #include "print/receivable_bills.h"
 #include "print/template.h"
 #include "print/ui/pagesetup.h"

@@ -4,8 +4,8 @@
 // preview, text, PDF, spreadsheet).
 #pragma once
 
-#include "orders/ageing.h"
-#include "orders/receivables.h"
+#include "accounts/ageing.h"
+#include "accounts/receivables.h"
 #include "print/ui/pagesetup.h"
 #include "print/ui/report_run.h"
 

@@ -2,10 +2,10 @@
 
 #include "customers/customer_table.h"
 #include "customers/ui/extras.h"
-#include "orders/ui/history_windows.h"
+#include "accounts/ui/history_windows.h"
 #include "orders/ui/order_windows.h"
-#include "orders/ui/partners_window.h"
-#include "orders/ui/picklist.h"
+#include "lists/ui/partners_window.h"
+#include "lists/ui/picklist.h"
 #include "orders/ui/tsday.h"
 #include "print/ui/bill_run.h"
 #include "print/ui/report_run.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "customers/ui/guestmain.h"
-#include "orders/ui/history_windows.h"
+#include "accounts/ui/history_windows.h"
 
 #include <string>
 

@@ -8,9 +8,9 @@
 
 #include "customers/customer_table.h"
 #include "drivers/board.h"
-#include "drivers/board_dispatch.h"
+#include "orders/board_dispatch.h"
 #include "orders/dayfile.h"
-#include "orders/drivers_apply.h"
+#include "orders/driver_runs_apply.h"
 #include "orders/order_form.h"
 #include "orders/progress_apply.h"
 #include "orders/save_order.h"

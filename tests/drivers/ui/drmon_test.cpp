@@ -7,7 +7,7 @@
 
 #include "drivers/attendance.h"
 #include "drivers/driver_master.h"
-#include "orders/drivers.h"
+#include "drivers/driver_day.h"
 #include "store/dates.h"
 #include "store/openers.h"
 #include "support/modal.h"

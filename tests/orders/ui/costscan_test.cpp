@@ -1,9 +1,9 @@
 #include "orders/ui/costscan.h"
 
 #include "controls/ui/txedit.h"
-#include "orders/routes.h"
-#include "orders/ui/picklist.h"
-#include "orders/ui/routeedit.h"
+#include "lists/routes.h"
+#include "lists/ui/picklist.h"
+#include "lists/ui/routeedit.h"
 #include "store/folders.h"
 #include "store/ini.h"
 #include "store/initdata.h"

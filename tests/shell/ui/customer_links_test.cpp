@@ -11,7 +11,7 @@
 #include "customers/ui/guestmain.h"
 #include "orders/ui/daymenu.h"
 #include "orders/ui/order_windows.h"
-#include "orders/ui/picklist.h"
+#include "lists/ui/picklist.h"
 #include "orders/ui/tsday.h"
 #include "orders/ui/tsday_model.h"
 #include "store/dates.h"

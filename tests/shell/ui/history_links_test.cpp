@@ -4,7 +4,7 @@
 #include "shell/ui/customer_links.h"
 
 #include "customers/customer_table.h"
-#include "orders/ui/history_windows.h"
+#include "accounts/ui/history_windows.h"
 #include "orders/ui/order_windows.h"
 #include "store/initdata.h"
 #include "store/openers.h"

@@ -9,7 +9,7 @@
 #include "customers/customer_table.h"
 #include "drivers/ui/drivermenu.h"
 #include "orders/ui/daymenu.h"
-#include "orders/ui/history_windows.h"
+#include "accounts/ui/history_windows.h"
 #include "orders/ui/tsday.h"
 #include "orders/ui/order_windows.h"
 #include "platform/secret_stores.h"

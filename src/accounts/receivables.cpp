@@ -1,0 +1,234 @@
+#include "accounts/receivables.h"
+
+#include "customers/customer.h"
+#include "customers/customer_table.h"
+#include "customers/receivable.h"
+#include "store/changelog.h"
+#include "store/dates.h"
+#include "store/keep_table.h"
+#include "store/record_writes.h"
+#include "store/text.h"
+
+#include <stdexcept>
+
+namespace qd {
+
+using store::Table;
+
+namespace {
+
+// Digits at the given positions of a text, or -1.
+int digitsAt(std::string_view s, std::size_t pos, std::size_t n) {
+    int v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+bool isMonthText(std::string_view s) {
+    if (s.size() != 7 || s[4] != '.') return false;
+    const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2);
+    return y >= 1900 && y <= 2999 && m >= 1 && m <= 12;
+}
+
+// The customer's history records in tag order, read with the scope on the key.
+template <class Visit>
+void forCustomerHistory(Table& tsh, const std::string& key, Visit visit) {
+    KeepTable keep(tsh);
+    tsh.setOrder("TSH03");
+    tsh.setScope(key, key);
+    try {
+        for (tsh.goTop(); !tsh.eof(); tsh.skip(1))
+            if (!tsh.deleted() && customerKey(tsh.getString("TSH03")) == key) visit();
+    } catch (...) {
+        tsh.clearScope();
+        throw;
+    }
+    tsh.clearScope();
+}
+
+bool sameCustomer(const Table& tbm, const std::string& key) {
+    return !tbm.deleted() && customerKey(tbm.getString("SLM05")) == key;
+}
+
+}  // namespace
+
+bool isPaymentDate(std::string_view s) {
+    if (s.size() != 10 || s[4] != '.' || s[7] != '.') return false;
+    if (!isMonthText(s.substr(0, 7))) return false;
+    const int d = digitsAt(s, 8, 2);
+    return d >= 1 && d <= daysInMonth(digitsAt(s, 0, 4), digitsAt(s, 5, 2));
+}
+
+PaymentOutcome enterPayment(Table& tsh, int historyRecNo, Table& tbm,
+                            std::string_view customerNumber, std::string_view paymentDate) {
+    PaymentOutcome out;
+    const std::string date = trim(paymentDate);
+    if (!isPaymentDate(date)) {
+        out.status = PaymentStatus::BadDate;
+        out.message = date.empty() ? "입금일자를 입력하십시오."
+                                   : "입금일자가 올바르지 않습니다: " + date;
+        return out;
+    }
+    const std::string key = customerKey(customerNumber);
+    // The customer handle is moved to the customer's record for the balance
+    // and given back where it stood when all is done.
+    KeepTable keepCustomers(tbm);
+
+    tsh.go(historyRecNo);
+    tsh.lock(historyRecNo);  // reads the record again
+    int customerRec = 0;
+    long long owed = 0;
+    try {
+        if (tsh.deleted() || customerKey(tsh.getString("TSH03")) != key) {
+            out.status = PaymentStatus::Gone;
+            out.message = "다른 곳에서 삭제되었거나 바뀐 자료입니다.";
+        } else {
+            owed = receivableOf(tsh.getInteger("TSH09"), tsh.getString("TSH11"));
+            if (owed <= 0) {
+                out.status = PaymentStatus::AlreadyPaid;
+                out.message = "이미 입금처리된 자료입니다.";
+            }
+        }
+        if (owed > 0) {
+            if (findCustomer(tbm, key)) {
+                customerRec = tbm.recNo();
+                tbm.lock(customerRec);
+                if (!sameCustomer(tbm, key)) {
+                    unlockQuietly(tbm, customerRec);
+                    customerRec = 0;
+                }
+            }
+        }
+    } catch (...) {
+        if (customerRec) unlockQuietly(tbm, customerRec);
+        unlockQuietly(tsh, historyRecNo);
+        throw;
+    }
+    if (owed <= 0) {
+        tsh.unlock(historyRecNo);
+        return out;
+    }
+
+    // Both locks held: the history first, then the customer's balance.
+    long long balance = 0;
+    try {
+        if (customerRec) {
+            tbm.go(customerRec);  // read and written on the customer's record, wherever a seek left the handle
+            balance = tbm.getInteger("TBM10") - owed;
+            checkFits(tbm, "TBM10", balance);
+        }
+        writeLocked(tsh, historyRecNo, [&] { replaceCut(tsh, "TSH11", date); });
+    } catch (...) {
+        if (customerRec) unlockQuietly(tbm, customerRec);
+        if (tsh.isLocked(historyRecNo)) unlockQuietly(tsh, historyRecNo);
+        throw;
+    }
+    out.amount = owed;
+    if (!customerRec) {
+        out.status = PaymentStatus::CustomerMissing;
+        out.message = "고객번호 ( " + trim(customerNumber) +
+                      " )의 고객자료가 없어서 입금일자만 저장하고 미수금은 바꾸지 못했습니다.";
+        return out;
+    }
+    writeLocked(tbm, customerRec, [&] {
+        tbm.go(customerRec);
+        tbm.replaceInteger("TBM10", balance);
+    });
+    out.balance = balance;
+    return out;
+}
+
+std::vector<int> outstandingRecords(Table& tsh, std::string_view customerNumber) {
+    std::vector<int> records;
+    forCustomerHistory(tsh, customerKey(customerNumber), [&] {
+        if (isOutstanding(tsh.getInteger("TSH09"), tsh.getString("TSH11")))
+            records.push_back(tsh.recNo());
+    });
+    return records;
+}
+
+long long outstandingTotal(Table& tsh, std::string_view customerNumber) {
+    long long total = 0;
+    forCustomerHistory(tsh, customerKey(customerNumber), [&] {
+        total += receivableOf(tsh.getInteger("TSH09"), tsh.getString("TSH11"));
+    });
+    return total;
+}
+
+BalanceRecount recountBalance(Table& tsh, Table& tbm, Table& log, std::string_view customerNumber) {
+    BalanceRecount out;
+    const std::string key = customerKey(customerNumber);
+    KeepTable keepCustomers(tbm);
+    if (!findCustomer(tbm, key)) return out;
+    const int r = tbm.recNo();
+    tbm.lock(r);
+    try {
+        if (!sameCustomer(tbm, key)) {
+            tbm.unlock(r);
+            return out;
+        }
+        out.found = true;
+        out.before = tbm.getInteger("TBM10");
+        out.after = outstandingTotal(tsh, key);
+        if (out.after != out.before) checkFits(tbm, "TBM10", out.after);
+    } catch (...) {
+        unlockQuietly(tbm, r);
+        throw;
+    }
+    if (out.after == out.before) {
+        tbm.unlock(r);
+        return out;
+    }
+    writeLocked(tbm, r, [&] { tbm.replaceInteger("TBM10", out.after); });
+    out.corrected = true;
+    // The balance is written; a log that fails must not make it look unwritten.
+    try {
+        appendChangeLog(log, "TBM", kLogBalanceRecounted, key, std::to_string(out.after));
+    } catch (const std::exception& e) {
+        out.notice = std::string("변경기록에 남기지 못했습니다: ") + e.what();
+    }
+    return out;
+}
+
+std::string rangeError(const DateRange& r) {
+    switch (r.kind) {
+    case DateRange::Day:
+        return isPaymentDate(trim(r.from)) ? "" : "날짜가 올바르지 않습니다: " + trim(r.from);
+    case DateRange::Month:
+        return isMonthText(trim(r.from)) ? "" : "월이 올바르지 않습니다: " + trim(r.from);
+    case DateRange::Period:
+        if (!isPaymentDate(trim(r.from))) return "시작일자가 올바르지 않습니다: " + trim(r.from);
+        if (!isPaymentDate(trim(r.to))) return "종료일자가 올바르지 않습니다: " + trim(r.to);
+        if (trim(r.from) > trim(r.to)) return "시작일자가 종료일자보다 늦습니다.";
+        return "";
+    }
+    return "범위의 종류가 올바르지 않습니다.";
+}
+
+Condition historyRangeCondition(const DateRange& r, std::string_view customerNumber) {
+    const std::string error = rangeError(r);
+    if (!error.empty()) throw std::invalid_argument(error);
+    Condition c;
+    switch (r.kind) {
+    case DateRange::Day:
+        c.expr = "(TSH01 = ?)";
+        c.params = {trim(r.from)};
+        break;
+    case DateRange::Month:
+        c.expr = "(SUBSTR(TSH01, 1, 7) = ?)";
+        c.params = {trim(r.from)};
+        break;
+    case DateRange::Period:
+        c.expr = "(TSH01 >= ?) .and. (TSH01 <= ?)";
+        c.params = {trim(r.from), trim(r.to)};
+        break;
+    }
+    c.expr += " .and. (TSH03 = ?)";
+    c.params.push_back(customerKey(customerNumber));
+    return c;
+}
+
+}  // namespace qd
