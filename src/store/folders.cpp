@@ -1,5 +1,7 @@
 #include "store/folders.h"
 
+#include "store/text.h"
+
 #include "store/ini.h"
 
 #include <algorithm>
@@ -15,25 +17,12 @@
 namespace qd {
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    auto b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 bool isBlank(const std::optional<std::string>& v) {
     return !v || trimBlanks(*v).empty();
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -48,7 +37,7 @@ std::optional<std::string> matchEntry(const std::string& dir, std::string_view n
     std::optional<std::string> best;
     while (dirent* e = ::readdir(d)) {
         std::string_view n = e->d_name;
-        if (sameName(n, name) && (!best || n < *best)) best = std::string(n);
+        if (sameAsciiName(n, name) && (!best || n < *best)) best = std::string(n);
     }
     ::closedir(d);
     return best;

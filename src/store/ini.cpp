@@ -2,6 +2,7 @@
 #include "store/filelock.h"
 
 #include "store/codec.h"
+#include "store/text.h"
 
 #include <atomic>
 #include <cerrno>
@@ -18,42 +19,23 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-std::string_view trim(std::string_view s) {
-    const char* blanks = " \t";
-    auto b = s.find_first_not_of(blanks);
-    if (b == npos) return {};
-    auto e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // "[name]" -> name; false for any other line.
 bool sectionName(std::string_view line, std::string_view* name) {
-    std::string_view t = trim(line);
+    std::string_view t = trimBlanks(line);
     if (t.empty() || t.front() != '[') return false;
     auto close = t.find(']');
     if (close == npos) return false;
-    *name = trim(t.substr(1, close - 1));
+    *name = trimBlanks(t.substr(1, close - 1));
     return true;
 }
 
 // "key = value" -> key and raw value; false for comments and odd lines.
 bool keyLine(std::string_view line, std::string_view* key, std::string_view* value) {
-    std::string_view t = trim(line);
+    std::string_view t = trimBlanks(line);
     if (t.empty() || t.front() == ';' || t.front() == '[') return false;
     auto eq = line.find('=');
     if (eq == npos) return false;
-    std::string_view k = trim(line.substr(0, eq));
+    std::string_view k = trimBlanks(line.substr(0, eq));
     if (k.empty()) return false;
     *key = k;
     *value = line.substr(eq + 1);
@@ -84,7 +66,7 @@ void makeParent(const std::string& path) {
 }
 
 void checkName(std::string_view s, const char* what) {
-    if (trim(s).empty()) throw std::invalid_argument(std::string("empty settings ") + what);
+    if (trimBlanks(s).empty()) throw std::invalid_argument(std::string("empty settings ") + what);
 }
 
 void checkText(std::string_view s) {
@@ -138,20 +120,20 @@ IniFile IniFile::load(const std::string& path) {
 }
 
 std::size_t IniFile::findSection(std::string_view section) const {
-    std::string_view wanted = trim(section);
+    std::string_view wanted = trimBlanks(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
-        if (sectionName(lines_[i], &name) && sameName(name, wanted)) return i;
+        if (sectionName(lines_[i], &name) && sameAsciiName(name, wanted)) return i;
     }
     return npos;
 }
 
 std::size_t IniFile::findKey(std::size_t s, std::string_view key) const {
-    std::string_view wanted = trim(key);
+    std::string_view wanted = trimBlanks(key);
     for (std::size_t i = s + 1; i < lines_.size(); ++i) {
         std::string_view name, k, v;
         if (sectionName(lines_[i], &name)) break;
-        if (keyLine(lines_[i], &k, &v) && sameName(k, wanted)) return i;
+        if (keyLine(lines_[i], &k, &v) && sameAsciiName(k, wanted)) return i;
     }
     return npos;
 }
@@ -168,7 +150,7 @@ std::string IniFile::value(std::string_view section, std::string_view key,
     if (k == npos) return std::string(def);
     std::string_view name, v;
     keyLine(lines_[k], &name, &v);
-    return std::string(trim(v));
+    return std::string(trimBlanks(v));
 }
 
 void IniFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -179,13 +161,13 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
     checkText(value);
     if (key.find('=') != npos) throw std::invalid_argument("a settings key cannot hold \"=\"");
     if (section.find(']') != npos) throw std::invalid_argument("a settings section cannot hold \"]\"");
-    if (trim(key).front() == ';' || trim(key).front() == '[')
+    if (trimBlanks(key).front() == ';' || trimBlanks(key).front() == '[')
         throw std::invalid_argument("a settings key cannot start with \";\" or \"[\"");
 
     std::size_t s = findSection(section);
     if (s == npos) {
-        lines_.push_back("[" + std::string(trim(section)) + "]");
-        lines_.push_back(std::string(trim(key)) + "=" + std::string(value));
+        lines_.push_back("[" + std::string(trimBlanks(section)) + "]");
+        lines_.push_back(std::string(trimBlanks(key)) + "=" + std::string(value));
         return;
     }
     std::size_t k = findKey(s, key);
@@ -204,7 +186,7 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
         if (keyLine(lines_[i], &kk, &v)) at = i + 1;
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                  std::string(trim(key)) + "=" + std::string(value));
+                  std::string(trimBlanks(key)) + "=" + std::string(value));
 }
 
 void IniFile::remove(std::string_view section, std::string_view key) {
@@ -220,7 +202,7 @@ std::vector<std::string> IniFile::sections() const {
         std::string_view name;
         if (!sectionName(line, &name)) continue;
         bool seen = false;
-        for (const auto& o : out) seen = seen || sameName(o, name);
+        for (const auto& o : out) seen = seen || sameAsciiName(o, name);
         if (!seen) out.emplace_back(name);
     }
     return out;
@@ -235,7 +217,7 @@ std::vector<std::string> IniFile::keys(std::string_view section) const {
         if (sectionName(lines_[i], &name)) break;
         if (!keyLine(lines_[i], &k, &v)) continue;
         bool seen = false;
-        for (const auto& o : out) seen = seen || sameName(o, k);
+        for (const auto& o : out) seen = seen || sameAsciiName(o, k);
         if (!seen) out.emplace_back(k);
     }
     return out;

@@ -13,6 +13,14 @@ namespace qd {
 std::string trim(std::string_view text);
 std::string trimRight(std::string_view text);
 
+// Blanks and tabs taken off both sides, as a view into text (the rule of
+// settings files: other control characters stay).
+std::string_view trimBlanks(std::string_view text);
+
+// Equal when ASCII letters are compared without regard to case (names of
+// settings sections and keys, of files); other bytes compare as they are.
+bool sameAsciiName(std::string_view a, std::string_view b);
+
 // True when the text is empty after trimming or is the empty date mask "    .  .  ".
 bool isBlank(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "store/winsettings.h"
 
+#include "store/text.h"
+
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -17,24 +19,10 @@ namespace {
 
 constexpr std::string_view kEmptyDateMask = "    .  .  ";
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
-std::string trim(std::string_view s) {
-    auto b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
 
 std::optional<int> toInt(std::string_view text) {
-    std::string t = trim(text);
+    std::string t(trimBlanks(text));
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
     int v = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -81,11 +69,11 @@ std::string settingsFile(const std::string& folder, std::string_view name) {
 std::string readOption(const std::string& logFolder, std::string_view section,
                        std::string_view key, std::string_view def) {
     std::string d(def);
-    if (trim(d).empty() || d == kEmptyDateMask) d = "_";
+    if (trimBlanks(d).empty() || d == kEmptyDateMask) d = "_";
     makeFolder(logFolder);
     std::string v =
         codec::upperAscii(readOr(settingsFile(logFolder, "SLSTRING.INI"), section, key, d));
-    if (sameName(key, "SORT") && v == "0") v = "1";
+    if (sameAsciiName(key, "SORT") && v == "0") v = "1";
     return v;
 }
 
