@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <unistd.h>
@@ -65,25 +68,26 @@ std::string messageText(std::string m) {
     return m;
 }
 
-// The table under a temporary name with no index file beside it: the records
-// can be read and checked while the index file is unusable. Symbolic links,
-// so nothing is copied and the file locks are the real file's.
-class IndexlessView {
+// The table under a temporary name, with no index file beside it or with a
+// copy of it: the records can be read and checked while the index file is
+// unusable, and whatever an opening would mend in the index is mended in
+// the copy, never in the file. Symbolic links for the table and its memo
+// file, so nothing big is copied and the file locks are the real file's.
+class TableView {
 public:
-    IndexlessView() = default;
-    IndexlessView(const IndexlessView&) = delete;
-    IndexlessView& operator=(const IndexlessView&) = delete;
-    ~IndexlessView() {
-        for (const auto& l : links_) ::unlink(l.c_str());
-        if (!dir_.empty()) ::rmdir(dir_.c_str());
-    }
+    TableView() = default;
+    TableView(const TableView&) = delete;
+    TableView& operator=(const TableView&) = delete;
+    ~TableView() { clear(); }
 
-    std::string make(const std::string& dbfPath) {
+    std::string make(const std::string& dbfPath, bool withIndexCopy) {
         namespace fs = std::filesystem;
+        clear();
         fs::path src = fs::absolute(dbfPath);
         std::string tmpl = (fs::temp_directory_path() / "quickdesk-dbf-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw EngineError("Cannot make a temporary folder to read " + dbfPath);
         dir_ = tmpl;
+        realDir_ = src.parent_path().string();
         std::string alias = link(src);
         for (const char* ext : {"DBT", "dbt", "FPT", "fpt"}) {
             fs::path memo = src;
@@ -91,37 +95,108 @@ public:
             std::error_code ec;
             if (fs::exists(memo, ec)) link(memo);
         }
+        if (withIndexCopy) {
+            for (const char* ext : {"NSX", "nsx"}) {
+                fs::path index = src;
+                index.replace_extension(ext);
+                std::error_code ec;
+                if (!fs::exists(index, ec)) continue;
+                fs::path copy = fs::path(alias).replace_extension("NSX");
+                if (!fs::copy_file(index, copy, ec))
+                    throw EngineError("Cannot copy " + index.string() + " to read it: " + ec.message());
+                files_.push_back(copy.string());
+                indexCopy_ = copy.string();
+                indexFile_ = index.string();
+                break;
+            }
+        }
         return alias;
     }
+    // A message about the view's files, naming the real ones.
+    std::string realNames(std::string m) const {
+        if (dir_.empty()) return m;
+        const std::string from = dir_ + "/", to = realDir_ + "/";
+        for (std::size_t at = 0; (at = m.find(from, at)) != std::string::npos; at += to.size()) m.replace(at, from.size(), to);
+        return m;
+    }
+    // The copy of the index file differs from the file: what read it found
+    // it out of date or damaged and mended the copy.
+    bool indexMended() const { return !indexCopy_.empty() && readFile(indexCopy_) != readFile(indexFile_); }
 
 private:
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void clear() {
+        for (const auto& l : files_) ::unlink(l.c_str());
+        if (!dir_.empty()) ::rmdir(dir_.c_str());
+        files_.clear();
+        dir_.clear();
+        indexCopy_.clear();
+        indexFile_.clear();
+    }
     std::string link(const std::filesystem::path& target) {
         std::string l = dir_ + "/" + target.filename().string();
         if (::symlink(target.c_str(), l.c_str()) != 0) throw EngineError("Cannot read " + target.string());
-        links_.push_back(l);
+        files_.push_back(l);
         return l;
     }
 
-    std::string dir_;
-    std::vector<std::string> links_;
+    std::string dir_, realDir_, indexCopy_, indexFile_;
+    std::vector<std::string> files_;
 };
 
 // Opens for reading. When the table opens but its index file does not, the
-// table is opened without the index and the reason is returned.
-std::string openForReading(Table& t, const std::string& path, IndexlessView& view) {
+// table is opened without the index and the reason is returned. With
+// `unchanged`, the table is read through a view whose index is a copy, so
+// the files are left exactly as they are.
+std::string openForReading(Table& t, const std::string& path, TableView& view, bool unchanged = false) {
+    std::string why;
     try {
-        t.open(path, Access::Shared);
+        t.open(unchanged ? view.make(path, true) : path, Access::Shared);
         return {};
     } catch (const EngineError& e) {
-        if (Table::indexState(path) == IndexState::Missing) throw;
-        std::string why = messageText(e.what());
-        try {
-            t.open(view.make(path), Access::Shared);
-        } catch (const EngineError&) {
-            throw e;
-        }
-        return why;
+        why = view.realNames(messageText(e.what()));
+        if (Table::indexState(path) == IndexState::Missing) throw EngineError(why);
     }
+    try {
+        t.open(view.make(path, false), Access::Shared);
+    } catch (const EngineError&) {
+        throw EngineError(why);
+    }
+    return why;
+}
+
+// What the table file's header says about its fields, against its record
+// length: the engine reads a table whose fields fall short of its records,
+// other readers do not.
+std::vector<std::string> layoutProblems(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char h[32];
+    if (!in.read(h, 32)) return {"the file is shorter than a table header"};
+    const auto u16 = [](const char* b) {
+        return static_cast<unsigned>(static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8);
+    };
+    const unsigned headerLen = u16(h + 8), recLen = u16(h + 10);
+    const bool foxPro = h[0] == 0x30 || h[0] == 0x31 || h[0] == 0x32;
+    std::vector<std::string> problems;
+    unsigned sum = 1;  // the deleted flag
+    for (unsigned at = 32; at + 32 <= headerLen; at += 32) {
+        char f[32];
+        if (!in.read(f, 1) || f[0] == '\x0D' || !in.read(f + 1, 31)) break;
+        const std::string name(f, strnlen(f, 11));
+        const char type = f[11];
+        unsigned width = static_cast<unsigned char>(f[16]);
+        if (type == 'C' && !foxPro) width += static_cast<unsigned>(static_cast<unsigned char>(f[17])) * 256;
+        if (width == 0) problems.push_back("field " + codec::fromCp949(name) + " (" + type + ") has width 0");
+        sum += width;
+    }
+    if (sum != recLen)
+        problems.push_back("the field widths add up to " + std::to_string(sum) +
+                           " bytes a record, but the header says " + std::to_string(recLen) +
+                           " (other programs cannot read the records)");
+    return problems;
 }
 
 std::string reindexHint(const std::string& path) { return "Rebuild it with: quickdesk-dbf reindex " + path; }
@@ -136,7 +211,7 @@ std::string joinNames(const std::vector<store::TagSpec>& tags) {
 
 int cmdInfo(const Invocation& inv, std::ostream& out) {
     Table t;
-    IndexlessView view;
+    TableView view;
     std::string indexProblem = openForReading(t, inv.table, view);
     int n = t.recCount();
     int deleted = 0;
@@ -187,7 +262,7 @@ int dumpFiltered(Table& t, const Invocation& inv, std::ostream& out) {
 
 int cmdDump(const Invocation& inv, std::ostream& out, std::ostream& err) {
     Table t;
-    IndexlessView view;
+    TableView view;
     std::string indexProblem = openForReading(t, inv.table, view);
     if (!inv.order.empty()) {
         if (!indexProblem.empty()) throw EngineError(indexProblem + "\n" + reindexHint(inv.table));
@@ -215,7 +290,7 @@ int cmdDump(const Invocation& inv, std::ostream& out, std::ostream& err) {
 // filter, to an .xlsx sheet.
 int cmdExport(const Invocation& inv, std::ostream& out, std::ostream& err) {
     Table t;
-    IndexlessView view;
+    TableView view;
     std::string indexProblem = openForReading(t, inv.table, view);
     if (!inv.order.empty()) {
         if (!indexProblem.empty()) throw EngineError(indexProblem + "\n" + reindexHint(inv.table));
@@ -312,13 +387,20 @@ int cmdSeek(const Invocation& inv, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// Reports and changes nothing: the index is read through a copy (an
+// opening mends an index that is out of date; here that is a finding).
 int cmdCheck(const Invocation& inv, std::ostream& out) {
     Table t;
-    IndexlessView view;
-    std::vector<std::string> problems;
-    std::string indexProblem = openForReading(t, inv.table, view);
+    TableView view;
+    std::vector<std::string> problems = layoutProblems(inv.table);
+    std::string indexProblem = openForReading(t, inv.table, view, true);
     if (!indexProblem.empty()) problems.push_back("index: " + indexProblem + "\n" + reindexHint(inv.table));
     for (auto& p : t.verify()) problems.push_back(messageText(p));
+    t.close();
+    if (view.indexMended())
+        problems.push_back("index: the index file does not cover every record written (out of date or cut short); "
+                           "programs that open the table rebuild it\n" +
+                           reindexHint(inv.table));
     if (problems.empty()) {
         out << "ok\n";
         return 0;

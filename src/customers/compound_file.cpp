@@ -21,6 +21,8 @@ std::uint32_t u32(std::string_view b, std::size_t at) {
     return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
 }
 
+}  // namespace
+
 class Reader {
 public:
     explicit Reader(std::string_view bytes) : b_(bytes) {
@@ -49,8 +51,19 @@ public:
         if (rootStart != kEnd && rootSize > 0) ministream_ = chain(rootStart, rootSize);
     }
 
-    std::vector<Stream> streams() const {
-        std::vector<Stream> out;
+    // Hands every stream to visit() in directory order, one at a time;
+    // visit() returns false to stop. In a sound file no two streams share
+    // a sector, so together they are never larger than the file: a
+    // directory that says more (entries pointing at one stream again and
+    // again) is damage, found before the bytes are read.
+    template <class Visit>
+    void streams(Visit&& visit) const {
+        std::uint64_t total = 0;
+        for (std::size_t at = 0; at + 128 <= dir_.size(); at += 128)
+            if (static_cast<unsigned char>(dir_[at + 0x42]) == 2) {
+                total += size(at / 128);
+                if (total > b_.size()) throw CompoundError("compound file: streams larger than the file together");
+            }
         for (std::size_t at = 0; at + 128 <= dir_.size(); at += 128) {
             const std::size_t entry = at / 128;
             if (static_cast<unsigned char>(dir_[at + 0x42]) != 2) continue;
@@ -64,9 +77,8 @@ public:
             } else {
                 s.data = chain(start, n);
             }
-            out.push_back(std::move(s));
+            if (!visit(std::move(s))) return;
         }
-        return out;
     }
 
 private:
@@ -165,13 +177,18 @@ private:
     std::string dir_, ministream_;
 };
 
-}  // namespace
-
 bool isCompoundFile(std::string_view bytes) {
     return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
-std::vector<Stream> readStreams(std::string_view bytes) { return Reader(bytes).streams(); }
+std::vector<Stream> readStreams(std::string_view bytes) {
+    std::vector<Stream> out;
+    Reader(bytes).streams([&](Stream s) {
+        out.push_back(std::move(s));
+        return true;
+    });
+    return out;
+}
 
 }  // namespace qd::cfb
 
@@ -272,17 +289,20 @@ ImageKind imageKindOf(std::string_view b) {
 }
 
 std::optional<std::string> pictureFromCompound(std::string_view bytes) {
-    std::vector<cfb::Stream> streams;
+    if (bytes.size() > kMaxCompoundFileBytes) return std::nullopt;
     try {
-        streams = cfb::readStreams(bytes);
-    } catch (const cfb::CompoundError&) {
+        // Streams one at a time: a picture found ends the reading; a
+        // presentation bitmap is kept for when no stream holds a picture.
+        std::optional<std::string> picture, presentation;
+        cfb::Reader(bytes).streams([&](cfb::Stream s) {
+            picture = pictureIn(s.data);
+            if (!picture && !presentation) presentation = presentationBitmap(s.data);
+            return !picture;
+        });
+        return picture ? picture : presentation;
+    } catch (const std::exception&) {  // damage, or memory the file asked for
         return std::nullopt;
     }
-    for (const cfb::Stream& s : streams)
-        if (auto p = pictureIn(s.data)) return p;
-    for (const cfb::Stream& s : streams)
-        if (auto p = presentationBitmap(s.data)) return p;
-    return std::nullopt;
 }
 
 }  // namespace qd

@@ -6,6 +6,7 @@
 // beyond the file are damage and end the reading with CompoundError.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,7 +28,9 @@ struct Stream {
     std::string data;
 };
 
-// Every stream of the file, in directory order. Throws CompoundError.
+// Every stream of the file, in directory order. Throws CompoundError, also
+// when the streams together would be larger than the file (they never are
+// in a sound one).
 std::vector<Stream> readStreams(std::string_view bytes);
 
 }  // namespace qd::cfb
@@ -42,7 +45,10 @@ ImageKind imageKindOf(std::string_view bytes);
 // The picture embedded in a compound file: a PNG, JPEG, BMP or GIF found in
 // one of its streams (an embedded file, a paint object's bitmap), else a
 // device-independent bitmap of its presentation stream made into a BMP.
-// Nothing when the file holds no picture or cannot be read.
+// Nothing when the file holds no picture or cannot be read, and for a file
+// larger than kMaxCompoundFileBytes; the reading takes at most about twice
+// the file's size, whatever its directory says, and never throws.
+inline constexpr std::size_t kMaxCompoundFileBytes = 32u << 20;
 std::optional<std::string> pictureFromCompound(std::string_view bytes);
 
 }  // namespace qd

@@ -18,6 +18,14 @@ StoredPicture readCustomerPicture(const std::string& dataFolder, std::string_vie
     p.path = picturePath(dataFolder, number);
     std::ifstream in(p.path, std::ios::binary);
     if (!in) return p;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(p.path, ec);
+    if (!ec && size > kMaxPictureFileBytes) {
+        p.state = StoredPicture::State::Unreadable;
+        p.why = "그림 파일 " + p.path + " 이(가) " + std::to_string(kMaxPictureFileBytes >> 20) +
+                "MB보다 커서 읽지 않습니다.";
+        return p;
+    }
     std::ostringstream raw;
     raw << in.rdbuf();
     const std::string bytes = raw.str();

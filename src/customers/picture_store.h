@@ -5,20 +5,25 @@
 // picture is saved.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qd {
+
+// A picture file larger than this is not read (it is Unreadable, with why).
+inline constexpr std::uintmax_t kMaxPictureFileBytes = 32u << 20;
 
 struct StoredPicture {
     enum class State { None, Picture, Unreadable };
     State state = State::None;
     std::string bytes;  // PNG, JPEG, BMP or GIF bytes when state is Picture
     std::string path;   // the file, also when there is none yet
+    std::string why;    // for the operator when Unreadable for a reason of its own (too large)
 };
 
 // The customer's picture. Throws CustomerError for a number that cannot be
-// part of a file name.
+// part of a file name; never std::bad_alloc for what a file holds.
 StoredPicture readCustomerPicture(const std::string& dataFolder, std::string_view number);
 
 // Writes PNG or JPEG bytes as the customer's picture (the IMAGE folder is

@@ -14,10 +14,18 @@
 //    as its shortest decimal text ("12", "0.5"); rows keep their place (a
 //    blank row in the file is an empty row here) and trailing empty cells are
 //    left off;
+//  - a date, time or date-and-time cell of an .xlsx or .xls reads as
+//    "YYYY-MM-DD", "HH:MM:SS" or "YYYY-MM-DD HH:MM:SS" (date set); a formula
+//    cell reads as the value the file saved for it;
+//  - what a file may claim is bounded by the limits below, checked before
+//    anything is allocated for it; beyond one the file is refused with a
+//    message naming the file and the limit, and the reading never takes much
+//    more memory than the limits allow, whatever the file holds;
 //  - failures throw SheetError with a text for the operator.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,15 +42,30 @@ public:
 inline constexpr long kMaxSheetRows = 1048576;
 inline constexpr long kMaxDataRows = kMaxSheetRows - 1;
 
+// What a sheet read by readSheet() may hold or claim.
+inline constexpr long kMaxSheetColumns = 16384;                  // A .. XFD
+inline constexpr std::size_t kMaxSheetCells = 3'000'000;         // places kept, blanks inside a row too
+inline constexpr std::size_t kMaxSheetTextBytes = 256u << 20;    // the text of every cell together
+inline constexpr std::size_t kMaxCellTextBytes = 128u << 10;     // one cell (32,767 characters in UTF-8)
+inline constexpr std::size_t kMaxSharedStrings = 3'000'000;      // texts an .xlsx shares between cells
+inline constexpr std::uint64_t kMaxSheetFileBytes = 128u << 20;  // the file itself
+inline constexpr std::uint64_t kMaxExpandedBytes = 256u << 20;   // .xlsx parts read, unpacked, together
+inline constexpr long kMaxZipEntries = 10000;                    // parts of an .xlsx
+inline constexpr int kMaxXmlDepth = 64;                          // elements inside elements
+inline constexpr std::size_t kMaxXlsCells = 65536u * 256u;       // rows x columns an .xls declares, all sheets
+
 struct Cell {
     std::string text;
     bool number = false;  // a numeric cell; text is its shortest decimal form
-    double value = 0;
+    double value = 0;     // also the day number of a date cell
+    bool date = false;    // a date or time cell; text as said above
 };
 using Row = std::vector<Cell>;
 
 struct SheetData {
     std::vector<Row> rows;
+    // Ranges of merged cells ("A1:C1"); the value stands in the first cell.
+    std::vector<std::string> merged;
     // The text of a cell, "" where the row is shorter.
     const std::string& text(std::size_t row, std::size_t col) const;
 };
@@ -89,7 +112,8 @@ SheetData readXls(const std::string& path);
 // told apart by whether the bytes are valid UTF-8; quoted cells may hold
 // commas, doubled quotes and line breaks.
 SheetData readCsv(const std::string& path);
-SheetData parseCsv(const std::string& bytes);
+// `file` names the source in messages.
+SheetData parseCsv(std::string bytes, const std::string& file = "");
 
 // The shortest decimal text of a number read from a sheet.
 std::string numberText(double v);

@@ -1,5 +1,6 @@
 #include "store/codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -59,6 +60,41 @@ public:
         }
         out.resize(static_cast<std::size_t>(outp - out.data()));
         return true;
+    }
+
+    // Converts in whole: each invalid or unconvertible character becomes
+    // `replacement` (a lead byte with its trail, or one byte) and the
+    // conversion goes on from after it, in one pass over in.
+    void convertLossy(std::string_view in, std::string& out, std::string_view replacement,
+                      bool (*twoBytes)(unsigned char)) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.assign(in.size() + in.size() / 2 + 16, '\0');
+        char* inp = const_cast<char*>(in.data());
+        std::size_t inLeft = in.size();
+        std::size_t used = 0;
+        auto room = [&](std::size_t need) {
+            if (out.size() - used < need) out.resize(std::max(out.size() * 2, used + need));
+        };
+        while (inLeft > 0) {
+            char* outp = out.data() + used;
+            std::size_t outLeft = out.size() - used;
+            std::size_t r = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
+            const int err = errno;
+            used = static_cast<std::size_t>(outp - out.data());
+            if (r != static_cast<std::size_t>(-1)) break;
+            if (err == E2BIG) {
+                room(out.size());
+                continue;
+            }
+            room(replacement.size());
+            out.replace(used, replacement.size(), replacement);
+            used += replacement.size();
+            const std::size_t skip = twoBytes(static_cast<unsigned char>(*inp)) && inLeft > 1 ? 2 : 1;
+            inp += skip;
+            inLeft -= skip;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        out.resize(used);
     }
 
 private:
@@ -155,21 +191,8 @@ std::string toCp949(std::string_view utf8) {
 std::string fromCp949(std::string_view cp949) {
     if (isAscii(cp949)) return std::string(cp949);
     std::string result;
-    result.reserve(cp949.size() * 3 / 2 + 4);
-    std::string_view rest = cp949;
-    while (!rest.empty()) {
-        std::string out;
-        std::size_t bad = 0;
-        if (decoder().convert(rest, out, &bad)) {
-            result += out;
-            break;
-        }
-        result += out;
-        result += "\xEF\xBF\xBD";  // U+FFFD
-        // Skip the bad character: a lead byte with its trail, or one byte.
-        std::size_t skip = (isLeadByte(static_cast<unsigned char>(rest[bad])) && bad + 1 < rest.size()) ? 2 : 1;
-        rest.remove_prefix(bad + skip);
-    }
+    // A bad character becomes U+FFFD: a lead byte with its trail, or one byte.
+    decoder().convertLossy(cp949, result, "\xEF\xBF\xBD", isLeadByte);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "store/folders.h"
 #include "support/cfb_builder.h"
 #include "support/files.h"
+#include "support/limited_run.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,87 @@ TEST(CompoundFile, damagedFilesGiveNoPictureAndNeverHangOrCrash) {
         for (int k = 0; k < 4; ++k) bad[rng() % bad.size()] = static_cast<char>(rng());
         (void)qd::pictureFromCompound(bad);
     }
+}
+
+// A compound file whose directory has `streams` entries (up to four per
+// directory sector, less the root), every one of them the same run of
+// `streamSectors` sectors of bytes that hold no picture: small on disk,
+// gigabytes if each entry were read as a stream of its own.
+std::string oneStreamManyEntries(std::uint32_t dirSectors, std::uint32_t streamSectors, std::uint32_t streams) {
+    constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD;
+    std::uint32_t fat = 1;
+    while (fat * 128 < fat + dirSectors + streamSectors) ++fat;
+    const std::uint32_t dir = fat, stream = fat + dirSectors, total = stream + streamSectors;
+    std::string h(512, '\0');
+    h.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    auto put16 = [&h](std::size_t at, unsigned v) { h[at] = static_cast<char>(v & 0xFF), h[at + 1] = static_cast<char>(v >> 8); };
+    put16(0x18, 0x3E);
+    put16(0x1A, 3);
+    put16(0x1C, 0xFFFE);
+    put16(0x1E, 9);
+    put16(0x20, 6);
+    h.replace(0x2C, 4, le32(fat));
+    h.replace(0x30, 4, le32(dir));
+    h.replace(0x38, 4, le32(4096));
+    h.replace(0x3C, 4, le32(kEnd));
+    h.replace(0x44, 4, le32(kEnd));
+    for (std::uint32_t i = 0; i < 109; ++i) h.replace(0x4C + 4 * i, 4, le32(i < fat ? i : kFree));
+    std::string table;
+    for (std::uint32_t n = 0; n < fat * 128; ++n) {
+        std::uint32_t next = kFree;
+        if (n < fat) next = kFatSect;
+        else if (n < total) next = (n + 1 == stream || n + 1 == total) ? kEnd : n + 1;
+        table += le32(next);
+    }
+    std::string entries;
+    for (std::uint32_t e = 0; e < dirSectors * 4; ++e) {
+        std::string d(128, '\0');
+        const std::string name = e == 0 ? std::string("R\0o\0o\0t\0\0\0", 10) : std::string("S\0\0\0", 4);
+        d.replace(0, name.size(), name);
+        d[0x40] = static_cast<char>(name.size());
+        d[0x42] = e == 0 ? 5 : e <= streams ? 2 : 0;
+        d.replace(0x74, 4, le32(e == 0 ? kEnd : stream));
+        d.replace(0x78, 4, le32(e == 0 ? 0 : streamSectors * 512));
+        entries += d;
+    }
+    return h + table + entries + noise(std::size_t{streamSectors} * 512, 9);
+}
+
+TEST(CompoundFile, entriesThatAllReadOneStreamAreRefusedWithinBoundedMemoryAndTime) {
+    const std::string crafted = oneStreamManyEntries(1024, 1024, 4095);  // 1 MB: 4,095 entries of 512 KB
+    ASSERT_LT(crafted.size(), 1200000u);
+    const qdtest::LimitedRun r = qdtest::runLimited(256u << 20, 20, [&] {
+        std::string out = qd::pictureFromCompound(crafted) ? "picture" : "none";
+        try {
+            out += ", " + std::to_string(qd::cfb::readStreams(crafted).size()) + " streams";
+        } catch (const qd::cfb::CompoundError& e) {
+            out += std::string(", refused: ") + e.what();
+        }
+        return out;
+    });
+    EXPECT_TRUE(r.finished) << r.outcome;
+    EXPECT_EQ(r.outcome, "none, refused: compound file: streams larger than the file together");
+    // With one entry it is a sound file, and is read.
+    const auto sound = qd::cfb::readStreams(oneStreamManyEntries(1, 16, 1));
+    ASSERT_EQ(sound.size(), 1u);
+    EXPECT_EQ(sound[0].data.size(), 16u * 512);
+}
+
+TEST(CustomerPicture, aFileLargerThanTheLimitIsNotReadAndTheWindowIsToldWhy) {
+    qdtest::Office office;
+    fs::create_directories(office.data() + "IMAGE");
+    const std::string path = office.data() + "IMAGE/M7.OLE";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        f.seekp(static_cast<std::streamoff>(qd::kMaxPictureFileBytes));
+        f.put('\0');  // sparse: no disk taken
+    }
+    const qdtest::LimitedRun r = qdtest::runLimited(16u << 20, 20, [&] {
+        const auto p = qd::readCustomerPicture(office.data(), "7");
+        return std::to_string(static_cast<int>(p.state)) + " " + p.why;
+    });
+    EXPECT_EQ(r.outcome, "2 그림 파일 " + path + " 이(가) 32MB보다 커서 읽지 않습니다.");
 }
 
 TEST(CustomerPicture, newPicturesAreStoredAsGivenAndOldOnesAreReadButNeverRewritten) {

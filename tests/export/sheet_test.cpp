@@ -143,6 +143,54 @@ wb.save(sys.argv[1])
     EXPECT_TRUE(s.rows[2][3].number);
 }
 
+TEST(SheetReader, DateCellsReadAsDatesAndFormulaCellsAsTheirSavedValue) {
+    struct Case {
+        const char* what;
+        const char* epoch;  // openpyxl's calendar of the workbook
+    };
+    for (const Case& c : {Case{"1900", "CALENDAR_WINDOWS_1900"}, Case{"1904", "CALENDAR_MAC_1904"}}) {
+        qdtest::TempDir dir;
+        const std::string path = dir.file("dates.xlsx");
+        const std::string made = python(std::string(R"(import sys, datetime, openpyxl
+from openpyxl.utils.datetime import )") + c.epoch + R"(
+wb = openpyxl.Workbook(); wb.epoch = )" + c.epoch + R"(; ws = wb.active
+ws["A1"] = datetime.date(2024, 1, 5)
+ws["B1"] = datetime.datetime(2026, 3, 9, 10, 30)
+ws["C1"] = datetime.time(7, 5, 9)
+ws["D1"] = datetime.date(2025, 12, 9); ws["D1"].number_format = 'yyyy"년" mm"월" dd"일"'
+ws["E1"] = datetime.date(2023, 2, 1); ws["E1"].number_format = "mm-dd-yy"
+ws["F1"] = 45296; ws["F1"].number_format = '"day"0.00'
+ws["G1"] = 1.5; ws["G1"].number_format = "[h]:mm"
+wb.save(sys.argv[1])
+)", path);
+        ASSERT_TRUE(std::filesystem::exists(path)) << made;
+        const SheetData s = readSheet(path);
+        EXPECT_EQ(texts(s), (Texts{{"2024-01-05", "2026-03-09 10:30:00", "07:05:09", "2025-12-09", "2023-02-01",
+                                    "45296", "1.5"}}))
+            << c.what;
+        ASSERT_EQ(s.rows.size(), 1u);
+        EXPECT_TRUE(s.rows[0][0].date && !s.rows[0][0].number) << c.what;
+        EXPECT_TRUE(s.rows[0][5].number && !s.rows[0][5].date) << c.what;
+    }
+
+    // Formulas as a spreadsheet program saves them: the formula and the value
+    // it had then; merged cells listed.
+    qdtest::TempDir dir;
+    const std::string path = dir.file("formulas.xlsx");
+    python(R"(import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], "w")
+z.writestr("xl/worksheets/sheet1.xml", '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+  '<row r="1"><c r="A1"><f>1+2</f><v>3</v></c><c r="B1" t="str"><f>"a"&amp;"b"</f><v>ab</v></c>'
+  '<c r="C1" t="b"><f>1=1</f><v>1</v></c><c r="D1" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>'
+  '</sheetData><mergeCells count="2"><mergeCell ref="A1:B1"/><mergeCell ref="C1:C3"/></mergeCells></worksheet>')
+z.close()
+)", path);
+    const SheetData s = readSheet(path);
+    EXPECT_EQ(texts(s), (Texts{{"3", "ab", "TRUE", "#DIV/0!"}}));
+    EXPECT_TRUE(s.rows[0][0].number);
+    EXPECT_EQ(s.merged, (std::vector<std::string>{"A1:B1", "C1:C3"}));
+}
+
 TEST(SheetReader, CsvInUtf8OrCp949WithQuotedCells) {
     const std::string body = "이름,메모\r\n\"김,철수\",\"말하길 \"\"안녕\"\"\n둘째 줄\"\r\n\r\n똠,=1\n";
     const Texts expect = {{"이름", "메모"}, {"김,철수", "말하길 \"안녕\"\n둘째 줄"}, {}, {"똠", "=1"}};

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -526,4 +527,54 @@ TEST(DbfTool, BadCommandLinesAndBadValuesChangeNothing) {
     EXPECT_EQ(physicalCount(p), 1);
     EXPECT_EQ(tool({"check", p}).out, "ok\n");
     EXPECT_EQ(tool({"info", dir.file("MISSING.DBF")}).status, 1);
+}
+
+// check reports what it finds and leaves every file as it was; reindex mends
+// what can be mended.
+TEST(DbfTool, CheckReportsAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dbf, const std::string& nsx)> damage;
+        std::vector<std::string> report;  // pieces of check's report
+        bool reindexMends;
+    };
+    const Case cases[] = {
+        {"an index cut to its header",
+         [](const std::string&, const std::string& nsx) { std::filesystem::resize_file(nsx, 4096); },
+         {"ORDERS.DBF: index: the index file does not cover every record written", "quickdesk-dbf reindex"}, true},
+        {"a memo field of width 0",
+         [](const std::string& dbf, const std::string&) {
+             std::string bytes = readAll(dbf);
+             ASSERT_EQ(bytes.substr(32 + 32, 4), std::string("NOTE", 4));
+             bytes[32 + 32 + 16] = 0;  // the second field's width
+             writeAll(dbf, bytes);
+         },
+         {"ORDERS.DBF: field NOTE (M) has width 0",
+          "ORDERS.DBF: the field widths add up to 11 bytes a record, but the header says 21"},
+         false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string p = dir.file("ORDERS.DBF"), nsx = dir.file("ORDERS.NSX"), dbt = dir.file("ORDERS.DBT");
+        ASSERT_EQ(tool({"create", p, "NAME:C:10", "NOTE:M"}).status, 0);
+        ASSERT_EQ(tool({"index", p, "BYNAME", "NAME"}).status, 0);
+        for (const char* name : {"NAME=홍길동", "NAME=김영희", "NAME=Lee"}) ASSERT_EQ(tool({"append", p, name}).status, 0);
+        ASSERT_EQ(tool({"check", p}).out, "ok\n") << c.what;
+        c.damage(p, nsx);
+        const std::string before = readAll(p) + "|" + readAll(nsx) + "|" + readAll(dbt);
+
+        const Outcome r = tool({"check", p});
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        for (const std::string& piece : c.report) EXPECT_TRUE(contains(r.out, piece)) << c.what << ": " << piece << "\n" << r.out;
+        EXPECT_EQ(readAll(p) + "|" + readAll(nsx) + "|" + readAll(dbt), before) << c.what << ": check changed a file";
+        // Asked again, it finds the same: nothing was mended behind its back.
+        EXPECT_EQ(tool({"check", p}).out, r.out) << c.what;
+
+        if (c.reindexMends) {
+            const Outcome mended = tool({"reindex", p});
+            EXPECT_EQ(mended.status, 0) << c.what << "\n" << mended.err;
+            EXPECT_EQ(tool({"check", p}).out, "ok\n") << c.what;
+            EXPECT_EQ(tool({"seek", p, "BYNAME", "김영희"}).status, 0) << c.what;
+        }
+    }
 }

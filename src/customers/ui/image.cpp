@@ -147,6 +147,7 @@ bool TFormSLImage::showCustomer(const CustomerBrief& customer) {
     const bool shown = stored.state == StoredPicture::State::Picture &&
                        image.loadFromData(QByteArray::fromStdString(stored.bytes));
     showImage(image);
+    LabelCannotShow->setText(stored.why.empty() ? QStringLiteral("그림을 표시할 수 없습니다") : q(stored.why));
     LabelCannotShow->setVisible(stored.state != StoredPicture::State::None && !shown);
     return true;
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -132,6 +133,9 @@ TFormExcel2DBF::TFormExcel2DBF(Request request, QWidget* parent) : QDialog(paren
     titles_->setObjectName(QStringLiteral("CheckBoxTitles"));
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("LabelSummary"));
+    summary_->setWordWrap(true);
+    file_ = new QLabel(QStringLiteral("파일: 없음"));
+    file_->setObjectName(QStringLiteral("LabelFile"));
     model_ = new ImportPreviewModel(this);
     view_ = new QTableView;
     view_->setObjectName(QStringLiteral("GridPreview"));
@@ -156,6 +160,7 @@ TFormExcel2DBF::TFormExcel2DBF(Request request, QWidget* parent) : QDialog(paren
     bottom->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(file_);
     layout->addWidget(summary_);
     layout->addWidget(view_, 1);
     layout->addWidget(new QLabel(QStringLiteral("제외되는 자료와 사유")));
@@ -178,12 +183,21 @@ TFormExcel2DBF::TFormExcel2DBF(Request request, QWidget* parent) : QDialog(paren
 }
 
 bool TFormExcel2DBF::loadFile(const QString& path) {
+    // The previous file's rows go first: a file that cannot be read leaves
+    // nothing behind that could be stored under its name.
+    sheet_ = SheetData{};
+    shown_.clear();
+    replan();
     try {
         sheet_ = readSheet(path.toStdString());
     } catch (const std::exception& e) {
+        sheet_ = SheetData{};
+        file_->setText(QStringLiteral("파일: 없음 (%1 을(를) 읽지 못했습니다)").arg(QFileInfo(path).fileName()));
         qd::ui::inform(q(e.what()), this);
         return false;
     }
+    shown_ = path;
+    file_->setText(QStringLiteral("파일: %1").arg(path));
     // A first row that cannot be stored above a row that can: titles.
     bool titles = false;
     if (sheet_.rows.size() >= 2 && req_.importer) {
@@ -208,11 +222,20 @@ void TFormExcel2DBF::replan() {
 }
 
 QString TFormExcel2DBF::summary() const {
-    return QStringLiteral("전체 %1개 중 저장가능 %2개, 공백 %3개, 제외 %4개")
-        .arg(plan_.rows.size())
-        .arg(plan_.count(RowKind::Fit))
-        .arg(plan_.count(RowKind::Blank))
-        .arg(plan_.count(RowKind::Refused));
+    QString text = QStringLiteral("전체 %1개 중 저장가능 %2개, 공백 %3개, 제외 %4개")
+                       .arg(plan_.rows.size())
+                       .arg(plan_.count(RowKind::Fit))
+                       .arg(plan_.count(RowKind::Blank))
+                       .arg(plan_.count(RowKind::Refused));
+    if (!sheet_.merged.empty()) {
+        QStringList ranges;
+        for (std::size_t i = 0; i < sheet_.merged.size() && i < 5; ++i) ranges << q(sheet_.merged[i]);
+        if (sheet_.merged.size() > 5) ranges << QStringLiteral("…");
+        text += QStringLiteral("\n병합된 셀 %1곳 (%2): 병합된 셀의 값은 첫 칸에만 있고 나머지 칸은 비어 있습니다")
+                    .arg(sheet_.merged.size())
+                    .arg(ranges.join(QStringLiteral(", ")));
+    }
+    return text;
 }
 
 void TFormExcel2DBF::showRefused(const std::vector<RowVerdict>& verdicts) {

@@ -66,6 +66,8 @@ public:
     ImportPreviewModel* preview() const { return model_; }
     QListWidget* refusedList() const { return refused_; }
     QString summary() const;
+    // The file whose rows the window shows; empty when it shows none.
+    const QString& shownFile() const { return shown_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -76,11 +78,13 @@ private:
 
     Request req_;
     SheetData sheet_;
+    QString shown_;
     ImportPlan plan_;
     std::vector<RowVerdict> results_;
     ImportPreviewModel* model_;
     QLabel* note_;
     QLabel* summary_;
+    QLabel* file_;
     QCheckBox* titles_;
     QTableView* view_;
     QListWidget* refused_;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -271,3 +272,54 @@ TEST(Excel2DBF, InitStoppedByAFailedWriteSaysTheTableWasPutBack) {
 }
 
 }  // namespace
+
+TEST(Excel2DBF, AFileThatCannotBeReadClearsThePreviousRowsAndTheWindowSaysWhichFileItShows) {
+    Folder f;
+    const std::string table = placesWithHospital(f);
+    const std::string good = f.dir.file("places.csv");
+    std::ofstream(good) << "시청,5000\n공항,12000\n";
+    const std::string bad = f.dir.file("broken.xlsx");
+    std::ofstream(bad) << "not a workbook";
+    qdtest::PlacesImporter imp(table);
+    TFormExcel2DBF w({" 엑셀포맷을 지원합니다.", &imp, f.dir.file("BACKUP")});
+    auto* file = w.findChild<QLabel*>("LabelFile");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(w.loadFile(QString::fromStdString(good)));
+    EXPECT_EQ(w.shownFile().toStdString(), good);
+    EXPECT_TRUE(file->text().contains(QString::fromStdString(good))) << file->text().toStdString();
+    ASSERT_EQ(w.plan().rows.size(), 2u);
+
+    {
+        ModalDriver d;
+        d.act = yesThenOk;
+        EXPECT_FALSE(w.loadFile(QString::fromStdString(bad)));
+        ASSERT_EQ(d.seen.size(), 1);
+        EXPECT_TRUE(d.seen[0].contains("broken.xlsx")) << d.seen[0].toStdString();
+    }
+    // Nothing of places.csv is left to be stored under the other file's name.
+    EXPECT_TRUE(w.plan().rows.empty());
+    EXPECT_EQ(w.preview()->rowCount(), 0);
+    EXPECT_FALSE(w.findChild<QPushButton*>("BitBtnStore")->isEnabled());
+    EXPECT_TRUE(w.shownFile().isEmpty());
+    EXPECT_TRUE(file->text().contains("broken.xlsx")) << file->text().toStdString();
+    EXPECT_FALSE(file->text().contains("places.csv")) << file->text().toStdString();
+    w.reject();
+}
+
+TEST(Excel2DBF, MergedCellsAreSaidToBeMerged) {
+    Folder f;
+    const std::string table = placesWithHospital(f);
+    const std::string path = f.dir.file("merged.xlsx");
+    const std::string script = f.dir.file("make.py");
+    std::ofstream(script) << "import sys, openpyxl\n"
+                             "wb = openpyxl.Workbook(); ws = wb.active\n"
+                             "ws['A1'] = '시청'; ws['B1'] = 5000; ws['A2'] = '공항'; ws['B2'] = 12000\n"
+                             "ws.merge_cells('A1:A2')\n"
+                             "wb.save(sys.argv[1])\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + path).c_str()), 0);
+    qdtest::PlacesImporter imp(table);
+    TFormExcel2DBF w({" 엑셀포맷을 지원합니다.", &imp, f.dir.file("BACKUP")});
+    ASSERT_TRUE(w.loadFile(QString::fromStdString(path)));
+    EXPECT_TRUE(w.summary().contains("병합된 셀 1곳 (A1:A2)")) << w.summary().toStdString();
+    w.reject();
+}
