@@ -5,6 +5,7 @@
 #include "export/sheet.h"
 
 #include "store/codec.h"
+#include "store/compound_file.h"
 
 #include <expat.h>
 #include <freexl.h>
@@ -577,6 +578,49 @@ struct SheetXml {
     }
 };
 
+// ---- .xls ----
+
+// What the sheets of a workbook declare (its DIMENSIONS records: last row and
+// column + 1 of each sheet), held against the limits before libfreexl opens
+// it: the opening takes memory for every cell every sheet declares.
+void xlsClaims(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!cfb::isCompoundFile(bytes)) return;  // not a workbook: libfreexl says so
+    Budget budget(path);
+    std::uint64_t declared = 0;
+    auto u16 = [](const std::string& b, std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+    };
+    auto u32 = [&](const std::string& b, std::size_t at) { return u16(b, at) | u16(b, at + 2) << 16; };
+    try {
+        cfb::forEachStream(bytes, [&](cfb::Stream s) {
+            const std::string name = lower(s.name);
+            if (name != "workbook" && name != "book") return true;
+            const std::string& b = s.data;
+            for (std::size_t at = 0; at + 4 <= b.size();) {
+                const std::uint32_t id = u16(b, at), len = u16(b, at + 2);
+                const std::size_t data = at + 4;
+                if (data + len > b.size()) break;
+                std::uint64_t rows = 0, cols = 0;
+                if (id == 0x0200 && len >= 14) rows = u32(b, data + 4), cols = u16(b, data + 10);  // BIFF8
+                else if (id == 0x0200 && len >= 10) rows = u16(b, data + 2), cols = u16(b, data + 6);
+                else if (id == 0x0000 && len == 8) rows = u16(b, data + 2), cols = u16(b, data + 6);  // BIFF2
+                if (rows || cols) {
+                    budget.counts(rows, cols);
+                    declared += rows * cols;
+                    if (declared > kMaxXlsCells)
+                        refuse(path, "시트가 밝힌 칸(행 x 열)이 모두 " + grouped(kMaxXlsCells) + "개를 넘습니다");
+                }
+                at = data + len;
+            }
+            return false;
+        });
+    } catch (const cfb::CompoundError&) {
+        // Damage libfreexl finds and reports in its own words.
+    }
+}
+
 }  // namespace
 
 std::string numberText(double v) {
@@ -625,34 +669,7 @@ SheetData readXlsx(const std::string& path) {
 
 SheetData readXls(const std::string& path) {
     fileSize(path);
-    // What every sheet declares is looked at first, with a reading that
-    // takes no cells: the full opening takes memory for all of them.
-    {
-        const void* info = nullptr;
-        const int opened = freexl_open_info(path.c_str(), &info);
-        struct Closer {
-            const void* h;
-            ~Closer() {
-                if (h) freexl_close(h);
-            }
-        } closer{info};
-        if (opened != FREEXL_OK) throw SheetError("엑셀(xls) 파일을 열 수 없습니다: " + path);
-        unsigned int sheets = 0;
-        if (freexl_get_info(info, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
-            throw SheetError("엑셀(xls) 파일의 시트를 읽을 수 없습니다: " + path);
-        std::uint64_t declared = 0;
-        for (unsigned int i = 0; i < sheets; ++i) {
-            unsigned int rows = 0;
-            unsigned short cols = 0;
-            if (freexl_select_active_worksheet(info, static_cast<unsigned short>(i)) != FREEXL_OK ||
-                freexl_worksheet_dimensions(info, &rows, &cols) != FREEXL_OK)
-                continue;
-            Budget(path).counts(rows, cols);
-            declared += static_cast<std::uint64_t>(rows) * cols;
-            if (declared > kMaxXlsCells)
-                refuse(path, "시트가 밝힌 칸(행 x 열)이 " + grouped(kMaxXlsCells) + "개를 넘습니다");
-        }
-    }
+    xlsClaims(path);
     const void* h = nullptr;
     const int opened = freexl_open(path.c_str(), &h);
     struct Closer {
@@ -661,7 +678,7 @@ SheetData readXls(const std::string& path) {
             if (h) freexl_close(h);
         }
     } closer{h};
-    if (opened != FREEXL_OK) throw SheetError("엑셀(xls) 파일을 열 수 없습니다: " + path);
+    if (opened != FREEXL_OK || !h) throw SheetError("엑셀(xls) 파일을 열 수 없습니다: " + path);
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (freexl_select_active_worksheet(h, 0) != FREEXL_OK ||
