@@ -4,6 +4,7 @@
 
 #include "store/codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -395,7 +396,10 @@ int cmdCheck(const Invocation& inv, std::ostream& out) {
     std::vector<std::string> problems = layoutProblems(inv.table);
     std::string indexProblem = openForReading(t, inv.table, view, true);
     if (!indexProblem.empty()) problems.push_back("index: " + indexProblem + "\n" + reindexHint(inv.table));
-    for (auto& p : t.verify()) problems.push_back(messageText(p));
+    for (auto& p : t.verify()) {
+        std::string line = view.realNames(messageText(p));
+        if (std::find(problems.begin(), problems.end(), line) == problems.end()) problems.push_back(std::move(line));
+    }
     t.close();
     if (view.indexMended())
         problems.push_back("index: the index file does not cover every record written (out of date or cut short); "

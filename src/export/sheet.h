@@ -52,7 +52,7 @@ inline constexpr std::uint64_t kMaxSheetFileBytes = 128u << 20;  // the file its
 inline constexpr std::uint64_t kMaxExpandedBytes = 256u << 20;   // .xlsx parts read, unpacked, together
 inline constexpr long kMaxZipEntries = 10000;                    // parts of an .xlsx
 inline constexpr int kMaxXmlDepth = 64;                          // elements inside elements
-inline constexpr std::size_t kMaxXlsCells = 65536u * 256u;       // rows x columns an .xls declares, all sheets
+inline constexpr std::size_t kMaxXlsCells = 8u << 20;            // rows x columns an .xls declares, all sheets
 
 struct Cell {
     std::string text;

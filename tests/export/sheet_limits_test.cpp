@@ -77,13 +77,14 @@ elif kind == 'texts':   # one 100 KB text in 3,000 cells: 300 MB of cell text
          ['<sst><si><t>', 'y' * 100000, '</t></si></sst>'])
 elif kind == 'entries':
     book([HEAD, TAIL], extra=[('x/%d' % i, ['']) for i in range(10001)])
-elif kind == 'xls':     # a workbook whose sheet claims 268 M rows
+elif kind in ('xls', 'xlscells'):  # a workbook whose sheet claims 268 M rows, or 65,536 x 256 cells
     import xlwt
     wb = xlwt.Workbook(); ws = wb.add_sheet('S'); ws.write(0, 0, 'a'); ws.write(1, 1, 2)
     wb.save(path)
     data = bytearray(open(path, 'rb').read())
     at = data.find(b'\x00\x02\x0e\x00')  # DIMENSIONS: first row, last row + 1, first column, last column + 1
-    data[at + 8:at + 12] = (268435456).to_bytes(4, 'little')
+    data[at + 8:at + 12] = (268435456 if kind == 'xls' else 65536).to_bytes(4, 'little')
+    if kind == 'xlscells': data[at + 14:at + 16] = (256).to_bytes(2, 'little')
     open(path, 'wb').write(bytes(data))
 )PY");
     std::string cmd = "/usr/bin/python3 " + dir.file("make.py") + " " + kind + " '" + path + "' 2>&1";
@@ -129,6 +130,7 @@ TEST(SheetLimits, CraftedWorkbooksAreRefusedWithinBoundedMemoryAndTime) {
         {"texts", "texts.xlsx", "글자가 모두 256MB"},
         {"entries", "entries.xlsx", "압축 안의 파일이 10,000개"},
         {"xls", "claims.xls", "행이 1,048,576개"},
+        {"xlscells", "cells.xls", "시트가 밝힌 칸(행 x 열)이 모두 8,388,608개"},
     };
     qdtest::TempDir dir;
     for (const Case& c : cases) {

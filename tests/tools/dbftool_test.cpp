@@ -542,6 +542,12 @@ TEST(DbfTool, CheckReportsAndChangesNothing) {
         {"an index cut to its header",
          [](const std::string&, const std::string& nsx) { std::filesystem::resize_file(nsx, 4096); },
          {"ORDERS.DBF: index: the index file does not cover every record written", "quickdesk-dbf reindex"}, true},
+        {"an index rebuilt, then cut to its header",
+         [](const std::string& dbf, const std::string& nsx) {
+             ASSERT_EQ(tool({"reindex", dbf}).status, 0);
+             std::filesystem::resize_file(nsx, 4096);
+         },
+         {"ORDERS.DBF: index: ", "reindex"}, true},
         {"a memo field of width 0",
          [](const std::string& dbf, const std::string&) {
              std::string bytes = readAll(dbf);
@@ -566,6 +572,7 @@ TEST(DbfTool, CheckReportsAndChangesNothing) {
         const Outcome r = tool({"check", p});
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
         for (const std::string& piece : c.report) EXPECT_TRUE(contains(r.out, piece)) << c.what << ": " << piece << "\n" << r.out;
+        EXPECT_FALSE(contains(r.out, "quickdesk-dbf-")) << c.what << ": names its own temporary copy\n" << r.out;
         EXPECT_EQ(readAll(p) + "|" + readAll(nsx) + "|" + readAll(dbt), before) << c.what << ": check changed a file";
         // Asked again, it finds the same: nothing was mended behind its back.
         EXPECT_EQ(tool({"check", p}).out, r.out) << c.what;
