@@ -115,8 +115,7 @@ AwayNotice awayTestNotice(const CallerSettings& s) {
     AwayNotice n;
     n.Mode = "P";
     n.Name = "외출중";
-    n.Phone = s.MYCALL;
-    n.Sender = s.MYCALL;
+    n.Phone = s.MYCALL;  // sent from the office's number, as a real notice is
     n.Message = "알림이 테스트입니다";
     n.AutoSend = true;
     return n;

@@ -34,8 +34,11 @@ ShowOutcome showCall(const ShowRequest& r, const CallerSettings& s) {
     if (s.OKCALL) {
         AwayNotice a;
         a.Phone = s.MYCALL;
-        a.Message = r.summary.empty() ? "등록 안된 곳에서 전화가 걸려왔습니다 [알림이]" : r.name;
-        a.Sender = r.display;
+        // The caller's number goes in the text; the text comes from the
+        // office's own sender number (services refuse any number the office
+        // has not registered with them, a caller's above all).
+        a.Message = (r.summary.empty() ? std::string("등록 안된 곳에서 전화가 걸려왔습니다 [알림이]") : r.name) + "\n" +
+                    (shownAsWithheld(r.number) ? std::string(kWithheld) : displayPhone(r.number));
         o.away = a;
     }
     if (s.TOPON) {

@@ -32,7 +32,7 @@ struct AwayNotice {
     std::string Name = "알림이";
     std::string Phone;
     std::string Message;
-    std::string Sender;
+    std::string Sender;  // empty: the office's sender number (SLUSER.INI [SMS] UserTele)
     bool AutoSend = true;
 };
 

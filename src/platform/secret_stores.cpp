@@ -13,9 +13,11 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qd::platform {
 
@@ -48,19 +50,22 @@ std::string unescape(std::string_view v) {
     return out;
 }
 
-// Secrets in one file that only its owner may read or write. The file is
-// checked before every read and write: another owner, or any permission for
-// group or others, refuses it (it is not repaired: someone changed it).
+// Secrets in one file that only its owner may read or write, in a folder
+// only its owner may enter. The folder and every file in it are checked at
+// each read and write: a link, a device or pipe, another owner, or any
+// permission for group or others refuses them (nothing is repaired: someone
+// changed them). Files are opened relative to the checked folder, never
+// following a link and never waiting on a pipe.
 class FileSecretStore final : public store::SecretStore {
 public:
     explicit FileSecretStore(std::string folder) : folder_(std::move(folder)), path_(folder_ + "/secrets") {}
 
     SecretResult get(std::string_view key) override {
         if (!store::validSecretKey(key)) return bad();
-        Lock lock;
-        if (auto r = lock.take(folder_); !r.ok()) return r;
+        Session s;
+        if (auto r = s.open(folder_); !r.ok()) return r;
         std::map<std::string, std::string> all;
-        if (auto r = load(all); !r.ok()) return r;
+        if (auto r = load(s.dir, all); !r.ok()) return r;
         const auto it = all.find(std::string(key));
         if (it == all.end()) return SecretResult::fail(Status::NotFound, "저장된 값이 없습니다");
         return SecretResult::done(it->second);
@@ -82,22 +87,82 @@ public:
     std::string where() const override { return path_; }
 
 private:
+    // The longest secrets file read: a few passwords take a few hundred bytes.
+    static constexpr off_t kMaxFileBytes = 1 << 20;
+
     static SecretResult bad() { return SecretResult::fail(Status::Refused, "비밀 값의 이름이 올바르지 않습니다"); }
 
-    // An exclusive lock on the folder's lock file for one read or change, so
-    // two programs changing different secrets lose neither.
-    struct Lock {
-        int fd = -1;
-        SecretResult take(const std::string& folder) {
+    static std::string modeText(const struct stat& st) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return mode;
+    }
+
+    // Why a file in the folder may not be used; empty when it may.
+    static std::string unsafeFile(const struct stat& st, const std::string& path) {
+        if (!S_ISREG(st.st_mode)) return "비밀 값 폴더의 파일이 보통 파일이 아니어서 쓰지 않습니다: " + path;
+        if (st.st_uid != ::geteuid())
+            return "비밀 값 파일의 주인이 이 사용자가 아니어서 쓰지 않습니다: " + path;
+        if ((st.st_mode & 077) != 0)
+            return "비밀 값 파일을 다른 사람도 읽거나 쓸 수 있어 쓰지 않습니다 (" + modeText(st) + "): " + path;
+        return {};
+    }
+
+    // Opens name in the folder without following a link or waiting on a
+    // pipe, and checks what it opened; fd stays -1 when it does not exist
+    // (and O_CREAT is not given).
+    static SecretResult openChecked(int dir, const std::string& folder, const char* name, int flags, int& fd) {
+        const std::string path = folder + "/" + name;
+        fd = ::openat(dir, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == ENOENT && !(flags & O_CREAT)) return SecretResult::done();
+            if (errno == ELOOP)
+                return SecretResult::fail(Status::Refused, "비밀 값 파일이 다른 곳을 가리키는 링크여서 쓰지 않습니다: " + path);
+            return SecretResult::fail(Status::Unavailable,
+                                      "비밀 값 파일을 열 수 없습니다: " + path + " (" + std::strerror(errno) + ")");
+        }
+        struct stat st {};
+        std::string why = ::fstat(fd, &st) != 0 ? "비밀 값 파일을 확인할 수 없습니다: " + path : unsafeFile(st, path);
+        if (why.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            why = "비밀 값 파일을 열 수 없습니다: " + path;
+        if (!why.empty()) {
+            ::close(fd);
+            fd = -1;
+            return SecretResult::fail(Status::Refused, why);
+        }
+        return SecretResult::done();
+    }
+
+    // The checked folder, held open, and an exclusive lock on its lock file
+    // for one read or change, so two programs changing different secrets
+    // lose neither.
+    struct Session {
+        int dir = -1, lock = -1;
+        SecretResult open(const std::string& folder) {
             if (auto r = makeFolder(folder); !r.ok()) return r;
-            fd = ::open((folder + "/secrets.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir < 0) {
+                if (errno == ELOOP || errno == ENOTDIR)
+                    return SecretResult::fail(Status::Refused,
+                                              "비밀 값 폴더가 링크이거나 폴더가 아니어서 쓰지 않습니다: " + folder);
+                return SecretResult::fail(Status::Unavailable, "비밀 값 폴더를 열 수 없습니다: " + folder + " (" +
+                                                                   std::strerror(errno) + ")");
+            }
+            struct stat st {};
+            if (::fstat(dir, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+                return SecretResult::fail(Status::Refused,
+                                          "비밀 값 폴더는 이 사용자만 쓸 수 있어야 합니다 (주인 " + std::to_string(st.st_uid) +
+                                              ", 권한 " + modeText(st) + "): " + folder +
+                                              " — 이 사용자의 폴더로 권한 700이면 됩니다");
+            if (auto r = openChecked(dir, folder, "secrets.lock", O_RDWR | O_CREAT, lock); !r.ok()) return r;
+            if (::flock(lock, LOCK_EX) != 0)
                 return SecretResult::fail(Status::Unavailable, "비밀 값 파일을 잠글 수 없습니다: " + folder + " (" +
                                                                    std::strerror(errno) + ")");
             return SecretResult::done();
         }
-        ~Lock() {
-            if (fd >= 0) ::close(fd);
+        ~Session() {
+            if (lock >= 0) ::close(lock);
+            if (dir >= 0) ::close(dir);
         }
     };
 
@@ -114,30 +179,20 @@ private:
         return SecretResult::done();
     }
 
-    SecretResult load(std::map<std::string, std::string>& all) const {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            if (errno == ENOENT) return SecretResult::done();
-            return SecretResult::fail(Status::Unavailable,
-                                      "비밀 값 파일을 열 수 없습니다: " + path_ + " (" + std::strerror(errno) + ")");
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            (st.st_mode & 077) != 0) {
-            ::close(fd);
-            char mode[8];
-            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-            return SecretResult::fail(Status::Refused, "비밀 값 파일을 다른 사람도 읽거나 쓸 수 있어 쓰지 않습니다 (" +
-                                                           std::string(mode) + "): " + path_);
-        }
+    SecretResult load(int dir, std::map<std::string, std::string>& all) const {
+        int fd = -1;
+        if (auto r = openChecked(dir, folder_, "secrets", O_RDONLY, fd); !r.ok()) return r;
+        if (fd < 0) return SecretResult::done();  // none stored yet
         std::string text;
         char buf[4096];
         for (;;) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
+            if (n < 0 || static_cast<off_t>(text.size()) + n > kMaxFileBytes) {
                 ::close(fd);
-                return SecretResult::fail(Status::Unavailable, "비밀 값 파일을 읽을 수 없습니다: " + path_);
+                return SecretResult::fail(n < 0 ? Status::Unavailable : Status::Refused,
+                                          n < 0 ? "비밀 값 파일을 읽을 수 없습니다: " + path_
+                                                : "비밀 값 파일이 1MB를 넘어 읽지 않습니다: " + path_);
             }
             if (n == 0) break;
             text.append(buf, static_cast<std::size_t>(n));
@@ -156,19 +211,19 @@ private:
     }
 
     SecretResult change(const std::function<bool(std::map<std::string, std::string>&)>& f) {
-        Lock lock;
-        if (auto r = lock.take(folder_); !r.ok()) return r;
+        Session s;
+        if (auto r = s.open(folder_); !r.ok()) return r;
         std::map<std::string, std::string> all;
-        if (auto r = load(all); !r.ok()) return r;
+        if (auto r = load(s.dir, all); !r.ok()) return r;
         if (!f(all)) return SecretResult::fail(Status::NotFound, "저장된 값이 없습니다");
         std::string text = "# quickdesk secrets: only this user may read this file.\n";
         for (const auto& [k, v] : all) text += k + "=" + escape(v) + "\n";
-        const std::string temp = path_ + ".new";
-        ::unlink(temp.c_str());
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const char* temp = "secrets.new";
+        ::unlinkat(s.dir, temp, 0);
+        const int fd = ::openat(s.dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
-            return SecretResult::fail(Status::Unavailable,
-                                      "비밀 값 파일을 쓸 수 없습니다: " + temp + " (" + std::strerror(errno) + ")");
+            return SecretResult::fail(Status::Unavailable, "비밀 값 파일을 쓸 수 없습니다: " + folder_ + "/" + temp +
+                                                               " (" + std::strerror(errno) + ")");
         ::fchmod(fd, 0600);  // whatever the umask
         bool ok = true;
         for (std::size_t done = 0; ok && done < text.size();) {
@@ -179,15 +234,32 @@ private:
         }
         ok = ok && ::fsync(fd) == 0;
         ok = (::close(fd) == 0) && ok;
-        if (!ok || ::rename(temp.c_str(), path_.c_str()) != 0) {
-            ::unlink(temp.c_str());
+        if (!ok || ::renameat(s.dir, temp, s.dir, "secrets") != 0) {
+            ::unlinkat(s.dir, temp, 0);
             return SecretResult::fail(Status::Unavailable, "비밀 값 파일을 쓸 수 없습니다: " + path_);
         }
+        ::fsync(s.dir);
         return SecretResult::done();
     }
 
     std::string folder_;
     std::string path_;
+};
+
+// Where no folder of the user's own is known: every call refuses, saying so.
+class NoSecretStore final : public store::SecretStore {
+public:
+    SecretResult get(std::string_view) override { return refused(); }
+    SecretResult set(std::string_view, std::string_view) override { return refused(); }
+    SecretResult remove(std::string_view) override { return refused(); }
+    std::string where() const override { return {}; }
+
+private:
+    static SecretResult refused() {
+        return SecretResult::fail(Status::Unavailable,
+                                  "이 사용자의 홈 폴더를 알 수 없어 서비스 비밀번호를 둘 곳이 없습니다 "
+                                  "(HOME을 설정하거나 데스크톱 키링을 쓰십시오)");
+    }
 };
 
 // The desktop keyring. Each call runs one QtKeychain job and waits for its
@@ -268,11 +340,25 @@ std::unique_ptr<store::SecretStore> makeFileSecretStore(const std::string& folde
 
 std::unique_ptr<store::SecretStore> makeKeyringSecretStore() { return std::make_unique<KeyringSecretStore>(); }
 
+std::string configFolderOf(const char* xdgConfigHome, const char* home, const char* passwdHome) {
+    // Only an absolute folder of this user's own counts; a shared one (/tmp)
+    // is never chosen in its place.
+    auto absolute = [](const char* p) { return p && p[0] == '/'; };
+    if (absolute(xdgConfigHome)) return std::string(xdgConfigHome) + "/quickdesk";
+    if (absolute(home)) return std::string(home) + "/.config/quickdesk";
+    if (absolute(passwdHome)) return std::string(passwdHome) + "/.config/quickdesk";
+    return {};
+}
+
 std::string userConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return std::string(xdg) + "/quickdesk";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config/quickdesk";
+    std::string passwdHome;
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        passwdHome = found->pw_dir;
+    return configFolderOf(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                          passwdHome.empty() ? nullptr : passwdHome.c_str());
 }
 
 static bool keyringAnswers() {
@@ -291,7 +377,12 @@ store::SecretStore& secretStore() {
         if (!fileOnly && keyringAnswers()) {
             gStore = makeKeyringSecretStore();
         } else {
-            gStore = makeFileSecretStore(userConfigFolder());
+            const std::string folder = userConfigFolder();
+            if (folder.empty()) {
+                gStore = std::make_unique<NoSecretStore>();
+                return *gStore;
+            }
+            gStore = makeFileSecretStore(folder);
             // Told once: when the file is about to be used for the first time.
             struct stat st {};
             const bool firstUse = ::stat(gStore->where().c_str(), &st) != 0;

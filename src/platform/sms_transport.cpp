@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -37,13 +39,14 @@ public:
     void post(const sms::HttpRequest& rq, std::function<void(sms::HttpReply)> done) override {
         if (!caError_.empty()) {
             const std::string error = caError_;
-            QTimer::singleShot(0, &nam_, [done, error] { done(sms::HttpReply{false, 0, {}, error}); });
+            QTimer::singleShot(0, &nam_, [done, error] {
+                done(sms::HttpReply{false, 0, {}, error, sms::HttpReply::Failure::Certificate});
+            });
             return;
         }
         QNetworkRequest req{QUrl(QString::fromStdString(rq.url))};
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray::fromStdString(rq.contentType));
         req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray::fromStdString(rq.userAgent));
-        req.setTransferTimeout(timeoutMs_);
         // A redirect is an answer of its own (a failure): the form, password
         // included, is never posted on to another address.
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -53,17 +56,39 @@ public:
             req.setSslConfiguration(conf);
         }
         QNetworkReply* reply = nam_.post(req, QByteArray::fromStdString(rq.body));
-        QObject::connect(reply, &QNetworkReply::finished, &nam_, [reply, done] {
+        // The answer is taken in small reads as it comes (the network thread
+        // waits while this much is unread) and refused past kMaxReplyBytes.
+        reply->setReadBufferSize(kReadChunk);
+        auto st = std::make_shared<Progress>();
+        auto* deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        // The whole request's time: a server that drips a byte now and then
+        // never holds the texts after this one.
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply, st] {
+            st->failure = sms::HttpReply::Failure::TimedOut;
+            reply->abort();
+        });
+        deadline->start(timeoutMs_);
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [st](const QList<QSslError>& errors) {
+            st->certificate = true;
+            if (!errors.isEmpty()) st->tlsError = errors.first().errorString().toStdString();
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, st] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > sms::kMaxReplyBytes) tooLarge(reply, *st);
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, st] { take(reply, *st); });
+        QObject::connect(reply, &QNetworkReply::finished, &nam_, [reply, done, st, deadline] {
+            deadline->stop();
             sms::HttpReply r;
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
-                r.answered = true;
-                r.status = status.toInt();
-                r.body = reply->readAll().toStdString();
-            } else {
-                r.error = reply->error() == QNetworkReply::OperationCanceledError
-                              ? std::string("time-out")
-                              : reply->errorString().toStdString();
+            try {
+                r = answerOf(reply, *st);
+            } catch (const std::exception& e) {
+                // Nothing may leave an event handler: a failure of our own is
+                // a failed request.
+                r = sms::HttpReply{};
+                r.error = e.what();
+                r.failure = sms::HttpReply::Failure::Connection;
             }
             reply->deleteLater();
             done(std::move(r));
@@ -71,6 +96,71 @@ public:
     }
 
 private:
+    static constexpr qint64 kReadChunk = 16 * 1024;
+
+    // What is known of a request while it runs.
+    struct Progress {
+        std::string body;
+        sms::HttpReply::Failure failure = sms::HttpReply::Failure::None;
+        bool certificate = false;
+        std::string tlsError;
+    };
+
+    static void tooLarge(QNetworkReply* reply, Progress& st) {
+        if (st.failure != sms::HttpReply::Failure::None) return;
+        st.failure = sms::HttpReply::Failure::TooLarge;
+        st.body.clear();
+        st.body.shrink_to_fit();
+        reply->abort();
+    }
+
+    // Moves what arrived into the answer, at most one byte past the limit.
+    static void take(QNetworkReply* reply, Progress& st) {
+        while (st.failure == sms::HttpReply::Failure::None && reply->bytesAvailable() > 0) {
+            const qint64 room = sms::kMaxReplyBytes + 1 - static_cast<qint64>(st.body.size());
+            const QByteArray chunk = reply->read(std::min<qint64>({reply->bytesAvailable(), room, kReadChunk}));
+            if (chunk.isEmpty()) break;
+            st.body.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+            if (static_cast<long long>(st.body.size()) > sms::kMaxReplyBytes) tooLarge(reply, st);
+        }
+    }
+
+    static sms::HttpReply answerOf(QNetworkReply* reply, Progress& st) {
+        using Failure = sms::HttpReply::Failure;
+        if (st.failure == Failure::None) take(reply, st);
+        sms::HttpReply r;
+        switch (st.failure) {
+        case Failure::TimedOut:
+            r.error = "time-out";
+            r.failure = Failure::TimedOut;
+            return r;
+        case Failure::TooLarge:
+            r.error = "reply larger than " + std::to_string(sms::kMaxReplyBytes) + " bytes";
+            r.failure = Failure::TooLarge;
+            return r;
+        default: break;
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
+            r.answered = true;
+            r.status = status.toInt();
+            r.body = std::move(st.body);
+            return r;
+        }
+        if (st.certificate || reply->error() == QNetworkReply::SslHandshakeFailedError) {
+            r.failure = Failure::Certificate;
+            r.error = st.tlsError.empty() ? reply->errorString().toStdString() : st.tlsError;
+        } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+                   reply->error() == QNetworkReply::TimeoutError) {
+            r.failure = Failure::TimedOut;
+            r.error = "time-out";
+        } else {
+            r.failure = Failure::Connection;
+            r.error = reply->errorString().toStdString();
+        }
+        return r;
+    }
+
     QNetworkAccessManager nam_;
     int timeoutMs_;
     QList<QSslCertificate> ca_;
@@ -250,6 +340,7 @@ std::unique_ptr<sms::SmsService> makeTrialService(const sms::ServiceSettings& se
             s_->send(m, std::move(done), std::move(progress));
         }
         void cancel() override { s_->cancel(); }
+        void setAnswered(Answered answered) override { s_->setAnswered(std::move(answered)); }
         std::string accountPageUrl(sms::AccountPage page) const override { return s_->accountPageUrl(page); }
 
     private:

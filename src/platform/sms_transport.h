@@ -1,6 +1,7 @@
 // The program's HTTP(S) and FTP(S) for the SMS services: Qt Network for the
-// form posts (asynchronous, with a time-out, TLS checked against the system's
-// or a given CA file), libcurl for the picture upload (on a worker thread; the
+// form posts (asynchronous, the whole request bounded by the time-out, the
+// answer by sms::kMaxReplyBytes, TLS checked against the system's or a given
+// CA file), libcurl for the picture upload (on a worker thread; the
 // answer comes back on the event loop).
 #pragma once
 

@@ -33,6 +33,7 @@ public:
     ServiceId id() const override { return id_; }
     bool supported() const override { return true; }
     void cancel() override { cancelled_ = true; }
+    void setAnswered(Answered answered) override { answered_ = std::move(answered); }
     // Logs in when needed, uploads the picture of an MMS, then sends
     // request by request through sendNext().
     void send(const Message& m, std::function<void(SendReport)> done,
@@ -77,6 +78,19 @@ protected:
     // the batch is not ok); progress is told.
     void record(const std::shared_ptr<Job>& job, std::size_t first, std::size_t count, bool ok,
                 int code, int sentCount, const std::string& text);
+    // A request the transport could not complete for a reason the operator
+    // can act on (time-out, untrusted certificate, an answer too large), in
+    // the services' result form "******** 전송실패: ... ****"; empty for
+    // any other reply.
+    std::string requestFailureText(const HttpReply& reply) const;
+    // The login message for such a failure (no hint at the id or password:
+    // they were never checked); empty for any other reply.
+    std::string loginFailureText(const HttpReply& reply) const;
+    // After a request was recorded: the next request, or, when this one got
+    // no answer in time, the rest fail with kNoAnswer without more requests,
+    // so a service that does not answer holds the texts behind this send
+    // for one request's time only.
+    void afterRequest(const std::shared_ptr<Job>& job, const HttpReply& reply);
     // The service's own steps: the picture upload (then sendNext) and the next
     // request (or finish); the settings key of its address.
     virtual void upload(const std::shared_ptr<Job>& job) = 0;
@@ -91,6 +105,7 @@ protected:
     bool busy_ = false;
     bool cancelled_ = false;
     bool loggedIn_ = false;
+    Answered answered_;
 };
 
 // The group summary: "단체발송을 완료하였습니다 ( n )" and the lines after it.

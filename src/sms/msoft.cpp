@@ -55,7 +55,9 @@ public:
             r.code = static_cast<int>(code);
             r.ok = code == 1;
             loggedIn_ = r.ok;
-            if (r.ok)
+            if (const std::string why = loginFailureText(reply); !why.empty())
+                r.message = why;
+            else if (r.ok)
                 r.message = "\n로그인에 성공하였습니다.\n\n";
             else if (code == 2)
                 r.message = "***** 로그인: 아이디 또는 비밀번호를 다시 확인하세요 *********" + loginFailureTrailer();
@@ -189,9 +191,10 @@ private:
                 // Only a whole number is a result; anything else is an unknown error.
                 code = wholeNumber(reply.body).value_or(0);
             }
+            const std::string failure = requestFailureText(reply);
             record(job, i, 1, code >= 1, static_cast<int>(code), code >= 1 ? 1 : 0,
-                   resultText(code, shown, k));
-            sendNext(job);
+                   failure.empty() ? resultText(code, shown, k) : failure);
+            afterRequest(job, reply);
         });
     }
 };

@@ -105,6 +105,7 @@ public:
             default: r.message = "***** 로그인(9) 로그인을 실패하였습니다 **********"; break;
             }
             if (!r.ok) r.message += loginFailureTrailer();
+            if (const std::string why = loginFailureText(reply); !why.empty()) r.message = why;
             done(r);
         });
     }
@@ -239,7 +240,8 @@ private:
             }
             const Reply r = parse(reply);
             bool ok = r.code > 0;
-            std::string text = resultText(r.code, r.text, k);
+            const std::string failure = requestFailureText(reply);
+            std::string text = failure.empty() ? resultText(r.code, r.text, k) : failure;
             int taken = ok ? 1 : 0;
             if (ok && group(job)) {
                 // A group reply says how many numbers it took: none, or no
@@ -252,7 +254,7 @@ private:
                 }
             }
             record(job, first, count, ok, static_cast<int>(r.code), taken, text);
-            sendNext(job);
+            afterRequest(job, reply);
         });
     }
 

@@ -330,6 +330,7 @@ void HttpService::record(const std::shared_ptr<Job>& job, std::size_t first, std
         r.code = code;
         r.text = ok && !r.sent ? shortText : text;
     }
+    if (answered_) answered_(job->report, static_cast<int>(first), static_cast<int>(count));
     if (job->progress) {
         int failed = 0;
         for (std::size_t i = 0; i < first + count && i < job->report.results.size(); ++i)
@@ -375,6 +376,49 @@ void HttpService::finish(const std::shared_ptr<Job>& job) {
     cancelled_ = false;
     auto done = job->done;
     if (done) done(r);
+}
+
+namespace {
+
+std::string transportReason(const HttpReply& reply, int timeoutMs) {
+    if (reply.answered) return {};
+    switch (reply.failure) {
+    case HttpReply::Failure::TimedOut:
+        return "문자서비스가 " + std::to_string((timeoutMs + 999) / 1000) + "초 안에 응답하지 않았습니다 (응답 시간 초과)";
+    case HttpReply::Failure::Certificate:
+        return "문자서비스 서버의 인증서를 확인할 수 없습니다 (인증서 오류)";
+    case HttpReply::Failure::TooLarge:
+        return "문자서비스의 응답이 " + std::to_string(kMaxReplyBytes / 1024) + "KB를 넘어 받지 않았습니다";
+    default: return {};
+    }
+}
+
+}  // namespace
+
+std::string HttpService::requestFailureText(const HttpReply& reply) const {
+    const std::string why = transportReason(reply, s_.timeoutMs);
+    return why.empty() ? why : "******** 전송실패: " + why + " ****************";
+}
+
+std::string HttpService::loginFailureText(const HttpReply& reply) const {
+    const std::string why = transportReason(reply, s_.timeoutMs);
+    if (why.empty()) return why;
+    std::string text = "***** 로그인: " + why + " *********\n\n";
+    if (reply.failure == HttpReply::Failure::Certificate)
+        text += std::string("서버 주소(SLUSER.INI [SMS] ") + addressKey() +
+                ")와 인증서 파일(CAFile) 설정을 확인하세요.\n아이디/패스워드는 확인하지 못했습니다";
+    else
+        text += "문자서비스 서버의 상태를 확인하시고 잠시 후에 다시 시도하세요";
+    return text;
+}
+
+void HttpService::afterRequest(const std::shared_ptr<Job>& job, const HttpReply& reply) {
+    if (!reply.answered && reply.failure == HttpReply::Failure::TimedOut && job->next < job->report.results.size()) {
+        failRest(job, kNoAnswer,
+                 "******** 전송중단: 앞의 요청에 문자서비스가 응답하지 않아 보내지 않았습니다 ****************");
+        return;
+    }
+    sendNext(job);
 }
 
 std::string groupSummary(const SendReport& r, int duplicatesSkipped, const std::string& failureText) {

@@ -90,6 +90,7 @@ constexpr int kCancelled = -9003;    // cancel() before this recipient's request
 constexpr int kNoAccount = -9004;    // blank id or password: no request made
 constexpr int kBadInput = -9005;     // a value the service cannot carry (no CP949 form, ...)
 constexpr int kNoServer = -9006;     // no address of the service's server in the settings
+constexpr int kNoAnswer = -9007;     // an earlier request of the send got no answer in time: not sent
 inline constexpr const char* kUnsupportedText = "이 문자서비스는 지원되지 않습니다";
 
 struct RecipientResult {
@@ -165,6 +166,14 @@ public:
     // Stops a running send before its next request; the recipients not sent
     // fail with kCancelled.
     virtual void cancel() = 0;
+    // Told after each request of a send, before the next one goes, with the
+    // report so far and the recipients that request carried (from first,
+    // count of them), whose outcome is then final: the sender writes them to
+    // the send log at once, so a program closed in the middle of a group
+    // still knows who got the text. Holds for the sends after the call; a
+    // service that makes no requests never calls it.
+    using Answered = std::function<void(const SendReport& soFar, int first, int count)>;
+    virtual void setAnswered(Answered answered) { (void)answered; }
     // The service's page for the operator's browser, without credentials (the
     // service asks for its own login); empty when there is none.
     virtual std::string accountPageUrl(AccountPage page) const = 0;

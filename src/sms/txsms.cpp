@@ -7,6 +7,7 @@
 #include "store/openers.h"
 #include "store/text.h"
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <vector>
@@ -133,10 +134,14 @@ struct SmsSender::Impl {
         queue.pop_front();
         runningTicket = p.ticket;
         std::weak_ptr<int> w = alive;
+        logError.clear();
+        // Each request's recipients are logged as its answer comes; the rest
+        // (never requested: cancelled, failed before a request) at the end.
+        auto logged = std::make_shared<std::vector<bool>>(p.message.recipients.size(), false);
         auto finish = [this, w, message = p.message, done = p.done, automatic = p.automatic,
-                       name = service->name()](SendReport r) {
+                       name = service->name(), logged](SendReport r) {
             if (w.expired()) return;
-            log(message, r, automatic, name);
+            logSome(message, r, 0, static_cast<int>(r.results.size()), automatic, name, *logged);
             if (!logError.empty() && !automatic) r.message += "\n(" + logError + ")";
             if (automatic) notice(r);
             running = false;
@@ -161,20 +166,43 @@ struct SmsSender::Impl {
             later([finish, r] { finish(r); });
             return;
         }
+        service->setAnswered([this, w, message = p.message, automatic = p.automatic, name = service->name(),
+                              logged](const SendReport& r, int first, int count) {
+            if (!w.expired()) logSome(message, r, first, count, automatic, name, *logged);
+        });
         service->send(p.message, finish, p.progress);
+    }
+
+    // Logs the recipients from first (count of them) not logged yet.
+    void logSome(const Message& m, const SendReport& report, int first, int count, bool automatic,
+                 const std::string& serviceName, std::vector<bool>& logged) {
+        logged.resize(report.results.size(), false);
+        SendReport part;
+        for (std::size_t i = static_cast<std::size_t>(std::max(first, 0));
+             i < static_cast<std::size_t>(std::max(first + count, 0)) && i < report.results.size(); ++i)
+            if (!logged[i]) {
+                logged[i] = true;
+                part.results.push_back(report.results[i]);
+            }
+        write(logEntriesOf(m, part, serviceName, operatorId, automatic, std::time(nullptr)));
     }
 
     void log(const Message& m, const SendReport& report, bool automatic, const std::string& serviceName) {
         logError.clear();
-        if (report.results.empty()) return;
+        write(logEntriesOf(m, report, serviceName, operatorId, automatic, std::time(nullptr)));
+    }
+
+    // Appends to the send log; a failure is kept in logError (the first of a send).
+    void write(const std::vector<SendLogEntry>& entries) {
+        if (entries.empty()) return;
         try {
             store::Table t;
             openSmsLog(t, dataFolder, false);
-            appendSendLog(t, logEntriesOf(m, report, serviceName, operatorId,
-                                          automatic, std::time(nullptr)));
+            appendSendLog(t, entries);
             t.close();
         } catch (const std::exception& e) {
-            logError = std::string("전송 기록(SLSMSLOG.DBF)을 남기지 못했습니다: ") + e.what();
+            if (logError.empty())
+                logError = std::string("전송 기록(SLSMSLOG.DBF)을 남기지 못했습니다: ") + e.what();
         }
     }
 

@@ -10,7 +10,8 @@
 // - SmsSender reads this PC's settings (readServiceSettings), takes the
 //   account's password from the secrets store only (an old INI password is
 //   moved into the store first), sends through the service and writes every
-//   recipient's outcome to the send log SLSMSLOG.DBF.
+//   recipient's outcome to the send log SLSMSLOG.DBF as each request's answer
+//   comes (those never requested when the send ends).
 // - An automatic send shows nothing while it works; when it fails (any
 //   recipient), the failure is written to the log and the notice handler
 //   (setFailureNotice; the program shows it once, without blocking) gets one

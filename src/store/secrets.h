@@ -9,7 +9,7 @@
 // - The program's store (platform/secret_stores.h, openSecretStore) is the
 //   desktop keyring when one answers, else a file only the user can read in
 //   $XDG_CONFIG_HOME/quickdesk/ (~/.config/quickdesk/), never in the program
-//   or data folder.
+//   or data folder nor in a shared folder.
 // - An old settings file may still hold a password in the scrambled form the
 //   settings windows wrote; moveIniSecret() takes it into the store and
 //   removes it from the file on first use.

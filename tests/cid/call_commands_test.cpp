@@ -326,7 +326,7 @@ TEST(CallCommands, CopyOrderTestTextAndPopUpOfARow) {
     const AwayNotice n = awayTestNotice(s);
     EXPECT_EQ(n.Name, "외출중");
     EXPECT_EQ(n.Phone, "010-1111-2222");
-    EXPECT_EQ(n.Sender, "010-1111-2222");
+    EXPECT_EQ(n.Sender, "");  // the office's registered number, as for a real notice
     EXPECT_EQ(n.Message, "알림이 테스트입니다");
     EXPECT_TRUE(n.AutoSend);
 

@@ -145,8 +145,10 @@ TEST(CallShow, ReactionsOfALiveCallFollowTheSettings) {
     EXPECT_EQ(o.autoClose->text, o.text);
     EXPECT_EQ(o.popUp->number, "031-123-4567");
     EXPECT_EQ(o.away->Phone, "010-9999-0000");
-    EXPECT_EQ(o.away->Message, "대한상사/총무");
-    EXPECT_EQ(o.away->Sender, "031 -123-4567");
+    // The caller's number is in the text; the text goes from the office's
+    // own registered number (empty: the sender's default), never the caller's.
+    EXPECT_EQ(o.away->Message, "대한상사/총무\n031-123-4567");
+    EXPECT_EQ(o.away->Sender, "");
     EXPECT_EQ(o.buttonCaption, "031-123-4567\r\n대한상사/총무");
 
     // An unregistered caller: no auto-close question; the notice says so.
@@ -155,7 +157,11 @@ TEST(CallShow, ReactionsOfALiveCallFollowTheSettings) {
     o = showCall(u, s);
     EXPECT_FALSE(o.autoClose);
     ASSERT_TRUE(o.away);
-    EXPECT_EQ(o.away->Message, "등록 안된 곳에서 전화가 걸려왔습니다 [알림이]");
+    EXPECT_EQ(o.away->Message, "등록 안된 곳에서 전화가 걸려왔습니다 [알림이]\n031-123-4567");
+    u.number = "발신자표시제한";
+    o = showCall(u, s);
+    ASSERT_TRUE(o.away);
+    EXPECT_EQ(o.away->Message, "등록 안된 곳에서 전화가 걸려왔습니다 [알림이]\n발신자표시제한");
 
     // A buffered call, an SMS and a redisplay raise nothing.
     for (int k = 0; k < 3; ++k) {

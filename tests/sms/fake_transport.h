@@ -32,6 +32,14 @@ public:
         }
         pending_.push_back([done, r] { done(r); });
     }
+    // Runs the first queued answer only (false when none was queued).
+    bool pumpOne() {
+        if (pending_.empty()) return false;
+        auto f = std::move(pending_.front());
+        pending_.pop_front();
+        f();
+        return true;
+    }
     // Runs the queued answers (and what they queue) until none are left.
     void pump() {
         while (!pending_.empty()) {
@@ -48,8 +56,9 @@ private:
 inline qd::sms::HttpReply answer(const std::string& body, int status = 200) {
     return qd::sms::HttpReply{true, status, body, {}};
 }
-inline qd::sms::HttpReply noAnswer(const std::string& why = "closed") {
-    return qd::sms::HttpReply{false, 0, {}, why};
+inline qd::sms::HttpReply noAnswer(const std::string& why = "closed",
+                                   qd::sms::HttpReply::Failure failure = qd::sms::HttpReply::Failure::Connection) {
+    return qd::sms::HttpReply{false, 0, {}, why, failure};
 }
 
 class FakeFtp : public qd::sms::FtpClient {

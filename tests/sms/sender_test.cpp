@@ -17,6 +17,10 @@
 #include <map>
 #include <utility>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace qd::sms;
 using qdtest::answer;
 using qdtest::FakeHttp;
@@ -220,6 +224,73 @@ TEST(SmsSender, AnAutomaticTextWaitsForAGroupSendInsteadOfFailing) {
     EXPECT_EQ(o.log().size(), 3u);
     EXPECT_EQ(o.log({.phoneDigits = "9999"}).size(), 1u);
     EXPECT_EQ(o.log({.name = "b"}).size(), 1u);
+}
+
+// Each request's recipients are in the send log as soon as its answer came:
+// a program killed in the middle of a group leaves who already got the
+// text (here a child process killed while its third request waits).
+TEST(SmsSender, EachAnsweredRequestIsLoggedBeforeTheSendEnds) {
+    Office o;
+    const pid_t kid = ::fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+        o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
+            return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|1|");
+        };
+        auto s = o.sender();
+        Message group;
+        group.group = true;
+        group.sender = "0255512340";
+        // Own texts: one request each.
+        group.recipients = {{"01011112222", "a", "1"}, {"01022223333", "b", "2"}, {"01033334444", "c", "3"}};
+        s->send(group, {});
+        // The login's answer, then the first two sends' answers; the third is never answered.
+        for (int i = 0; i < 3; ++i) o.http.pumpOne();
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(kid, &status, 0), kid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const auto log = o.log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].phone, "01011112222");
+    EXPECT_EQ(log[1].phone, "01022223333");
+    EXPECT_TRUE(log[0].sent && log[1].sent);
+    EXPECT_EQ(log[1].text, "2");
+    EXPECT_EQ(o.http.requests.size(), 0u);  // all of it happened in the child
+}
+
+// Logged as they come, each recipient once: those of answered requests at
+// their answer, the rest (never requested) when the send ends.
+TEST(SmsSender, EveryRecipientIsLoggedOnceWhetherAnsweredOrNot) {
+    Office o;
+    o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
+        return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|1|");
+    };
+    auto s = o.sender();
+    Message group;
+    group.group = true;
+    group.sender = "0255512340";
+    group.recipients = {{"01011112222", "a", "1"}, {"01022223333", "b", "2"}, {"01033334444", "c", "3"}};
+    SendReport got;
+    bool done = false;
+    const auto ticket = s->send(group, [&](SendReport r) {
+        got = r;
+        done = true;
+    });
+    o.http.pumpOne();  // login
+    o.http.pumpOne();  // the first text
+    EXPECT_FALSE(done);
+    EXPECT_EQ(o.log().size(), 1u);
+    s->cancel(ticket);
+    o.http.pump();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(got.sent(), 2);
+    const auto log = o.log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(o.log({.sent = 1}).size(), 2u);
+    EXPECT_EQ(o.log({.phoneDigits = "33334444"})[0].code, std::to_string(kCancelled));
 }
 
 // The keyring answers through a nested event loop: an automatic text or a

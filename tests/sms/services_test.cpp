@@ -582,6 +582,73 @@ TEST(SmsServices, CancelStopsBeforeTheNextRequest) {
     EXPECT_EQ(r.results[2].code, kCancelled);
 }
 
+// A request the transport could not finish is told for what it was: an
+// untrusted certificate is no wrong id or password, a time-out or an
+// oversized answer says so; at login and at a send, for both services.
+TEST(SmsServices, TransportFailuresAreToldForWhatTheyAre) {
+    using F = qd::sms::HttpReply::Failure;
+    const struct {
+        F failure;
+        std::string reason;
+    } cases[] = {
+        {F::Certificate, "문자서비스 서버의 인증서를 확인할 수 없습니다 (인증서 오류)"},
+        {F::TimedOut, "문자서비스가 30초 안에 응답하지 않았습니다 (응답 시간 초과)"},
+        {F::TooLarge, "문자서비스의 응답이 64KB를 넘어 받지 않았습니다"},
+    };
+    for (const auto& c : cases) {
+        for (const auto id : {ServiceId::MSoft, ServiceId::Munjane}) {
+            const std::string login = id == ServiceId::MSoft ? "1" : "1|CID";
+            const int failedCode = id == ServiceId::MSoft ? 3 : -21;
+            // At login: nothing is sent and the id and password are not blamed.
+            Rig atLogin(id);
+            atLogin.http.replies = {noAnswer("x", c.failure)};
+            SendReport r = atLogin.send(one("hi"));
+            EXPECT_EQ(atLogin.http.requests.size(), 1u);
+            EXPECT_EQ(r.results[0].code, failedCode);
+            EXPECT_EQ(r.message.rfind("***** 로그인: " + c.reason + " *********", 0), 0u) << r.message;
+            EXPECT_EQ(r.message.find("아이디/패스워드를 확인하세요"), std::string::npos) << r.message;
+            if (c.failure == F::Certificate) {
+                EXPECT_NE(r.message.find("CAFile"), std::string::npos) << r.message;
+            }
+            // At a send.
+            Rig atSend(id);
+            atSend.http.replies = {answer(login), noAnswer("x", c.failure)};
+            r = atSend.send(one("hi"));
+            EXPECT_FALSE(r.results[0].sent);
+            EXPECT_EQ(r.results[0].code, id == ServiceId::MSoft ? -7 : -21);
+            EXPECT_EQ(r.message, "******** 전송실패: " + c.reason + " ****************");
+        }
+    }
+}
+
+// A request that got no answer in time ends the send: the rest of a group
+// fail at once without a request (the texts waiting behind it go), and the
+// service takes the next send.
+TEST(SmsServices, ATimedOutRequestEndsTheSendAndTheNextOneGoes) {
+    for (const auto id : {ServiceId::MSoft, ServiceId::Munjane}) {
+        Rig rig(id);
+        const std::string login = id == ServiceId::MSoft ? "1" : "1|CID";
+        const std::string ok = id == ServiceId::MSoft ? "1" : "1|1|";
+        Message m = one("x");
+        m.group = true;
+        // Own texts: one request per recipient for both services.
+        m.recipients = {{"01011112222", "", "a"}, {"01022223333", "", "b"}, {"01033334444", "", "c"}};
+        rig.http.replies = {answer(login), answer(ok),
+                            noAnswer("time-out", qd::sms::HttpReply::Failure::TimedOut)};
+        rig.http.otherwise = [&](const qd::sms::HttpRequest&) { return answer(ok); };
+        const SendReport r = rig.send(m);
+        EXPECT_EQ(rig.http.requests.size(), 3u);
+        EXPECT_TRUE(r.results[0].sent);
+        EXPECT_FALSE(r.results[1].sent);
+        EXPECT_NE(r.results[1].text.find("응답 시간 초과"), std::string::npos);
+        EXPECT_EQ(r.results[2].code, kNoAnswer);
+        EXPECT_NE(r.message.find("단체발송을 완료하였습니다 ( 1 )"), std::string::npos) << r.message;
+        const SendReport next = rig.send(one("다음"));
+        EXPECT_TRUE(next.allSent()) << next.message;
+        EXPECT_EQ(rig.http.requests.size(), 4u);
+    }
+}
+
 TEST(SmsServices, ASecondSendWhileOneRunsIsRefused) {
     Rig rig(ServiceId::Munjane);
     rig.http.otherwise = [](const qd::sms::HttpRequest&) { return answer("1|C|"); };

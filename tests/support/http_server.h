@@ -31,7 +31,11 @@ public:
         QByteArray method, path, contentType, userAgent, body;
         QByteArray head;  // the request line and headers as they came
     };
-    enum class Act { Answer, Close, Hang };
+    // Drip: the head, then one byte of the body every 100 ms, forever.
+    // Endless: the head without a length, then body bytes as fast as the
+    // client takes them, forever. Huge: a head that declares 4 GB, then the
+    // same stream.
+    enum class Act { Answer, Close, Hang, Drip, Endless, Huge };
     struct Response {
         int status = 200;
         QByteArray body;
@@ -40,6 +44,11 @@ public:
     static Response reply(const QByteArray& body, int status = 200) { return {status, body, Act::Answer}; }
     static Response closeIt() { return {0, {}, Act::Close}; }
     static Response hang() { return {0, {}, Act::Hang}; }
+    static Response drip() { return {200, {}, Act::Drip}; }
+    static Response endless() { return {200, {}, Act::Endless}; }
+    static Response huge() { return {200, {}, Act::Huge}; }
+    // Body bytes the Endless and Huge answers have handed to their sockets.
+    qint64 streamed = 0;
 
     std::function<Response(const Request&)> handler = [](const Request&) { return reply("1"); };
     std::vector<Request> requests;
@@ -137,6 +146,29 @@ private:
             if (r.act == Act::Hang) return;
             if (r.act == Act::Close) {
                 sock->abort();
+                return;
+            }
+            if (r.act == Act::Drip) {
+                sock->write("HTTP/1.1 200 X\r\nContent-Type: text/plain\r\nContent-Length: 100000000\r\n\r\n1");
+                auto* t = new QTimer(sock);
+                QObject::connect(t, &QTimer::timeout, sock, [sock] { sock->write("1"); });
+                t->start(100);
+                return;
+            }
+            if (r.act == Act::Endless || r.act == Act::Huge) {
+                sock->write(r.act == Act::Huge
+                                ? "HTTP/1.1 200 X\r\nContent-Type: text/plain\r\nContent-Length: 4000000000\r\n\r\n"
+                                : "HTTP/1.1 200 X\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+                // Written as the socket drains, so the server itself stays small.
+                auto more = [this, sock] {
+                    static const QByteArray chunk(64 * 1024, '7');
+                    while (sock->state() == QAbstractSocket::ConnectedState && sock->bytesToWrite() < 256 * 1024) {
+                        sock->write(chunk);
+                        streamed += chunk.size();
+                    }
+                };
+                QObject::connect(sock, &QTcpSocket::bytesWritten, sock, more);
+                more();
                 return;
             }
             // A redirect points back at this server, path "/moved".

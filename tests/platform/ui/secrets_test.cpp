@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +105,125 @@ TEST(SecretFile, RefusesAFileOthersCanReadOrWrite) {
     }
     ::chmod(store->where().c_str(), 0600);
     EXPECT_EQ(store->get("k").value, "v");
+}
+
+// What another user (or a mistake) could have laid in the secrets folder:
+// each is refused at once, by get and by set, nothing is made through a
+// link and no read waits on a pipe. Each case runs in a child process that
+// an alarm ends should it hang.
+TEST(SecretFile, RefusesLinksPipesAndWhatIsNotTheUsersOwn) {
+    const bool root = ::geteuid() == 0;  // only root can hand a file to another owner
+    const struct {
+        const char* name;
+        std::function<void(const std::string& folder, const std::string& victim)> lay;
+        bool needsRoot;
+    } cases[] = {
+        {"lock file is a link",
+         [](const std::string& f, const std::string& victim) {
+             ::symlink(victim.c_str(), (f + "/secrets.lock").c_str());
+         },
+         false},
+        {"secrets file is a link",
+         [](const std::string& f, const std::string& victim) {
+             std::ofstream(victim) << "k=stolen\n";
+             ::chmod(victim.c_str(), 0600);
+             ::unlink((f + "/secrets").c_str());
+             ::symlink(victim.c_str(), (f + "/secrets").c_str());
+         },
+         false},
+        {"secrets file is a pipe",
+         [](const std::string& f, const std::string&) {
+             ::unlink((f + "/secrets").c_str());
+             ::mkfifo((f + "/secrets").c_str(), 0600);
+         },
+         false},
+        {"lock file is a pipe",
+         [](const std::string& f, const std::string&) { ::mkfifo((f + "/secrets.lock").c_str(), 0600); }, false},
+        {"folder open to others", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 0755); },
+         false},
+        {"folder writable by all", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 0777); },
+         false},
+        {"folder is a link",
+         [](const std::string& f, const std::string& victim) {
+             std::filesystem::rename(f, victim);
+             ::symlink(victim.c_str(), f.c_str());
+         },
+         false},
+        {"lock file of another user",
+         [](const std::string& f, const std::string&) { ::chown((f + "/secrets.lock").c_str(), 65534, 65534); },
+         true},
+        {"folder of another user", [](const std::string& f, const std::string&) { ::chown(f.c_str(), 65534, 65534); },
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && !root) continue;
+        qdtest::TempDir dir;
+        const std::string folder = dir.path() + "/cfg";
+        const std::string victim = dir.path() + "/elsewhere";
+        {
+            auto store = qd::platform::makeFileSecretStore(folder);
+            ASSERT_TRUE(store->set("k", "v").ok()) << c.name;
+        }
+        c.lay(folder, victim);
+        const pid_t kid = ::fork();
+        ASSERT_GE(kid, 0);
+        if (kid == 0) {
+            ::alarm(10);
+            auto store = qd::platform::makeFileSecretStore(folder);
+            const SecretResult got = store->get("k");
+            const SecretResult put = store->set("k", "new");
+            int bad = 0;
+            if (got.status != Status::Refused || !got.value.empty() || got.error.empty()) bad |= 1;
+            if (put.status != Status::Refused) bad |= 2;
+            ::_exit(bad);
+        }
+        int status = 0;
+        ::waitpid(kid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << c.name << ": hung or crashed";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << c.name << " (1: read, 2: write not refused)";
+        // Nothing made or changed through a link.
+        if (std::string(c.name) == "lock file is a link") {
+            EXPECT_FALSE(std::filesystem::exists(victim)) << c.name;
+        }
+        if (std::string(c.name) == "secrets file is a link") {
+            EXPECT_EQ(slurp(victim), "k=stolen\n");
+        }
+    }
+}
+
+// The folder is the user's own even when HOME and XDG_CONFIG_HOME are
+// unset: the home of the user's entry in the password database, never a
+// shared folder; with no home known at all there is none.
+TEST(SecretFile, TheFolderIsTheUsersOwnWithoutHomeToo) {
+    const struct {
+        const char *xdg, *home, *passwd;
+        std::string folder;
+    } cases[] = {
+        {"/x", "/h", "/p", "/x/quickdesk"},
+        {"relative", "/h", "/p", "/h/.config/quickdesk"},
+        {nullptr, "", "/p", "/p/.config/quickdesk"},
+        {nullptr, nullptr, "/p", "/p/.config/quickdesk"},
+        {"", "relative", nullptr, ""},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qd::platform::configFolderOf(c.xdg, c.home, c.passwd), c.folder)
+            << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-") << " " << (c.passwd ? c.passwd : "-");
+
+    const char* home = std::getenv("HOME");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedHome = home ? home : "", savedXdg = xdg ? xdg : "";
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const std::string folder = qd::platform::userConfigFolder();
+    if (!savedHome.empty()) ::setenv("HOME", savedHome.c_str(), 1);
+    if (!savedXdg.empty()) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    const passwd* pw = ::getpwuid(::geteuid());
+    if (pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        EXPECT_EQ(folder, std::string(pw->pw_dir) + "/.config/quickdesk");
+    else
+        EXPECT_EQ(folder, "");
+    EXPECT_NE(folder.rfind("/tmp", 0), 0u) << folder;
 }
 
 TEST(SecretFile, AnOldIniPasswordMovesInOnceAndLeavesTheFile) {

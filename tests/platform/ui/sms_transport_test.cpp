@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <sys/resource.h>
 
 using namespace qd::sms;
 using qdtest::HttpServer;
@@ -92,17 +94,22 @@ TEST(SmsOverHttps, PostsExactBytesAndReadsTheReply) {
 }
 
 TEST(SmsOverHttps, FailuresOfTheConnectionAreTheServicesFailureCodes) {
+    // told: what the operator reads of it (empty: the service's own text).
     const struct {
         const char* name;
         HttpServer::Response sendReply;
         bool trustServer;
+        std::string told;
     } cases[] = {
-        {"garbage", HttpServer::reply("\x01\xff<b>err"), true},
-        {"HTTP 500", HttpServer::reply("1", 500), true},
-        {"redirect", HttpServer::reply("1", 307), true},
-        {"closed", HttpServer::closeIt(), true},
-        {"time-out", HttpServer::hang(), true},
-        {"untrusted certificate", HttpServer::reply("1"), false},
+        {"garbage", HttpServer::reply("\x01\xff<b>err"), true, ""},
+        {"HTTP 500", HttpServer::reply("1", 500), true, ""},
+        {"redirect", HttpServer::reply("1", 307), true, ""},
+        {"closed", HttpServer::closeIt(), true, ""},
+        {"time-out", HttpServer::hang(), true, "응답 시간 초과"},
+        // A byte now and then: the whole request's time still ends it.
+        {"drip", HttpServer::drip(), true, "응답 시간 초과"},
+        // Told as what it is, not as a wrong id or password.
+        {"untrusted certificate", HttpServer::reply("1"), false, "인증서 오류"},
     };
     for (const auto& c : cases) {
         for (const auto id : {ServiceId::MSoft, ServiceId::Munjane}) {
@@ -123,7 +130,11 @@ TEST(SmsOverHttps, FailuresOfTheConnectionAreTheServicesFailureCodes) {
             for (const auto& rq : server.requests) EXPECT_NE(rq.path, "/moved") << c.name;
             EXPECT_FALSE(r.results[0].sent) << c.name;
             const int code = r.results[0].code;
+            if (!c.told.empty()) {
+                EXPECT_NE(r.results[0].text.find(c.told), std::string::npos) << r.results[0].text;
+            }
             if (!c.trustServer) {
+                EXPECT_EQ(r.results[0].text.find("아이디/패스워드를 확인하세요"), std::string::npos) << c.name;
                 EXPECT_TRUE(server.requests.empty()) << c.name;
                 // M-Soft: the failed login is "no connection"; Munjane: its login failure.
                 EXPECT_EQ(code, id == ServiceId::MSoft ? 3 : -21) << c.name;
@@ -132,6 +143,101 @@ TEST(SmsOverHttps, FailuresOfTheConnectionAreTheServicesFailureCodes) {
             } else {
                 EXPECT_EQ(code, std::string(c.name) == "garbage" ? -23 : -21) << c.name;
             }
+        }
+    }
+}
+
+// A service that drips its answer holds a group for one request's time: that
+// request fails as timed out, the rest are not sent, and the next text goes.
+TEST(SmsOverHttp, ADrippingServiceHoldsNoTextForLong) {
+    qdtest::TempDir dir;
+    HttpServer server;
+    ASSERT_TRUE(server.start(false));
+    bool drip = true;
+    server.handler = [&](const HttpServer::Request& rq) {
+        if (rq.path.contains("Login")) return HttpServer::reply("1");
+        return drip ? HttpServer::drip() : HttpServer::reply("1");
+    };
+    Client c(ServiceId::MSoft, server.baseUrl(), {}, 1500, dir.path());
+    Message m = one("단체");
+    m.group = true;
+    m.recipients = {{"01011112222", "", ""}, {"01022223333", "", ""}};
+    const SendReport r = c.send(m);
+    ASSERT_EQ(r.results.size(), 2u);
+    EXPECT_FALSE(r.results[0].sent);
+    EXPECT_NE(r.results[0].text.find("응답 시간 초과"), std::string::npos) << r.results[0].text;
+    EXPECT_EQ(r.results[1].code, kNoAnswer);
+    EXPECT_EQ(server.requests.size(), 2u);  // the login and the first text only
+    drip = false;
+    const SendReport next = c.send(one("다음"));
+    EXPECT_TRUE(next.allSent()) << next.message;
+}
+
+namespace {
+
+long long virtualMemoryBytes() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    return -1;
+}
+
+// The process's address space capped at what it uses now and `room` more,
+// for one scope (the soft limit goes back up when it ends).
+class MemoryCap {
+public:
+    explicit MemoryCap(long long room) {
+        ::getrlimit(RLIMIT_AS, &old_);
+        const long long now = virtualMemoryBytes();
+        if (now <= 0) return;
+        rlimit cap = old_;
+        cap.rlim_cur = static_cast<rlim_t>(now + room);
+        if (old_.rlim_max != RLIM_INFINITY && cap.rlim_cur > old_.rlim_max) cap.rlim_cur = old_.rlim_max;
+        set_ = ::setrlimit(RLIMIT_AS, &cap) == 0;
+    }
+    ~MemoryCap() {
+        if (set_) ::setrlimit(RLIMIT_AS, &old_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit old_{};
+    bool set_ = false;
+};
+
+}  // namespace
+
+// An answer without end, or one that declares gigabytes, is refused once it
+// passes the reply limit: the request fails (said so), the memory stays small
+// (the test runs with its address space capped), the next request goes.
+TEST(SmsOverHttp, AnOversizedAnswerIsRefusedWithinALittleMemory) {
+    const struct {
+        const char* name;
+        HttpServer::Response reply;
+    } cases[] = {{"endless", HttpServer::endless()}, {"declared 4 GB", HttpServer::huge()}};
+    for (const auto& c : cases) {
+        for (const bool atLogin : {false, true}) {
+            qdtest::TempDir dir;
+            HttpServer server;
+            ASSERT_TRUE(server.start(false));
+            server.handler = [&](const HttpServer::Request& rq) {
+                return rq.path.contains("Login") && !atLogin ? HttpServer::reply("1") : c.reply;
+            };
+            Client cl(ServiceId::MSoft, server.baseUrl(), {}, 20000, dir.path());
+            SendReport r;
+            {
+                MemoryCap cap(512LL << 20);
+                ASSERT_TRUE(cap.set());
+                r = cl.send(one("x"));
+            }
+            ASSERT_EQ(r.results.size(), 1u) << c.name;
+            EXPECT_FALSE(r.results[0].sent) << c.name;
+            EXPECT_NE(r.results[0].text.find("64KB를 넘어 받지 않았습니다"), std::string::npos)
+                << c.name << " " << r.results[0].text;
+            EXPECT_LT(server.streamed, 64LL << 20) << c.name;
+            server.handler = [](const HttpServer::Request&) { return HttpServer::reply("1"); };
+            EXPECT_TRUE(cl.send(one("다음")).allSent()) << c.name;
         }
     }
 }

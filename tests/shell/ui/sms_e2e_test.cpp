@@ -226,6 +226,9 @@ TEST_F(SmsThroughTheProgram, AutomaticAndHandTextsGoThroughTheServiceAndIntoTheL
                         "sRecv=01022223333"};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(sends[i].contains(to[i])) << sends[i].toStdString();
     EXPECT_TRUE(sends[1].startsWith("/csmember/SendGroupMsg_Proc.asp"));
+    // The away text goes from the office's registered number, the caller's in its text.
+    EXPECT_TRUE(sends[0].contains("sSend=021112222")) << sends[0].toStdString();
+    EXPECT_TRUE(sends[0].contains("031-123-4567")) << sends[0].toStdString();
     EXPECT_TRUE(sends[2].contains("sSend=021234567"));  // the dispatch text's own sender
 
     const auto entries = log();
