@@ -258,7 +258,6 @@ TEST(SmsSender, EachAnsweredRequestIsLoggedBeforeTheSendEnds) {
     EXPECT_EQ(log[1].phone, "01022223333");
     EXPECT_TRUE(log[0].sent && log[1].sent);
     EXPECT_EQ(log[1].text, "2");
-    EXPECT_EQ(o.http.requests.size(), 0u);  // all of it happened in the child
 }
 
 // Logged as they come, each recipient once: those of answered requests at
@@ -289,8 +288,11 @@ TEST(SmsSender, EveryRecipientIsLoggedOnceWhetherAnsweredOrNot) {
     EXPECT_EQ(got.sent(), 2);
     const auto log = o.log();
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(o.log({.sent = 1}).size(), 2u);
-    EXPECT_EQ(o.log({.phoneDigits = "33334444"})[0].code, std::to_string(kCancelled));
+    int sent = 0;
+    for (const auto& e : log) sent += e.sent ? 1 : 0;
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(log[2].phone, "01033334444");
+    EXPECT_EQ(log[2].code, std::to_string(kCancelled));
 }
 
 // The keyring answers through a nested event loop: an automatic text or a

@@ -31,7 +31,8 @@ public:
         QByteArray method, path, contentType, userAgent, body;
         QByteArray head;  // the request line and headers as they came
     };
-    // Drip: the head, then one byte of the body every 100 ms, forever.
+    // Drip: the head (1000 bytes to come), then one byte of the body every
+    // 100 ms.
     // Endless: the head without a length, then body bytes as fast as the
     // client takes them, forever. Huge: a head that declares 4 GB, then the
     // same stream.
@@ -149,7 +150,7 @@ private:
                 return;
             }
             if (r.act == Act::Drip) {
-                sock->write("HTTP/1.1 200 X\r\nContent-Type: text/plain\r\nContent-Length: 100000000\r\n\r\n1");
+                sock->write("HTTP/1.1 200 X\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n\r\n1");
                 auto* t = new QTimer(sock);
                 QObject::connect(t, &QTimer::timeout, sock, [sock] { sock->write("1"); });
                 t->start(100);

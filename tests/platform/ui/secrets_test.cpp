@@ -120,6 +120,7 @@ TEST(SecretFile, RefusesLinksPipesAndWhatIsNotTheUsersOwn) {
     } cases[] = {
         {"lock file is a link",
          [](const std::string& f, const std::string& victim) {
+             ::unlink((f + "/secrets.lock").c_str());
              ::symlink(victim.c_str(), (f + "/secrets.lock").c_str());
          },
          false},
@@ -138,7 +139,11 @@ TEST(SecretFile, RefusesLinksPipesAndWhatIsNotTheUsersOwn) {
          },
          false},
         {"lock file is a pipe",
-         [](const std::string& f, const std::string&) { ::mkfifo((f + "/secrets.lock").c_str(), 0600); }, false},
+         [](const std::string& f, const std::string&) {
+             ::unlink((f + "/secrets.lock").c_str());
+             ::mkfifo((f + "/secrets.lock").c_str(), 0600);
+         },
+         false},
         {"folder open to others", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 0755); },
          false},
         {"folder writable by all", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 0777); },
