@@ -226,6 +226,23 @@ TEST(SmsSender, AnAutomaticTextWaitsForAGroupSendInsteadOfFailing) {
     EXPECT_EQ(o.log({.name = "b"}).size(), 1u);
 }
 
+namespace {
+
+// A group of three, each with a text of its own (one request each), and a
+// service that takes every request.
+Message groupOfOwnTexts(Office& o) {
+    o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
+        return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|1|");
+    };
+    Message group;
+    group.group = true;
+    group.sender = "0255512340";
+    group.recipients = {{"01011112222", "a", "1"}, {"01022223333", "b", "2"}, {"01033334444", "c", "3"}};
+    return group;
+}
+
+}  // namespace
+
 // Each request's recipients are in the send log as soon as its answer came:
 // a program killed in the middle of a group leaves who already got the
 // text (here a child process killed while its third request waits).
@@ -234,16 +251,8 @@ TEST(SmsSender, EachAnsweredRequestIsLoggedBeforeTheSendEnds) {
     const pid_t kid = ::fork();
     ASSERT_GE(kid, 0);
     if (kid == 0) {
-        o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
-            return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|1|");
-        };
         auto s = o.sender();
-        Message group;
-        group.group = true;
-        group.sender = "0255512340";
-        // Own texts: one request each.
-        group.recipients = {{"01011112222", "a", "1"}, {"01022223333", "b", "2"}, {"01033334444", "c", "3"}};
-        s->send(group, {});
+        s->send(groupOfOwnTexts(o), {});
         // The login's answer, then the first two sends' answers; the third is never answered.
         for (int i = 0; i < 3; ++i) o.http.pumpOne();
         ::kill(::getpid(), SIGKILL);
@@ -264,17 +273,10 @@ TEST(SmsSender, EachAnsweredRequestIsLoggedBeforeTheSendEnds) {
 // their answer, the rest (never requested) when the send ends.
 TEST(SmsSender, EveryRecipientIsLoggedOnceWhetherAnsweredOrNot) {
     Office o;
-    o.http.otherwise = [](const qd::sms::HttpRequest& rq) {
-        return rq.url.find("Login") != std::string::npos ? answer("1|C") : answer("1|1|");
-    };
     auto s = o.sender();
-    Message group;
-    group.group = true;
-    group.sender = "0255512340";
-    group.recipients = {{"01011112222", "a", "1"}, {"01022223333", "b", "2"}, {"01033334444", "c", "3"}};
     SendReport got;
     bool done = false;
-    const auto ticket = s->send(group, [&](SendReport r) {
+    const auto ticket = s->send(groupOfOwnTexts(o), [&](SendReport r) {
         got = r;
         done = true;
     });
