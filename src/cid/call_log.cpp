@@ -8,6 +8,7 @@
 #include "store/text.h"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 namespace qd::cid {
@@ -107,7 +108,14 @@ void CallPoller::start(int knownCount) {
 }
 
 void CallPoller::noteOwn(int recno) {
-    if (recno > known_) own_.insert(recno);
+    if (recno <= known_) return;
+    own_.insert(recno);
+    // Own records right after the known count are passed at once; what lies
+    // behind another PC's record waits for the poll.
+    while (!own_.empty() && *own_.begin() == known_ + 1) {
+        own_.erase(own_.begin());
+        ++known_;
+    }
 }
 
 std::vector<CallRow> CallPoller::poll(Table& log) {
@@ -184,17 +192,18 @@ std::vector<CallRow> CallReception::loadCallList(int maxRows) {
     Table& t = log();
     std::vector<CallRow> rows;
     // Records appended while we read are left to the next poll.
-    const int n = t.recCount();
+    // Another PC's records the poll has not passed yet (appended since it
+    // last looked, or while we read) are left to it: it lists them and shows
+    // them as the new calls they are.
     t.setOrder("CIDDATE");
     t.goBottom();
     if (maxRows > 0 && !t.eof()) {
         t.skip(-(maxRows - 1));
         while (!t.eof() && static_cast<int>(rows.size()) < maxRows) {
-            if (t.recNo() <= n) rows.push_back(readCallRow(t));
+            if (poller_.seen(t.recNo())) rows.push_back(readCallRow(t));
             t.skip(1);
         }
     }
-    poller_.start(n);
     return rows;
 }
 
@@ -247,13 +256,46 @@ CallOutcome CallReception::recordCall(const IncomingCall& call) {
     const std::string flag = call.buffered ? "B" : "";
     std::string serial = cutTo(t, "CIDSNUM", storableText(trim(call.serial)));
 
-    if (!serial.empty()) {
-        // The whole serial must match: "q12" is another call than "q123".
+    // A call with its own serial may reach other PCs too: the question
+    // whether it is stored and its append are one step under the table lock.
+    const bool given = !serial.empty();
+    HeldTable held(t, given);
+    if (given) {
+        std::optional<int> stored;
+        bool wasDeleted = false;
         t.setOrder("CIDSNUM");
-        const bool stored = t.seekExact(serial) && t.found();
+        t.setShowDeleted(true);  // a deleted call was stored all the same
+        try {
+            // The whole serial must match: "q12" is another call than "q123".
+            if (t.seekExact(serial) && t.found()) {
+                stored = t.recNo();
+                wasDeleted = t.deleted();
+                // Of several records with the serial (a deleted one and a
+                // live one), the live one takes a flag.
+                while (wasDeleted) {
+                    t.skip(1);
+                    if (t.eof() || trim(t.getString("CIDSNUM")) != serial) break;
+                    if (!t.deleted()) {
+                        stored = t.recNo();
+                        wasDeleted = false;
+                    }
+                }
+            }
+        } catch (...) {
+            t.setShowDeleted(false);
+            t.setOrder("CIDDATE");
+            throw;
+        }
+        t.setShowDeleted(false);
         if (stored) {
-            const int r = t.recNo();
+            const int r = *stored;
+            if (wasDeleted || call.onlyNew) {
+                t.setOrder("CIDDATE");
+                o.result = CallOutcome::Result::Known;
+                return o;
+            }
             try {
+                t.go(r);
                 underLock(t, r, [&] { t.replace("CIDBUFF", flag); });
             } catch (...) {
                 t.setOrder("CIDDATE");

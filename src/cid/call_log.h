@@ -9,7 +9,16 @@
 // itself are remembered by record number and skipped, so a call is never
 // shown twice on the PC that took it, even when another PC appended in
 // between. The known count is taken when the log is attached, so the first
-// poll never replays the history as new calls.
+// poll never replays the history as new calls; a reload of the list keeps
+// it, so a call another PC wrote is still shown here by the next poll.
+//
+// A call that comes with its own serial (a telephone service's sequence, a
+// network server's call) may reach several PCs at once: whether it is stored
+// and its append are decided under the call log's table lock, so it is
+// stored once however many PCs receive it. The call log is never packed: a
+// deleted call keeps its record, marked deleted, and with it its serial, so
+// a call a server reports again after the operator deleted it is known and
+// never stored a second time.
 #pragma once
 
 #include "cid/call_history.h"
@@ -71,6 +80,9 @@ struct IncomingCall {
     std::string lineName;  // with line 0
     std::string serial;    // the service's serial ("q" + sequence); empty: a new one is made
     bool buffered = false; // kept in a unit's memory or reported afterwards
+    // Reported again after the fact (a server's log): stored only when no
+    // call with its serial was ever stored, and a stored one is left as it is.
+    bool onlyNew = false;
     std::string number;    // as received
     std::string dateTime;  // "YYYY.MM.DD HH:MM"; empty: now
 };
@@ -91,6 +103,8 @@ struct CallOutcome {
         Stored,     // a new record: add row to the list, make it current, then show
         Updated,    // a call already stored: only its CIDBUFF changed (row.recno,
                     // row.buff); the list row with that record number takes the flag
+        Known,      // a call stored before (deleted since, or reported again with
+                    // onlyNew): nothing changed, nothing to list or show
     };
     Result result = Result::Discarded;
     CallRow row;
@@ -108,6 +122,10 @@ public:
     void start(int knownCount);
     // A record this handle appended; the poll passes over it.
     void noteOwn(int recno);
+    // Whether the list may show the record now: one the poll has passed, or
+    // one of this handle's own. Another PC's record past the known count is
+    // left to the poll, which lists and shows it.
+    bool seen(int recno) const { return recno <= known_ || own_.count(recno) > 0; }
     // The records appended since the last look, by other handles only, in
     // record order; deleted ones are passed over.
     std::vector<CallRow> poll(store::Table& log);
@@ -142,7 +160,9 @@ public:
     void setRandom(std::function<int()> random);
 
     // The rows of the list: the newest kCallListRows calls in date order, the
-    // newest last. The known count becomes the log's count.
+    // newest last. The known count stays: another PC's call the poll has not
+    // passed yet is left out here and comes with the next poll, shown as a
+    // new call.
     std::vector<CallRow> loadCallList(int maxRows = kCallListRows);
 
     CallOutcome recordCall(const IncomingCall& call);

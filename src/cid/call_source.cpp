@@ -98,10 +98,13 @@ std::string telLink(std::string_view number) {
 }
 
 std::optional<CallOutcome> recordReplay(CallReception& reception, const IncomingCall& call) {
-    if (call.serial.empty() || reception.findSerial(call.serial)) return std::nullopt;
+    if (call.serial.empty()) return std::nullopt;
     IncomingCall c = call;
     c.buffered = true;
-    return reception.recordCall(c);
+    c.onlyNew = true;
+    CallOutcome o = reception.recordCall(c);
+    if (o.result == CallOutcome::Result::Known) return std::nullopt;
+    return o;
 }
 
 void SourceRestart::request(const std::vector<CallSource*>& sources, std::int64_t nowMs) {

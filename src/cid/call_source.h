@@ -165,8 +165,11 @@ private:
 // (a leading "+" kept); empty when the number has no digits.
 std::string telLink(std::string_view number);
 
-// A replayed call into the call log: nothing when a call with its serial is
-// stored (or the call has no serial); else stored as reported afterwards.
+// A replayed call into the call log: nothing when a call with its serial was
+// ever stored, live or deleted since (or the call has no serial); else
+// stored as reported afterwards. The question and the append are one step
+// under the call log's lock, so PCs replaying one server's log store each
+// call once.
 std::optional<CallOutcome> recordReplay(CallReception& reception, const IncomingCall& call);
 
 // Restarting the sources after a change of settings: every source is logged

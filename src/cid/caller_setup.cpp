@@ -169,6 +169,7 @@ CallerSetup readCallerSetup(const std::string& programFolder) {
     s.amiPort = trim(f.value("AMI", "Port", std::to_string(kAmiPort)));
     s.amiUser = trim(f.value("AMI", "User"));
     s.amiContext = trim(f.value("AMI", "Context"));
+    s.amiDialContext = trim(f.value("AMI", "DialContext"));
     s.amiChannel = trim(f.value("AMI", "Channel"));
 
     const ini::IniFile u = ini::IniFile::load(userSettingsPath(programFolder));
@@ -309,7 +310,7 @@ std::optional<SetupProblem> checkCallerSetup(const CallerSetup& s, const SetupSe
         return problem(P::Network, "xEditAmiUser", "Asterisk 관리자 사용자 이름을 입력하십시오.");
     const std::pair<const std::string*, const char*> words[] = {
         {&s.amiUser, "xEditAmiUser"}, {&s.amiContext, "xEditAmiContext"},
-        {&s.amiChannel, "xEditAmiChannel"}};
+        {&s.amiDialContext, "xEditAmiDialContext"}, {&s.amiChannel, "xEditAmiChannel"}};
     for (const auto& [value, control] : words)
         if (!wordLike(*value) || !storable(*value))
             return problem(P::Network, control, "빈칸이나 쓸 수 없는 글자가 있습니다.");
@@ -399,6 +400,7 @@ void saveCallerSetup(const std::string& programFolder, const CallerSetup& s,
         f.setValue("AMI", "Port", s.amiPort.empty() ? std::to_string(kAmiPort) : s.amiPort);
         f.setValue("AMI", "User", s.amiUser);
         f.setValue("AMI", "Context", s.amiContext);
+        f.setValue("AMI", "DialContext", s.amiDialContext);
         f.setValue("AMI", "Channel", s.amiChannel);
     });
 

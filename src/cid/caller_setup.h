@@ -92,7 +92,8 @@ struct CallerSetup {
     std::string amiHost;
     std::string amiPort = "5038";
     std::string amiUser;
-    std::string amiContext;
+    std::string amiContext;      // incoming calls (empty: every context)
+    std::string amiDialContext;  // where this PC's dialled numbers go
     std::string amiChannel;
 
     CallerSetup();

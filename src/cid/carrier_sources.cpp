@@ -225,7 +225,8 @@ MissedFetch fetchMissed(CallSource& source, CallReception& reception) {
                     c.dateTime = dateTime;
                     switch (reception.recordCall(c).result) {
                         case CallOutcome::Result::Stored: ++f.stored; break;
-                        case CallOutcome::Result::Updated: ++f.known; break;
+                        case CallOutcome::Result::Updated:
+                        case CallOutcome::Result::Known: ++f.known; break;
                         case CallOutcome::Result::Discarded: ++f.dropped; break;
                     }
                 }

@@ -53,6 +53,7 @@ NetworkSourceSettings readNetworkSourceSettings(const std::string& programFolder
     s.amiPort = port("AMI", kAmiPort);
     s.amiUser = trim(f.value("AMI", "User"));
     s.amiContext = trim(f.value("AMI", "Context"));
+    s.amiDialContext = trim(f.value("AMI", "DialContext"));
     s.amiChannel = trim(f.value("AMI", "Channel"));
     return s;
 }
@@ -90,13 +91,15 @@ std::optional<NcidCall> parseNcidLine(std::string_view line) {
     const std::string date = get("DATE"), time = get("TIME"), lineName = get("LINE");
     if (f.find("NMBR") == f.end()) return std::nullopt;
     std::string number = get("NMBR");
-    if (date.size() != 8 || !allDigits(date) || time.size() != 4 || !allDigits(time))
+    if (date.size() != 8 || !allDigits(date) || (time.size() != 4 && time.size() != 6) ||
+        !allDigits(time))
         return std::nullopt;
     const int month = std::stoi(date.substr(0, 2)), day = std::stoi(date.substr(2, 2)),
               year = std::stoi(date.substr(4, 4));
     if (year < 1900 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return std::nullopt;
     if (std::stoi(time.substr(0, 2)) > 23 || std::stoi(time.substr(2, 2)) > 59) return std::nullopt;
+    if (time.size() == 6 && std::stoi(time.substr(4, 2)) > 59) return std::nullopt;
     if (ncidWithheld(number)) number.clear();
 
     c.call.port = 0;
@@ -106,22 +109,45 @@ std::optional<NcidCall> parseNcidLine(std::string_view line) {
     c.call.dateTime = date.substr(4, 4) + "." + date.substr(0, 2) + "." + date.substr(2, 2) + " " +
                       time.substr(0, 2) + ":" + time.substr(2, 2);
     c.call.buffered = c.replay;
-    // n + YYMMDDHHMM + the line's first two letters or digits + the number's last digits.
-    std::string serial = "n" + date.substr(6, 2) + date.substr(0, 4) + time;
+    // n + YYMMDDHHMM[SS] + the line's first two letters or digits + "-" + the number's digits.
+    std::string identity = "n" + date.substr(6, 2) + date.substr(0, 4) + time;
     int taken = 0;
     for (char ch : lineName) {
         if (taken == 2) break;
         if (std::isalnum(static_cast<unsigned char>(ch))) {
-            serial += ch;
+            identity += ch;
             ++taken;
         }
     }
-    serial += "-";
+    // The last 32 digits: no telephone number is longer, and the counts of
+    // NcidCallOrder stay small whatever a line holds.
     std::string digits = callerDigits(number);
-    const std::size_t room = 24 - serial.size();
-    if (digits.size() > room) digits = digits.substr(digits.size() - room);
-    c.call.serial = serial + digits;
+    if (digits.size() > 32) digits = digits.substr(digits.size() - 32);
+    c.identity = identity + "-" + digits;
+    c.call.serial = ncidSerial(c.identity, 1);
     return c;
+}
+
+std::string ncidSerial(const std::string& identity, int nth) {
+    constexpr std::size_t kWidth = 24;
+    const std::string suffix = nth > 1 ? "/" + std::to_string(nth) : std::string{};
+    const auto dash = identity.find('-');
+    const std::string head = dash == std::string::npos ? identity : identity.substr(0, dash + 1);
+    std::string digits = dash == std::string::npos ? std::string{} : identity.substr(dash + 1);
+    const std::size_t used = head.size() + suffix.size();
+    const std::size_t room = used < kWidth ? kWidth - used : 0;
+    if (digits.size() > room) digits = digits.substr(digits.size() - room);
+    return (head + digits + suffix).substr(0, kWidth);
+}
+
+std::string NcidCallOrder::next(const std::string& identity) {
+    auto it = counts_.find(identity);
+    if (it == counts_.end()) {
+        // Identities sort by their date and time: the oldest go first.
+        while (counts_.size() >= kMaxIdentities) counts_.erase(counts_.begin());
+        it = counts_.emplace(identity, 0).first;
+    }
+    return ncidSerial(identity, ++it->second);
 }
 
 std::vector<AmiMessage> takeAmiMessages(std::string& buffer) {
@@ -171,12 +197,19 @@ std::string amiOriginateAction(std::string_view channel, std::string_view contex
            std::string(number) + "\r\nPriority: 1\r\nAsync: true\r\n\r\n";
 }
 
+std::string amiPingAction(std::string_view actionId) {
+    if (unsafe(actionId)) return {};
+    return "Action: Ping\r\nActionID: " + std::string(actionId) + "\r\n\r\n";
+}
+
 std::optional<IncomingCall> amiCall(const AmiMessage& m, std::string_view context) {
     auto get = [&](const char* k) -> std::string {
         auto it = m.find(k);
         return it == m.end() ? std::string{} : it->second;
     };
-    if (get("Event") != "Newchannel" || get("ChannelState") != "4") return std::nullopt;
+    const std::string event = get("Event"), state = get("ChannelState");
+    if (event != "Newchannel" && event != "Newstate") return std::nullopt;
+    if (state != "4" && state != "5") return std::nullopt;
     if (!context.empty() && get("Context") != context) return std::nullopt;
     std::string id = get("Linkedid");
     if (id.empty()) id = get("Uniqueid");

@@ -21,8 +21,10 @@ int reconnectDelayMs(int attempt, int firstMs, int maxMs);
 // Per PC, in the caller-ID settings file LOG/SLCALLER.INI:
 // [NCID] Use ("Y"), Host, Port (3333);
 // [AMI] Use ("Y"), Host, Port (5038), User, Context (the incoming calls'
-// context; empty: every context), Channel (this PC's extension channel for
-// dialling, e.g. "PJSIP/101"). The AMI secret is in the secrets store.
+// context; empty: every context), DialContext (the context the numbers this
+// PC dials go through, e.g. "from-internal"; empty: no dialling through the
+// PBX), Channel (this PC's extension channel for dialling, e.g.
+// "PJSIP/101"). The AMI secret is in the secrets store.
 struct NetworkSourceSettings {
     bool ncidUsed = false;
     std::string ncidHost;
@@ -32,6 +34,7 @@ struct NetworkSourceSettings {
     int amiPort = 5038;
     std::string amiUser;
     std::string amiContext;
+    std::string amiDialContext;
     std::string amiChannel;
 };
 inline constexpr const char* kAmiSecretKey = "cid/AMI/Secret";
@@ -47,12 +50,50 @@ inline constexpr int kNcidPort = 3333;
 struct NcidCall {
     bool replay = false;  // from CIDLOG:
     IncomingCall call;
+    // What the server tells of the call: "n" + YYMMDDHHMM (+ SS when the
+    // server sends seconds) + the line's first two letters or digits + "-" +
+    // every digit of the number. Two calls from one number on one line in
+    // one minute share it; the order they came in tells them apart
+    // (NcidCallOrder).
+    std::string identity;
 };
 // "CID: *DATE*12132026*TIME*1245*LINE*1*NMBR*0212345678*MESG*NONE*NAME*HONG*".
-// DATE is MMDDYYYY, TIME HHMM; a line without a valid date and time, or
-// without NMBR, is not a call. The serial is made of the date, time, line and
-// number, so a replay of a call already stored finds it.
+// DATE is MMDDYYYY, TIME HHMM (or HHMMSS); a line without a valid date and
+// time, or without NMBR, is not a call. call.serial is the serial of the
+// first call with its identity (ncidSerial(identity, 1)).
 std::optional<NcidCall> parseNcidLine(std::string_view line);
+
+// The call serial (at most 24 characters) of the n-th call (from 1) with an
+// identity. The first keeps the identity's own form, cut to 24 characters by
+// dropping the number's first digits; a later one ends in "/" + n, with as
+// many of the number's digits dropped as that needs. So the serial a call
+// was stored under is the serial its replay makes.
+std::string ncidSerial(const std::string& identity, int nth);
+
+// Counts the calls of one connection by identity. The server sends its whole
+// log at every connection and then each call as it rings, the same to every
+// client, so the n-th call with an identity on a connection is the same
+// call on every PC and after every reconnection: a replayed log line finds
+// the call it was stored as, exactly once, and a second call from one number
+// in one minute is a call of its own. Reset at each connection. Holds at
+// most kMaxIdentities identities: past that, those of the oldest minutes go
+// (the log comes in time order, so they are done with).
+class NcidCallOrder {
+public:
+    static constexpr std::size_t kMaxIdentities = 4096;
+    // The serial of this call: its identity and its number among the calls
+    // with that identity so far.
+    std::string next(const std::string& identity);
+    void reset() { counts_.clear(); }
+    std::size_t size() const { return counts_.size(); }
+
+private:
+    std::map<std::string, int> counts_;
+};
+
+// What the client sends when the line was quiet for a while, to learn
+// whether the server is still there; any answer will do.
+inline constexpr std::string_view kNcidProbe = "REQ: YO\r\n";
 // The fields between "*" pairs ("DATE" -> "12132026").
 std::map<std::string, std::string> ncidFields(std::string_view line);
 
@@ -73,9 +114,15 @@ std::string amiLoginAction(std::string_view user, std::string_view secret);
 std::string amiOriginateAction(std::string_view channel, std::string_view context,
                                std::string_view number, std::string_view actionId);
 
-// A ringing incoming channel: "Newchannel" with ChannelState 4 ("Ring") and
-// a caller number, in the context when one is set. One call per Linkedid
-// (else Uniqueid): serial "a" + it. The line is the dialled extension.
+// A ringing incoming channel: "Newchannel" or "Newstate" with ChannelState 4
+// ("Ring") or 5 ("Ringing") — a channel may be announced Down and ring
+// later —, in the context when one is set. One call per Linkedid (else
+// Uniqueid): serial "a" + it; the caller keeps the serials it took. The line
+// is the dialled extension.
 std::optional<IncomingCall> amiCall(const AmiMessage& m, std::string_view context);
+
+// Asks the manager interface for an answer when the line was quiet for a
+// while ("Response: Success", "Ping: Pong").
+std::string amiPingAction(std::string_view actionId);
 
 }  // namespace qd::cid

@@ -68,6 +68,36 @@ int memoryCallYear(int month, int day, const DateTime& now) {
 
 }  // namespace
 
+bool plausibleCallerNumber(std::string_view field) {
+    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    if (field == "?" || field == "P") return true;
+    if (field.empty() || field.front() == '-' || field.back() == '-') return false;
+    std::size_t digits = 0;
+    for (char c : field) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c != '-')
+            return false;
+    }
+    return digits >= 3 && digits <= 20;
+}
+
+void SerialUnitParser::callOrNoise(SerialCall call, std::string_view field,
+                                   std::vector<SerialEvent>& out) {
+    if (plausibleCallerNumber(field)) {
+        out.push_back(std::move(call));
+        return;
+    }
+    int& n = noise_[std::size_t(call.port)];
+    if (n < 1000000000) ++n;
+    out.push_back(LineNoise{call.port, n});
+}
+
+int SerialUnitParser::noise(int port) const {
+    return port < kFirstUnitPort || port > kLastUnitPort ? 0 : noise_[std::size_t(port)];
+}
+
 std::string callerText(std::string_view field) {
     std::string out;
     for (char c : field)
@@ -144,9 +174,9 @@ void SerialUnitParser::feedZev(int port, std::string_view bytes, const DateTime&
             s.receiving = true;
             s.buffer.clear();
         } else if (value == 0x1F) {
-            if (s.receiving) {
-                out.push_back(SerialCall{port, line, callerText(s.buffer), dateTimeText(now), ""});
-            }
+            if (s.receiving)
+                callOrNoise(SerialCall{port, line, callerText(s.buffer), dateTimeText(now), ""},
+                            s.buffer, out);
             s.receiving = false;
             s.buffer.clear();
         } else if (s.receiving) {
@@ -196,7 +226,8 @@ void SerialUnitParser::feedCallKeeper(int port, std::string_view bytes, const Da
                     const std::string plain = callKeeperScramble(std::string_view(
                         reinterpret_cast<const char*>(k.payload.data()), std::size_t(k.length)));
                     if (const auto number = callKeeperNumber(plain))
-                        out.push_back(SerialCall{port, 1, callerText(*number), dateTimeText(now), ""});
+                        callOrNoise(SerialCall{port, 1, callerText(*number), dateTimeText(now), ""},
+                                    *number, out);
                 }
                 break;
         }
@@ -259,7 +290,8 @@ void SerialUnitParser::callStarFrame(int port, const std::string& frame, const D
     }
     if (kind != 'I' && kind != 'M') return;
     if (frame.size() < 10 || frame[1] < '1' || frame[1] > '4') return;
-    const std::string number = callerText(bytesAt(frame, 11, 15));
+    const std::string field = bytesAt(frame, 11, 15);
+    const std::string number = callerText(field);
 
     // The unit's clock, where it is used: a ringing call under pcClock
     // never looks at it.
@@ -277,9 +309,9 @@ void SerialUnitParser::callStarFrame(int port, const std::string& frame, const D
             }
         }
     }
-    out.push_back(SerialCall{port, frame[1] - '0', number,
-                             dateTimeText(year, month, day, hour, minute),
-                             kind == 'M' ? "B" : ""});
+    callOrNoise(SerialCall{port, frame[1] - '0', number,
+                           dateTimeText(year, month, day, hour, minute), kind == 'M' ? "B" : ""},
+                field, out);
 }
 
 // Line digit, kind ("P" answers the check, "I" is a call) and the number.
@@ -291,8 +323,9 @@ void SerialUnitParser::usbFrame(int port, const std::string& frame, const DateTi
         return;
     }
     if (frame[1] != 'I' || frame[0] < '1' || frame[0] > '4') return;
-    out.push_back(SerialCall{port, frame[0] - '0', callerText(bytesAt(frame, 3, 18)),
-                             dateTimeText(now), ""});
+    const std::string field = bytesAt(frame, 3, 18);
+    callOrNoise(SerialCall{port, frame[0] - '0', callerText(field), dateTimeText(now), ""}, field,
+                out);
 }
 
 // "LLL   NNNNNNNNNNN": the line in columns 1-3, the number in 7-17; a line
@@ -302,9 +335,9 @@ void SerialUnitParser::keyPhoneLine(int port, const std::string& frame, const Da
     const std::string text = trim(frame);
     const bool dashed = text.rfind("--", 0) == 0;
     const long long line = numberFromText(dashed ? bytesAt(text, 13, 3) : bytesAt(text, 1, 3));
-    const std::string number = callerText(dashed ? bytesAt(text, 9, 11) : bytesAt(text, 7, 11));
+    const std::string field = dashed ? bytesAt(text, 9, 11) : bytesAt(text, 7, 11);
     if (line < 1) return;  // no line: not a call line
-    out.push_back(SerialCall{port, int(line), number, dateTimeText(now), ""});
+    callOrNoise(SerialCall{port, int(line), callerText(field), dateTimeText(now), ""}, field, out);
 }
 
 }  // namespace qd

@@ -10,7 +10,10 @@
 //    the unit kept in its memory and sends later;
 //  - a check answer: the unit on that port works;
 //  - bytes to send to every port in use and open (the call-memory unit's
-//    acknowledgement).
+//    acknowledgement);
+//  - line noise: a frame whose number field is no plausible number (see
+//    plausibleCallerNumber) is no call; it is counted per port and reported
+//    with the count so far, so the window can tell it once.
 //
 // The 2- and 4-line unit answers the check with a text whose second byte is
 // "V"; that answer is recognised within one receive event.
@@ -60,7 +63,19 @@ struct SendToPorts {
     bool operator==(const SendToPorts&) const = default;
 };
 
-using SerialEvent = std::variant<SerialCall, UnitAnswer, SendToPorts>;
+struct LineNoise {
+    int port = 0;
+    int count = 0;  // frames refused on the port so far, this one included
+    bool operator==(const LineNoise&) const = default;
+};
+
+using SerialEvent = std::variant<SerialCall, UnitAnswer, SendToPorts, LineNoise>;
+
+// A unit's number field that can be a caller: after blanks at either end,
+// "?" or "P" (the units' marks of a withheld number), or 3 to 20 digits with
+// dashes between them. Anything else — control bytes, letters, blanks inside,
+// an empty field — is line noise, not a call.
+bool plausibleCallerNumber(std::string_view field);
 
 // The Call Keeper's descrambling key: each payload byte is XOR-ed with these,
 // taken in turn from the first payload byte on.
@@ -93,6 +108,8 @@ public:
 
     // Bytes held for unfinished frames over all ports and lines.
     std::size_t bufferedBytes() const;
+    // Frames refused as line noise on a port.
+    int noise(int port) const;
 
 private:
     struct TextState {
@@ -125,11 +142,14 @@ private:
                   std::vector<SerialEvent>& out);
     void keyPhoneLine(int port, const std::string& frame, const DateTime& now,
                       std::vector<SerialEvent>& out);
+    // The call, or line noise when its number field is not plausible.
+    void callOrNoise(SerialCall call, std::string_view field, std::vector<SerialEvent>& out);
 
     UnitType type_;
     bool pcClock_;
     bool keeperCheck_ = false;
     std::array<PortState, kLastUnitPort + 1> ports_{};
+    std::array<int, kLastUnitPort + 1> noise_{};
 };
 
 // The number in a descrambled Call Keeper payload: the digit count follows

@@ -75,6 +75,13 @@ std::vector<std::string> portLostLines(UnitType type, int port, const std::strin
     return lines;
 }
 
+std::vector<std::string> lineNoiseLines(UnitType type, int port) {
+    return {"", " 통신포트 COM" + std::to_string(port),
+            unitMessageName(type) +
+                " 전화번호가 아닌 신호를 보냈습니다. 이런 신호는 저장하지 않습니다. "
+                "연결선과 단말기 종류를 확인하십시오."};
+}
+
 std::vector<std::string> unitWorkingLines(const std::string& workingName, const DateTime& at) {
     return {"",
             " 현재시간: " + numberText(at.hour, 2, '0') + ":" + numberText(at.minute, 2, '0') +

@@ -61,6 +61,12 @@ std::vector<std::string> portStartLines(UnitType type, int port, bool opened);
 // " 통신포트 COM1", <unit name> + " 분리되었습니다. 다시 연결하면 자동으로
 // 준비됩니다.", and the reason in brackets when there is one.
 std::vector<std::string> portLostLines(UnitType type, int port, const std::string& reason);
+// A port whose unit sent something that is no call (line noise, a wrong
+// speed, another device): "", " 통신포트 COM1", <unit name> + " 전화번호가
+// 아닌 신호를 보냈습니다. 이런 신호는 저장하지 않습니다. 연결선과 단말기
+// 종류를 확인하십시오." Told once per port; the count goes on in the
+// sources' line.
+std::vector<std::string> lineNoiseLines(UnitType type, int port);
 // A unit answered the check: "", " 현재시간: HH:MM:SS", the working name,
 // " 에서 정상적으로 동작하고 있습니다.".
 std::vector<std::string> unitWorkingLines(const std::string& workingName, const DateTime& at);

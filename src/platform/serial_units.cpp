@@ -184,6 +184,8 @@ void SerialUnitPorts::dispatch(const std::vector<SerialEvent>& events) {
             emit unitAnswered(answer->port, QString::fromStdString(answer->workingName));
         } else if (const auto* send = std::get_if<SendToPorts>(&e)) {
             sendToOpenPorts(send->bytes);
+        } else if (const auto* noise = std::get_if<LineNoise>(&e)) {
+            emit lineNoise(noise->port, noise->count);
         }
     }
 }

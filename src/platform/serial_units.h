@@ -68,6 +68,8 @@ public:
     // The unit check: sends the unit type's check bytes to every open port
     // (for a Call Keeper it waits for its next blank-ended frame instead).
     void runUnitCheck();
+    // Frames refused as line noise on the port since the unit type was set.
+    int noise(int port) const { return parser_->noise(port); }
 
 signals:
     // A call cut out of a port's bytes: the number field's printable text,
@@ -82,6 +84,9 @@ signals:
     void portLost(int port, const QString& reason);
     // A lost port opened again.
     void portReopened(int port);
+    // The unit on the port sent a frame that is no call; count is how many
+    // so far (1: the first, to be told).
+    void lineNoise(int port, int count);
 
 private:
     void received(int port);

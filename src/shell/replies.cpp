@@ -29,6 +29,7 @@ InstanceReply callReply(std::string_view number, cid::CallOutcome::Result result
                 return {true, call + " was recorded, without its customer: " + std::string(lookupError)};
             return {true, call + " was recorded"};
         case cid::CallOutcome::Result::Updated:
+        case cid::CallOutcome::Result::Known:
             return {true, call + " was already recorded"};
         case cid::CallOutcome::Result::Discarded:
             break;

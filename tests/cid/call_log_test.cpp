@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <map>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -393,6 +398,123 @@ TEST_F(CallLogTest, DuplicateSerialsAreMadeUniqueWithAFreeSuffix) {
     // The exact seek finds each call, and the list is in date order again.
     EXPECT_EQ(a_.findSerial("S2")->dateTime, "2024.03.05 09:02");
     EXPECT_EQ(a_.loadCallList().back().serial, "U");
+}
+
+// A call that comes with its own serial (a network server's call) may reach
+// several PCs; once stored, live or deleted since, it is never stored again,
+// and its replay after the fact leaves the stored call as it is.
+TEST_F(CallLogTest, CallWithItsOwnSerialIsStoredOnceAndStaysDeleted) {
+    openB();
+    IncomingCall c = call("0311234567");
+    c.port = 0;
+    c.line = 0;
+    c.lineName = "1";
+    c.serial = "n24030509071-0311234567";
+    const CallOutcome first = a_.recordCall(c);
+    ASSERT_EQ(first.result, CallOutcome::Result::Stored);
+    EXPECT_EQ(b_.recordCall(c).result, CallOutcome::Result::Updated);  // B took it too
+    EXPECT_EQ(logA_.recCount(), 1);
+
+    // A replay of the log does not mark the live call as reported afterwards.
+    IncomingCall replay = c;
+    replay.buffered = true;
+    replay.onlyNew = true;
+    EXPECT_EQ(b_.recordCall(replay).result, CallOutcome::Result::Known);
+    EXPECT_EQ(a_.findSerial(c.serial)->buff, "");
+
+    // Deleted: neither the live line of a late PC nor a replay brings it back.
+    ASSERT_EQ(a_.deleteCall(first.row.recno, c.serial), DeleteResult::Deleted);
+    for (const IncomingCall& again : {c, replay}) {
+        const CallOutcome o = b_.recordCall(again);
+        EXPECT_EQ(o.result, CallOutcome::Result::Known);
+        EXPECT_FALSE(o.show);
+    }
+    EXPECT_EQ(logB_.recCount(), 1);
+    EXPECT_FALSE(a_.findSerial(c.serial));
+    EXPECT_EQ(logA_.order(), logA_.tagArea("CIDDATE"));
+    EXPECT_FALSE(logA_.showDeleted());
+}
+
+// Two PCs take the same calls of one server at the same moment: each call is
+// stored once. The lookup takes a moment, as a real one does, so the
+// question "stored?" of one PC falls between the other's question and append.
+TEST_F(CallLogTest, TwoProcessesTakingOneServersCallsStoreEachOnce) {
+    logA_.close();
+    constexpr int kCalls = 30;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> kids;
+    for (int k = 0; k < 2; ++k) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                close(go[1]);
+                char byte;
+                if (read(go[0], &byte, 1) != 0) rc = 2;  // waits for the parent's close
+                Table::setLockTimeoutMs(20000);
+                Table t;
+                qd::openTable(t, qd::TableId::CallLog, data_, false);
+                CallReception r;
+                r.host.OnCallerLookup = [](const std::string&, bool) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                    return TCallerData{};
+                };
+                r.attach(t);
+                for (int i = 0; i < kCalls; ++i) {
+                    IncomingCall c;
+                    c.lineName = "1";
+                    c.number = "03112345" + std::to_string(10 + i);
+                    c.dateTime = "2024.03.05 09:07";
+                    c.serial = "n24030509071-" + c.number;
+                    r.recordCall(c);
+                }
+            } catch (...) {
+                rc = 1;
+            }
+            _exit(rc);
+        }
+        kids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);  // both start now
+    for (pid_t pid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    qd::openTable(logA_, qd::TableId::CallLog, data_, false);
+    EXPECT_EQ(logA_.recCount(), kCalls);
+    std::map<std::string, int> serials;
+    for (int r = 1; r <= logA_.recCount(); ++r) {
+        logA_.go(r);
+        ++serials[qd::trim(logA_.getString("CIDSNUM"))];
+    }
+    EXPECT_EQ(serials.size(), std::size_t(kCalls));
+}
+
+// Reloading the list (after a copy, a delete, a repair, a missed-call
+// fetch) keeps what the poll has seen: a call another PC wrote meanwhile is
+// not slipped into the reloaded list unseen but comes with the next poll,
+// shown as the new call it is.
+TEST_F(CallLogTest, ReloadKeepsAnotherPcsNewCallForThePoll) {
+    a_.recordCall(call("0319999999", "2024.03.05 09:00"));
+    openB();
+    b_.recordCall(call("0311234567", "2024.03.05 09:01"));
+    a_.recordCall(call("0310000001", "2024.03.05 09:02"));  // A's own, after B's
+
+    const auto rows = a_.loadCallList();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].data, "0319999999");
+    EXPECT_EQ(rows[1].data, "0310000001");
+    const auto got = a_.poll();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].row.data, "0311234567");
+    ASSERT_TRUE(got[0].show);
+    EXPECT_TRUE(got[0].show->live);
+    EXPECT_EQ(a_.loadCallList().size(), 3u);
+    EXPECT_TRUE(a_.poll().empty());
 }
 
 }  // namespace

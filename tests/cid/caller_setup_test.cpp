@@ -75,6 +75,7 @@ protected:
         s.amiPort = "5039";
         s.amiUser = "quickdesk";
         s.amiContext = "from-trunk";
+        s.amiDialContext = "from-internal";
         s.amiChannel = "PJSIP/101";
         return s;
     }
@@ -117,6 +118,7 @@ void expectSame(const CallerSetup& a, const CallerSetup& b) {
     EXPECT_EQ(a.amiPort, b.amiPort);
     EXPECT_EQ(a.amiUser, b.amiUser);
     EXPECT_EQ(a.amiContext, b.amiContext);
+    EXPECT_EQ(a.amiDialContext, b.amiDialContext);
     EXPECT_EQ(a.amiChannel, b.amiChannel);
 }
 
@@ -147,6 +149,8 @@ TEST_F(CallerSetupFiles, EveryPageRoundTripsAndTheSourcesReadWhatWasWritten) {
     EXPECT_EQ(n.amiHost, "pbx.office.lan");
     EXPECT_EQ(n.amiPort, 5039);
     EXPECT_EQ(n.amiChannel, "PJSIP/101");
+    EXPECT_EQ(n.amiContext, "from-trunk");
+    EXPECT_EQ(n.amiDialContext, "from-internal");
     const KtSettings kt = readKtSettings(program);
     EXPECT_TRUE(kt.used);
     EXPECT_EQ(kt.userId, "quick01");
@@ -315,6 +319,8 @@ TEST(CallerSetupCheck, ValuesTheFilesOrTheSourcesCannotTakeAreShownOnTheirPage) 
          P::Network, "xEditAmiUser"},
         {"channel with a line break", [](CallerSetup& s, SetupSecrets&) { s.amiChannel = "PJSIP/1\n"; },
          P::Network, "xEditAmiChannel"},
+        {"dial context with a blank", [](CallerSetup& s, SetupSecrets&) { s.amiDialContext = "from internal"; },
+         P::Network, "xEditAmiDialContext"},
         {"device outside /dev", [](CallerSetup& s, SetupSecrets&) { s.device[0] = "ttyUSB0"; }, P::Ports,
          "ComboBoxCIDDev1"},
         {"two units on one device",

@@ -54,6 +54,66 @@ TEST(Ncid, LinesIntoCalls) {
     }
 }
 
+// Two calls from one number on one line in one minute, and two withheld
+// callers in one minute, are calls of their own; a replay of the log, which
+// comes first on every connection, gives each call the serial it was stored
+// under, exactly once.
+TEST(Ncid, CallsOfOneMinuteAreToldApartAndReplaysFindTheirCall) {
+    const std::string a = "*DATE*12132026*TIME*1245*LINE*1*NMBR*0311234567*NAME*A*";
+    const std::string hidden = "*DATE*12132026*TIME*1245*LINE*1*NMBR*PRIVATE*NAME*-*";
+    const std::string other = "*DATE*12132026*TIME*1245*LINE*2*NMBR*0311234567*NAME*A*";
+    auto serials = [](const std::vector<std::string>& lines) {
+        NcidCallOrder order;
+        std::vector<std::string> out;
+        for (const std::string& l : lines) {
+            const auto c = parseNcidLine(l);
+            EXPECT_TRUE(c.has_value()) << l;
+            if (c) out.push_back(order.next(c->identity));
+        }
+        return out;
+    };
+    const std::vector<std::string> live =
+        serials({"CID: " + a, "CID: " + hidden, "CID: " + a, "CID: " + other, "CID: " + hidden});
+    const std::vector<std::string> expected = {"n26121312451-0311234567", "n26121312451-",
+                                               "n26121312451-311234567/2", "n26121312452-0311234567",
+                                               "n26121312451-/2"};
+    EXPECT_EQ(live, expected);
+    for (const std::string& s : live) EXPECT_LE(s.size(), 24u);
+    // The first call of an identity keeps the serial stored before there was
+    // a count, so calls stored then are found by their replay.
+    EXPECT_EQ(parseNcidLine("CID: " + a)->call.serial, expected[0]);
+
+    // Reconnected: the log, then one more live call.
+    const std::vector<std::string> again =
+        serials({"CIDLOG: " + a, "CIDLOG: " + hidden, "CIDLOG: " + a, "CIDLOG: " + other,
+                 "CIDLOG: " + hidden, "CID: " + a});
+    EXPECT_EQ(std::vector<std::string>(again.begin(), again.begin() + 5), expected);
+    EXPECT_EQ(again[5], "n26121312451-311234567/3");
+
+    // A server that sends seconds: they are part of the identity.
+    const auto sec = parseNcidLine("CID: *DATE*12132026*TIME*124507*LINE*1*NMBR*0311234567*");
+    ASSERT_TRUE(sec.has_value());
+    EXPECT_EQ(sec->call.dateTime, "2026.12.13 12:45");
+    EXPECT_EQ(sec->call.serial, "n2612131245071-311234567");
+    EXPECT_FALSE(parseNcidLine("CID: *DATE*12132026*TIME*124567*LINE*1*NMBR*0311234567*"));
+}
+
+// The counts of one connection stay bounded whatever the server sends: the
+// oldest minutes go first.
+TEST(Ncid, CallOrderKeepsABoundedNumberOfIdentities) {
+    NcidCallOrder order;
+    for (std::size_t i = 0; i < NcidCallOrder::kMaxIdentities + 100; ++i)
+        order.next("n2612131245-" + std::to_string(1000000 + i));
+    EXPECT_EQ(order.size(), NcidCallOrder::kMaxIdentities);
+    // A later minute's count goes on after the bound was reached.
+    EXPECT_EQ(order.next("n2612131300-0311234567"), "n2612131300-0311234567");
+    EXPECT_EQ(order.next("n2612131300-0311234567"), "n2612131300-0311234567/2");
+    const auto huge = parseNcidLine("CID: *DATE*12132026*TIME*1245*LINE*1*NMBR*" +
+                                    std::string(3000, '7') + "*");
+    ASSERT_TRUE(huge.has_value());
+    EXPECT_LE(huge->identity.size(), 50u);
+}
+
 TEST(Ami, MessagesAreCutAtBlankLinesAndKeepTheRest) {
     std::string buf =
         "Asterisk Call Manager/5.0.1\r\nResponse: Success\r\nMessage: Authentication "
@@ -97,6 +157,26 @@ TEST(Ami, RingingIncomingChannelsAreCalls) {
     EXPECT_EQ(amiCall(m, "")->number, "");
     m.erase("Uniqueid");
     EXPECT_FALSE(amiCall(m, "").has_value());
+
+    // A channel announced Down rings later: its Newstate is the call.
+    struct Case {
+        std::string event, state;
+        bool call;
+    };
+    for (const Case& c : std::vector<Case>{{"Newchannel", "0", false},
+                                           {"Newstate", "4", true},
+                                           {"Newstate", "5", true},
+                                           {"Newstate", "6", false},
+                                           {"Newchannel", "5", true},
+                                           {"Hangup", "4", false}}) {
+        m = ring;
+        m["Event"] = c.event;
+        m["ChannelState"] = c.state;
+        const auto got = amiCall(m, "from-trunk");
+        EXPECT_EQ(got.has_value(), c.call) << c.event << " " << c.state;
+        if (got) EXPECT_EQ(got->serial, "a1702.4");
+    }
+    EXPECT_EQ(amiPingAction("qd7"), "Action: Ping\r\nActionID: qd7\r\n\r\n");
 }
 
 TEST(Ami, ActionsRefuseLineBreaksThatWouldAddFields) {
@@ -132,6 +212,7 @@ TEST(NetworkSettings, ReadFromTheCallerFile) {
         f.setValue("AMI", "Port", "5039");
         f.setValue("AMI", "User", "desk");
         f.setValue("AMI", "Context", "from-trunk");
+        f.setValue("AMI", "DialContext", "from-internal");
         f.setValue("AMI", "Channel", "PJSIP/101");
     });
     s = readNetworkSourceSettings(dir.path());
@@ -143,6 +224,7 @@ TEST(NetworkSettings, ReadFromTheCallerFile) {
     EXPECT_EQ(s.amiPort, 5039);
     EXPECT_EQ(s.amiUser, "desk");
     EXPECT_EQ(s.amiContext, "from-trunk");
+    EXPECT_EQ(s.amiDialContext, "from-internal");
     EXPECT_EQ(s.amiChannel, "PJSIP/101");
 }
 

@@ -18,6 +18,9 @@ void PrintTo(const UnitAnswer& a, std::ostream* os) {
     *os << "answer(port " << a.port << ", " << a.workingName << ")";
 }
 void PrintTo(const SendToPorts& s, std::ostream* os) { *os << "send(" << s.bytes << ")"; }
+void PrintTo(const LineNoise& n, std::ostream* os) {
+    *os << "noise(port " << n.port << ", " << n.count << ")";
+}
 
 namespace {
 
@@ -32,6 +35,7 @@ SerialEvent call(int line, const std::string& number, const std::string& at = kN
 }
 SerialEvent answer(UnitType type) { return UnitAnswer{1, unitWorkingName(type, 1)}; }
 const SerialEvent kAck = SendToPorts{"SIE"};
+SerialEvent noise(int count) { return LineNoise{1, count}; }
 
 // A Call Keeper frame around a payload given in the clear.
 std::string keeperFrame(const std::string& plain) {
@@ -55,19 +59,20 @@ std::vector<FrameCase> frameCases() {
     const std::string usbPad(7, ' ');
     return {
         // 2- and 4-line unit: the top bits of each byte are the line.
-        {"zev_line2", zev, "\x50\x71\x72\x5F", {call(2, "12")}},
-        {"zev_line1", zev, "\x10\x31\x1F", {call(1, "1")}},
+        {"zev_line2", zev, "\x50\x71\x72\x73\x5F", {call(2, "123")}},
+        {"zev_line1", zev, "\x10\x31\x31\x34\x1F", {call(1, "114")}},
         {"zev_line3", zev, "\x90\xB0\xB2\xB1\xB2\xB3\x9F", {call(3, "02123")}},
         {"zev_line4", zev, "\xD0\xF0\xF1\xF0\xF9\xDF", {call(4, "0109")}},
-        {"zev_interleaved", zev, "\x10\x50\x30\x71\x32\x72\x1F\x73\x5F",
-         {call(1, "02"), call(2, "123")}},
-        {"zev_withheld", zev, "\x10\x1F", {call(1, "")}},
-        // Whatever printable text the number field holds goes on; control
-        // bytes are left out.
-        {"zev_letters_kept", zev, "\x10\x31\x41\x1F\x10\x32\x1F", {call(1, "1A"), call(1, "2")}},
-        {"zev_control_bytes_left_out", zev, "\x10\x31\x05\x32\x1F", {call(1, "12")}},
+        {"zev_interleaved", zev, "\x10\x50\x30\x71\x32\x72\x32\x1F\x73\x5F",
+         {call(1, "022"), call(2, "123")}},
+        // What is no plausible number is line noise: counted, never a call.
+        {"zev_empty", zev, "\x10\x1F", {noise(1)}},
+        {"zev_letters", zev, "\x10\x31\x32\x41\x1F\x10\x32\x33\x34\x1F",
+         {noise(1), call(1, "234")}},
+        {"zev_control_bytes", zev, "\x10\x31\x05\x32\x33\x1F", {noise(1)}},
+        {"zev_too_short", zev, "\x10\x31\x32\x1F\x10\x33\x1F", {noise(1), noise(2)}},
         {"zev_question_mark", zev, "\x10\x3F\x1F", {call(1, "?")}},
-        {"zev_end_without_start", zev, "\x31\x1F\x10\x33\x1F", {call(1, "3")}},
+        {"zev_end_without_start", zev, "\x31\x1F\x10\x33\x33\x33\x1F", {call(1, "333")}},
         // Call Keeper: scrambled payload with 0x02, digit count and digits.
         {"keeper_call", keeper, keeperFrame("\x01" "0102\x02\x0B" "01012345678"),
          {call(1, "01012345678")}},
@@ -77,8 +82,9 @@ std::vector<FrameCase> frameCases() {
         {"keeper_withheld_mark", keeper, keeperFrame("\x02\x03" "P  "), {call(1, "P")}},
         {"keeper_length_1", keeper, keeperFrame("\x02"), {}},
         {"keeper_count_past_payload", keeper, keeperFrame("\x02\x0A" "0101"), {}},
-        {"keeper_resync_header", keeper, "\x80\x80\x81\x00\x80"s + keeperFrame("\x02\x02" "12"),
-         {call(1, "12")}},
+        {"keeper_resync_header", keeper, "\x80\x80\x81\x00\x80"s + keeperFrame("\x02\x03" "123"),
+         {call(1, "123")}},
+        {"keeper_noise_digits", keeper, keeperFrame("\x02\x04" "1\x7f" "23"), {noise(1)}},
         {"keeper_check_answer", keeper, "\x80\x81\x03\x11\x22\x20", {answer(keeper)}, true},
         {"keeper_blank_end_without_check", keeper, "\x80\x81\x03\x11\x22\x20",
          {call(1, "0000000000")}},
@@ -110,12 +116,15 @@ std::vector<FrameCase> frameCases() {
         {"usb_dashes", usb, "\x02" "2I010-1234-5678\x03", {call(2, "010-1234-5678")}},
         {"usb_line0", usb, "\x02" "0I01012345678\x03", {}},
         {"usb_line5", usb, "\x02" "5I01012345678\x03", {}},
+        {"usb_blank_number", usb, "\x02" "1I" + usbPad + "\x03", {noise(1)}},
+        {"usb_garbage_number", usb, "\x02" "1Ih<U\x03", {noise(1)}},
         {"usb_end_without_start", usb, "\x03\x02" "2I0311112222\x03", {call(2, "0311112222")}},
         // Key telephone: BEL line LF; CR ignored.
         {"ldk_line", ldk, "\x07" "001   01012345678  \r\n", {call(1, "01012345678")}},
         {"ldk_line_blanks_trimmed", ldk, "\x07  12    0212345678\r\n", {call(12, "0212345678")}},
         {"ldk_dashed", ldk, "\x07--      01012345678\r\n", {call(234, "01012345678")}},
         {"ldk_question_mark", ldk, "\x07" "002   ?\r\n", {call(2, "?")}},
+        {"ldk_letters", ldk, "\x07" "004   01x12345678\r\n", {noise(1)}},
         {"ldk_line0", ldk, "\x07" "000   01012345678\r\n", {}},
         {"ldk_end_without_start", ldk, "\n\x07" "003   0311112222\r\n", {call(3, "0311112222")}},
     };
@@ -268,7 +277,7 @@ TEST(SerialUnits, TruncatedCallKeeperFrameGivesWayToTheNextCall) {
 
 TEST(SerialUnits, OverlongFramesAreDroppedAndTheNextOneCounts) {
     struct Row { UnitType type; std::string start, filler, good; };
-    for (const Row& r : {Row{UnitType::Zev, "\x10", "\x37", "\x10\x31\x1F"},
+    for (const Row& r : {Row{UnitType::Zev, "\x10", "\x37", "\x10\x31\x31\x34\x1F"},
                          Row{UnitType::CallStarUsb, "\x02", "7", "\x02" "1I02123\x03"},
                          Row{UnitType::KeyPhone, "\x07", "7", "\x07" "001   02123\n"}}) {
         SerialUnitParser parser(r.type);
@@ -354,6 +363,67 @@ TEST_P(SerialGarbage, RandomBytesNeverGiveABadCallAndAGoodFrameStillCounts) {
             if (const auto* c = std::get_if<SerialCall>(&e))
                 found = found || (c->number.rfind("021", 0) == 0 && c->line == 1);
         EXPECT_TRUE(found) << "port " << port;
+    }
+}
+
+// Line noise (64 KB of random bytes on a unit's port) is no call: what gets
+// through the framing without a plausible number is counted as noise, each
+// refusal with the count so far.
+TEST_P(SerialGarbage, LineNoiseIsCountedAndNeverBecomesCalls) {
+    const UnitType type = GetParam();
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        SerialUnitParser parser(type);
+        std::mt19937 rng(seed * 7919u + unsigned(type));
+        std::size_t calls = 0;
+        int noiseEvents = 0;
+        std::size_t fed = 0;
+        while (fed < 65536) {
+            std::string chunk(rng() % 200 + 1, '\0');
+            for (char& c : chunk) c = char(rng());
+            fed += chunk.size();
+            for (const SerialEvent& e : parser.feed(1, chunk, kNow)) {
+                if (const auto* c = std::get_if<SerialCall>(&e)) {
+                    ++calls;
+                    EXPECT_TRUE(plausibleCallerNumber(c->number)) << c->number;
+                } else if (const auto* n = std::get_if<LineNoise>(&e)) {
+                    EXPECT_EQ(n->count, ++noiseEvents);
+                }
+            }
+        }
+        EXPECT_LE(calls, 2u);
+        EXPECT_EQ(parser.noise(1), noiseEvents);
+        EXPECT_EQ(parser.noise(2), 0);
+    }
+}
+
+TEST(SerialUnits, PlausibleNumbers) {
+    struct Case {
+        std::string field;
+        bool plausible;
+    };
+    for (const Case& c : std::vector<Case>{{"0311234567", true},
+                                           {"010-1234-5678", true},
+                                           {"  0212345    ", true},
+                                           {"114", true},
+                                           {"?", true},
+                                           {"P", true},
+                                           {" P ", true},
+                                           {"0000000000", true},
+                                           {"12345678901234567890", true},
+                                           {"123456789012345678901", false},
+                                           {"12", false},
+                                           {"", false},
+                                           {"   ", false},
+                                           {"h<U", false},
+                                           {"1A", false},
+                                           {"031 123", false},
+                                           {"-0311", false},
+                                           {"0311-", false},
+                                           {"03\x05" "11234", false},
+                                           {"PP", false},
+                                           {"O", false}}) {
+        EXPECT_EQ(plausibleCallerNumber(c.field), c.plausible) << c.field;
     }
 }
 

@@ -191,6 +191,12 @@ TFormSLCallerMain::TFormSLCallerMain(std::string programFolder, std::string data
     connect(ports_, &platform::SerialUnitPorts::callReceived, this, &TFormSLCallerMain::unitCall);
     connect(ports_, &platform::SerialUnitPorts::unitAnswered, this,
             &TFormSLCallerMain::unitAnswered);
+    // Line noise is no call: told once per port, counted in the sources' line.
+    connect(ports_, &platform::SerialUnitPorts::lineNoise, this, [this](int port, int count) {
+        if (count != 1) return;
+        PageControlMemo->setCurrentIndex(0);
+        addLeftPaneLines(lineNoiseLines(ports_->unitType(), port));
+    });
     // A unit pulled out is told in the left pane; the ports try it again
     // until it is back, and say so there.
     connect(ports_, &platform::SerialUnitPorts::portLost, this,
@@ -382,7 +388,7 @@ void TFormSLCallerMain::startCallSources() {
         if (n.amiUsed)
             sources_.push_back(std::make_unique<platform::AmiSource>(
                 n.amiHost, n.amiPort, n.amiUser, secret(kAmiSecretKey, "AMI", "Secret"),
-                n.amiContext, n.amiChannel));
+                n.amiContext, n.amiDialContext, n.amiChannel));
         const KtSettings kt = readKtSettings(programFolder_);
         if (kt.used)
             sources_.push_back(std::make_unique<KtSource>(
@@ -543,6 +549,7 @@ CallOutcome TFormSLCallerMain::RecordCall(const IncomingCall& call) {
             if (i >= 0) model_->setBuffered(i, o.row.buff);
             break;
         }
+        case CallOutcome::Result::Known:
         case CallOutcome::Result::Discarded:
             break;
     }

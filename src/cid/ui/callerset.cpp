@@ -546,6 +546,8 @@ QWidget* TFormSLCallerSet::pageNetwork() {
     xEditAmiUser = edit(ami, "xEditAmiUser", 200);
     xEditAmiSecret = passwordEdit(ami, "xEditAmiSecret", 260);
     xEditAmiContext = edit(ami, "xEditAmiContext", 200);
+    xEditAmiDialContext = edit(ami, "xEditAmiDialContext", 200);
+    xEditAmiDialContext->setPlaceholderText(QStringLiteral("예: from-internal"));
     xEditAmiChannel = edit(ami, "xEditAmiChannel", 200);
     xEditAmiChannel->setPlaceholderText(QStringLiteral("예: PJSIP/101"));
     ag->addWidget(CheckBoxAmiUse, 0, 0, 1, 4);
@@ -561,11 +563,16 @@ QWidget* TFormSLCallerSet::pageNetwork() {
     ag->addWidget(CheckBoxAmiSecretDel, 3, 4);
     ag->addWidget(new QLabel(QStringLiteral("수신 컨텍스트"), ami), 4, 0);
     ag->addWidget(xEditAmiContext, 4, 1);
-    ag->addWidget(new QLabel(QStringLiteral("이 PC의 내선"), ami), 5, 0);
-    ag->addWidget(xEditAmiChannel, 5, 1);
+    ag->addWidget(new QLabel(QStringLiteral("발신 컨텍스트"), ami), 5, 0);
+    ag->addWidget(xEditAmiDialContext, 5, 1);
+    ag->addWidget(new QLabel(QStringLiteral("이 PC의 내선"), ami), 6, 0);
+    ag->addWidget(xEditAmiChannel, 6, 1);
     ag->setColumnStretch(5, 1);
     v->addWidget(ami);
-    v->addWidget(note(page, QStringLiteral("수신 컨텍스트를 비우면 모든 컨텍스트의 전화를 받습니다. "
+    v->addWidget(note(page, QStringLiteral("NCID 서버와 Asterisk 교환기는 여러 PC에서 함께 받아도 됩니다. "
+                                           "같은 전화는 한 번만 저장되고 모든 PC에 뜹니다. "
+                                           "수신 컨텍스트를 비우면 모든 컨텍스트의 전화를 받습니다. "
+                                           "발신 컨텍스트를 비우면 교환기로 전화를 걸지 않습니다. "
                                            "비밀번호는 설정 파일이 아니라 비밀번호 보관함에 저장됩니다.")));
     v->addStretch();
     return page;
@@ -636,6 +643,7 @@ void TFormSLCallerSet::fill(const CallerSetup& c, const StoredSecrets& kept) {
     xEditAmiPort->setText(q(c.amiPort));
     xEditAmiUser->setText(q(c.amiUser));
     xEditAmiContext->setText(q(c.amiContext));
+    xEditAmiDialContext->setText(q(c.amiDialContext));
     xEditAmiChannel->setText(q(c.amiChannel));
     xEditAmiSecret->clear();
     xEditAmiSecret->setPlaceholderText(QString::fromUtf8(kept.ami ? kKeptPassword : kNoPassword));
@@ -713,6 +721,7 @@ CallerSetup TFormSLCallerSet::collect() const {
     c.amiPort = trim(s(xEditAmiPort->text()));
     c.amiUser = trim(s(xEditAmiUser->text()));
     c.amiContext = trim(s(xEditAmiContext->text()));
+    c.amiDialContext = trim(s(xEditAmiDialContext->text()));
     c.amiChannel = trim(s(xEditAmiChannel->text()));
     return c;
 }

@@ -106,7 +106,7 @@ public:
     // "10.네트워크 "
     QCheckBox *CheckBoxNcidUse, *CheckBoxAmiUse;
     controls::TxEdit *xEditNcidHost, *xEditNcidPort, *xEditAmiHost, *xEditAmiPort, *xEditAmiUser,
-        *xEditAmiSecret, *xEditAmiContext, *xEditAmiChannel;
+        *xEditAmiSecret, *xEditAmiContext, *xEditAmiDialContext, *xEditAmiChannel;
     QCheckBox* CheckBoxAmiSecretDel = nullptr;
 
 protected:

@@ -455,6 +455,30 @@ TEST_F(CallerWindow, CallOfOnePcAppearsOnTheOtherAfterItsPollOnce) {
     EXPECT_FALSE(wb.popUp()->isVisible());
 }
 
+// A reload of B's list (after a copy, a delete, a repair) does not swallow a
+// call A wrote since B's last poll: the poll still lists it once and pops it
+// up.
+TEST_F(CallerWindow, ReloadDoesNotHideAnotherPcsNewestCall) {
+    a_.start(data_);
+    b_.setting("BIGON", "Y");
+    b_.start(data_);
+    TFormSLCallerMain& wb = *b_.window;
+    QSignalSpy latest(&wb, &TFormSLCallerMain::latestCallerChanged);
+    a_.window->ringNumber("0311234567", "1번");
+    wb.LoadCallList();
+    EXPECT_EQ(wb.model()->size(), 0);
+    wb.pollNetwork();
+    ASSERT_EQ(wb.model()->size(), 1);
+    EXPECT_EQ(rowText(b_, 0, 3), "1번");
+    EXPECT_EQ(latest.count(), 1);
+    EXPECT_TRUE(wb.popUp()->isVisible());
+    wb.popUp()->close();
+    wb.LoadCallList();
+    wb.pollNetwork();
+    EXPECT_EQ(wb.model()->size(), 1);
+    EXPECT_EQ(latest.count(), 1);
+}
+
 // A message box left open elsewhere in the program does not hold back the
 // calls of other PCs; only this window's own commands pause the poll.
 TEST_F(CallerWindow, OtherPcsCallsAreListedWhileAnotherWindowIsModal) {
@@ -575,6 +599,29 @@ TEST_F(CallerWindow, UnitFrameIsStoredListedAndReachesTheOtherPc) {
     EXPECT_EQ(rowText(b_, 0, 3), "회선1x1");
     a_.window->StopSources();
     EXPECT_FALSE(a_.window->serialPorts()->isOpen(1));
+}
+
+// Line noise on a unit's port is told once in the left pane and counted in
+// the sources' line; it never becomes a call, and a good frame after it does.
+TEST_F(CallerWindow, LineNoiseIsToldOnceAndNeverStored) {
+    Unit unit;
+    ASSERT_FALSE(unit.device().empty()) << "no pseudo-terminal";
+    qd::ini::writeValue(a_.program + "LOG/SLCALLER.INI", "PORTS", "COM1", unit.device());
+    a_.setting("CIDP1", "Y");
+    a_.setting("CIDIS", "4");
+    a_.start(data_);
+    TFormSLCallerMain& w = *a_.window;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(unit.send("\x10\x05\x06\x1F\x10\x1F"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.serialPorts()->noise(1) == 6; }));
+    ASSERT_TRUE(unit.send("\x10" "0311234567" "\x1F"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.model()->size() == 1; }));
+    EXPECT_EQ(a_.log.recCount(), 1);
+    const QString pane = w.MemoCID_L->toPlainText();
+    const QString told = QString::fromStdString(lineNoiseLines(qd::UnitType::Zev, 1)[2]);
+    EXPECT_EQ(pane.count(told), 1) << pane.toStdString();
+    EXPECT_TRUE(w.sourcesText().contains(QStringLiteral("전화번호가 아닌 신호 6건")))
+        << w.sourcesText().toStdString();
+    w.StopSources();
 }
 
 // A window of the program that may hold unsaved work.

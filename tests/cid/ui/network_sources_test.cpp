@@ -8,9 +8,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,11 @@ struct FakeServer {
         clients.back()->flush();
     }
     void drop() { clients.back()->abort(); }
+    std::size_t count(const std::string& what) const {
+        std::size_t n = 0;
+        for (auto at = got.find(what); at != std::string::npos; at = got.find(what, at + 1)) ++n;
+        return n;
+    }
 };
 
 class NetworkSourceTest : public ::testing::Test {
@@ -139,6 +146,9 @@ TEST_F(NetworkSourceTest, NcidRetriesUntilTheServerIsThere) {
     s.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.attempts() >= 3; }, 5000));
     EXPECT_NE(s.status().state, SourceState::Connected);
+    // Told in Korean, not in Qt's words.
+    EXPECT_NE(s.status().text.find("서버가 연결을 거부함"), std::string::npos) << s.status().text;
+    EXPECT_EQ(s.status().text.find("refused"), std::string::npos) << s.status().text;
     QTcpServer late;
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.status().state == SourceState::Connected; }, 5000));
@@ -147,7 +157,8 @@ TEST_F(NetworkSourceTest, NcidRetriesUntilTheServerIsThere) {
 
 TEST_F(NetworkSourceTest, AmiLogsInTakesRingingCallsAndDials) {
     FakeServer srv;
-    AmiSource s("127.0.0.1", srv.port(), "desk", "s3cret", "from-trunk", "PJSIP/101");
+    AmiSource s("127.0.0.1", srv.port(), "desk", "s3cret", "from-trunk", "from-internal",
+                "PJSIP/101");
     s.setBackoff(50, 200);
     wire(s);
     s.start();
@@ -175,11 +186,25 @@ TEST_F(NetworkSourceTest, AmiLogsInTakesRingingCallsAndDials) {
     EXPECT_EQ(calls_[0].row.line, "0212345678");
     EXPECT_EQ(calls_[0].row.serial, "a10.1");
 
+    // A channel announced Down that rings afterwards is a call too.
+    srv.say("Event: Newchannel\r\nChannelState: 0\r\nCallerIDNum: 0319998888\r\nExten: "
+            "0212345678\r\nContext: from-trunk\r\nUniqueid: 12.1\r\nLinkedid: 12.1\r\n\r\n");
+    QTest::qWait(50);
+    EXPECT_EQ(calls_.size(), 1u);
+    srv.say("Event: Newstate\r\nChannelState: 4\r\nChannelStateDesc: Ring\r\nCallerIDNum: "
+            "0319998888\r\nExten: 0212345678\r\nContext: from-trunk\r\nUniqueid: "
+            "12.1\r\nLinkedid: 12.1\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls_.size() == 2; }));
+    EXPECT_EQ(calls_[1].row.data, "0319998888");
+    EXPECT_EQ(calls_[1].row.serial, "a12.1");
+
     srv.got.clear();
     EXPECT_TRUE(s.dial("031-123-4567"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return srv.got.find("\r\n\r\n") != std::string::npos; }));
     EXPECT_NE(srv.got.find("Action: Originate\r\n"), std::string::npos);
     EXPECT_NE(srv.got.find("Channel: PJSIP/101\r\n"), std::string::npos);
+    // Dialled through the dial context, not the incoming calls' context.
+    EXPECT_NE(srv.got.find("Context: from-internal\r\n"), std::string::npos);
     EXPECT_NE(srv.got.find("Exten: 031-123-4567\r\n"), std::string::npos);
 
     // Dropped: connects and logs in again.
@@ -190,7 +215,7 @@ TEST_F(NetworkSourceTest, AmiLogsInTakesRingingCallsAndDials) {
 
 TEST_F(NetworkSourceTest, AmiRefusedLoginIsNotPretendedNorRetried) {
     FakeServer srv;
-    AmiSource s("127.0.0.1", srv.port(), "desk", "wrong", "", "");
+    AmiSource s("127.0.0.1", srv.port(), "desk", "wrong", "", "", "");
     s.setBackoff(20, 40);
     wire(s);
     s.start();
@@ -204,6 +229,107 @@ TEST_F(NetworkSourceTest, AmiRefusedLoginIsNotPretendedNorRetried) {
     EXPECT_EQ(srv.clients.size(), 1u);
     EXPECT_FALSE(s.dial("0311234567"));
     for (SourceState st : states_) EXPECT_NE(st, SourceState::Connected);
+}
+
+// A log of thousands of lines is handed out in slices, one per turn of the
+// event loop, so the window thread keeps answering meanwhile; a live call
+// behind the log does not wait for it.
+TEST_F(NetworkSourceTest, NcidLogReplayLeavesTheEventLoopFreeBetweenSlices) {
+    FakeServer srv;
+    NcidSource s("127.0.0.1", srv.port());
+    int ticks = 0;
+    std::map<int, std::size_t> perTick;
+    std::size_t replayed = 0, live = 0;
+    int liveAt = -1;
+    SourceEvents e;
+    e.replay = [&](const IncomingCall&) {
+        ++replayed;
+        ++perTick[ticks];
+    };
+    e.call = [&](const IncomingCall&) {
+        ++live;
+        liveAt = ticks;
+    };
+    s.setEvents(e);
+    QTimer loop;
+    loop.setInterval(0);
+    QObject::connect(&loop, &QTimer::timeout, [&] { ++ticks; });
+    loop.start();
+    s.start();
+    ASSERT_TRUE(srv.waitClients(1));
+    constexpr std::size_t kLines = 3000;
+    std::string log;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        const int minute = int(i % 1440);
+        log += "CIDLOG: *DATE*12122026*TIME*" + std::string(minute / 60 < 10 ? "0" : "") +
+               std::to_string(minute / 60) + (minute % 60 < 10 ? "0" : "") +
+               std::to_string(minute % 60) + "*LINE*1*NMBR*0311112222*MESG*NONE*NAME*A*\n";
+    }
+    log += "CID: *DATE*12132026*TIME*1245*LINE*1*NMBR*0311234567*MESG*NONE*NAME*B*\n";
+    srv.say(log);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replayed == kLines; }, 20000)) << replayed;
+    EXPECT_EQ(live, 1u);
+    std::size_t most = 0;
+    for (const auto& [tick, n] : perTick) most = std::max(most, n);
+    EXPECT_LE(most, NcidSource::kReplaySlice);
+    EXPECT_GE(perTick.size(), kLines / NcidSource::kReplaySlice);
+    EXPECT_LT(liveAt, perTick.rbegin()->first);  // the live call went first
+    EXPECT_EQ(s.queuedReplays(), 0u);
+    s.stop();
+}
+
+// A server that stops answering without closing the connection (a link that
+// died silently, a hung server) is found by the probe of a quiet line: the
+// state no longer says connected and the client connects again. A server
+// that answers the probes stays connected.
+TEST_F(NetworkSourceTest, SilentlyDeadLinkIsFoundByTheProbe) {
+    struct Case {
+        const char* name;
+        std::string probe, answer;
+    };
+    for (const Case& c : {Case{"NCID", "REQ: YO\r\n", "ACK: REQ YO\n"},
+                          Case{"AMI", "Action: Ping\r\n", "Response: Success\r\nPing: Pong\r\n\r\n"}}) {
+        SCOPED_TRACE(c.name);
+        FakeServer srv;
+        std::unique_ptr<qd::platform::TcpSource> s;
+        if (std::string(c.name) == "NCID")
+            s = std::make_unique<NcidSource>("127.0.0.1", srv.port());
+        else
+            s = std::make_unique<AmiSource>("127.0.0.1", srv.port(), "desk", "pw", "", "", "");
+        s->setBackoff(50, 200);
+        s->setProbe(150, 300);
+        wire(*s);
+        s->start();
+        ASSERT_TRUE(srv.waitClients(1));
+        if (std::string(c.name) == "AMI")
+            srv.say("Asterisk Call Manager/5.0.1\r\nResponse: Success\r\nMessage: ok\r\n\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s->status().state == SourceState::Connected; }));
+
+        // Answered probes: connected all along.
+        bool answering = true;
+        std::size_t answered = 0;
+        QTimer echo;
+        echo.setInterval(20);
+        QObject::connect(&echo, &QTimer::timeout, [&] {
+            if (!answering) return;
+            while (srv.count(c.probe) > answered) {
+                ++answered;
+                srv.say(c.answer);
+            }
+        });
+        echo.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered >= 3; }, 5000));
+        EXPECT_EQ(s->status().state, SourceState::Connected);
+        EXPECT_EQ(srv.clients.size(), 1u);
+
+        // Silence: the client tells it and connects again.
+        answering = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s->status().state != SourceState::Connected; }, 5000));
+        EXPECT_NE(s->status().text.find("서버가 응답하지 않음"), std::string::npos) << s->status().text;
+        EXPECT_NE(sourceStatusLabel(c.name, s->status()).find("연결 중"), std::string::npos);
+        ASSERT_TRUE(srv.waitClients(2));
+        s->stop();
+    }
 }
 
 }  // namespace
