@@ -91,7 +91,7 @@ void SerialUnitParser::callOrNoise(SerialCall call, std::string_view field,
     }
     int& n = noise_[std::size_t(call.port)];
     if (n < 1000000000) ++n;
-    out.push_back(LineNoise{call.port, n});
+    out.emplace_back(std::in_place_type<LineNoise>, call.port, n);
 }
 
 int SerialUnitParser::noise(int port) const {

@@ -388,6 +388,7 @@ TEST_F(CallLogTest, DuplicateSerialsAreMadeUniqueWithAFreeSuffix) {
     appendSerial(logA_, "09:08", s24);
     appendSerial(logA_, "09:09", s24);
     appendSerial(logA_, "09:10", "U");
+    a_.attach(logA_);  // the log as the program finds it at start
 
     EXPECT_EQ(repairDuplicateSerials(logA_), 5);
     EXPECT_EQ(serialsInRecordOrder(logA_),

@@ -297,7 +297,7 @@ TEST_F(NetworkSourceTest, SilentlyDeadLinkIsFoundByTheProbe) {
         else
             s = std::make_unique<AmiSource>("127.0.0.1", srv.port(), "desk", "pw", "", "", "");
         s->setBackoff(50, 200);
-        s->setProbe(150, 300);
+        s->setProbe(100, 1000);
         wire(*s);
         s->start();
         ASSERT_TRUE(srv.waitClients(1));
