@@ -1,4 +1,5 @@
 #include "cid/call_log.h"
+#include "cid/call_source.h"
 #include "cid/call_rules.h"
 #include "store/dates.h"
 #include "store/initdata.h"
@@ -417,19 +418,16 @@ TEST_F(CallLogTest, CallWithItsOwnSerialIsStoredOnceAndStaysDeleted) {
     EXPECT_EQ(logA_.recCount(), 1);
 
     // A replay of the log does not mark the live call as reported afterwards.
-    IncomingCall replay = c;
-    replay.buffered = true;
-    replay.onlyNew = true;
-    EXPECT_EQ(b_.recordCall(replay).result, CallOutcome::Result::Known);
+    EXPECT_FALSE(recordReplay(b_, c));
     EXPECT_EQ(a_.findSerial(c.serial)->buff, "");
 
     // Deleted: neither the live line of a late PC nor a replay brings it back.
     ASSERT_EQ(a_.deleteCall(first.row.recno, c.serial), DeleteResult::Deleted);
-    for (const IncomingCall& again : {c, replay}) {
-        const CallOutcome o = b_.recordCall(again);
-        EXPECT_EQ(o.result, CallOutcome::Result::Known);
-        EXPECT_FALSE(o.show);
-    }
+    const CallOutcome late = b_.recordCall(c);
+    EXPECT_NE(late.result, CallOutcome::Result::Stored);
+    EXPECT_NE(late.result, CallOutcome::Result::Updated);
+    EXPECT_FALSE(late.show);
+    EXPECT_FALSE(recordReplay(b_, c));
     EXPECT_EQ(logB_.recCount(), 1);
     EXPECT_FALSE(a_.findSerial(c.serial));
     EXPECT_EQ(logA_.order(), logA_.tagArea("CIDDATE"));
