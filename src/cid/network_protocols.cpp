@@ -140,14 +140,17 @@ std::string ncidSerial(const std::string& identity, int nth) {
     return (head + digits + suffix).substr(0, kWidth);
 }
 
-std::string NcidCallOrder::next(const std::string& identity) {
+std::string NcidCallOrder::next(const std::string& identity, bool replay) {
     auto it = counts_.find(identity);
     if (it == counts_.end()) {
         // Identities sort by their date and time: the oldest go first.
         while (counts_.size() >= kMaxIdentities) counts_.erase(counts_.begin());
-        it = counts_.emplace(identity, 0).first;
+        it = counts_.emplace(identity, Counts{}).first;
     }
-    return ncidSerial(identity, ++it->second);
+    Counts& n = it->second;
+    if (replay) return ncidSerial(identity, ++n.log);
+    ++n.live;
+    return ncidSerial(identity, n.log + n.live);
 }
 
 std::vector<AmiMessage> takeAmiMessages(std::string& buffer) {

@@ -75,20 +75,27 @@ std::string ncidSerial(const std::string& identity, int nth);
 // client, so the n-th call with an identity on a connection is the same
 // call on every PC and after every reconnection: a replayed log line finds
 // the call it was stored as, exactly once, and a second call from one number
-// in one minute is a call of its own. Reset at each connection. Holds at
-// most kMaxIdentities identities: past that, those of the oldest minutes go
-// (the log comes in time order, so they are done with).
+// in one minute is a call of its own. The log's calls are counted apart: the
+// n-th of the log is the n-th call, a live call comes after all of the log's
+// and the live ones before it (so a log line that came after a live call
+// still finds it). Reset at each connection. Holds at most kMaxIdentities
+// identities: past that, those of the oldest minutes go (the log comes in
+// time order, so they are done with).
 class NcidCallOrder {
 public:
     static constexpr std::size_t kMaxIdentities = 4096;
     // The serial of this call: its identity and its number among the calls
     // with that identity so far.
-    std::string next(const std::string& identity);
+    std::string next(const std::string& identity, bool replay);
     void reset() { counts_.clear(); }
     std::size_t size() const { return counts_.size(); }
 
 private:
-    std::map<std::string, int> counts_;
+    struct Counts {
+        int log = 0;
+        int live = 0;
+    };
+    std::map<std::string, Counts> counts_;
 };
 
 // What the client sends when the line was quiet for a while, to learn

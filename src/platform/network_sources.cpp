@@ -184,7 +184,7 @@ void NcidSource::received(std::string& buffer) {
         const std::string_view line(buffer.data() + start, nl - start);
         start = nl + 1;
         if (auto c = cid::parseNcidLine(line)) {
-            c->call.serial = order_.next(c->identity);
+            c->call.serial = order_.next(c->identity, c->replay);
             if (c->replay) {
                 if (replays_.size() >= kMaxQueuedReplays) replays_.pop_front();
                 replays_.push_back(std::move(c->call));

@@ -68,7 +68,7 @@ TEST(Ncid, CallsOfOneMinuteAreToldApartAndReplaysFindTheirCall) {
         for (const std::string& l : lines) {
             const auto c = parseNcidLine(l);
             EXPECT_TRUE(c.has_value()) << l;
-            if (c) out.push_back(order.next(c->identity));
+            if (c) out.push_back(order.next(c->identity, c->replay));
         }
         return out;
     };
@@ -103,11 +103,13 @@ TEST(Ncid, CallsOfOneMinuteAreToldApartAndReplaysFindTheirCall) {
 TEST(Ncid, CallOrderKeepsABoundedNumberOfIdentities) {
     NcidCallOrder order;
     for (std::size_t i = 0; i < NcidCallOrder::kMaxIdentities + 100; ++i)
-        order.next("n2612131245-" + std::to_string(1000000 + i));
+        order.next("n2612131245-" + std::to_string(1000000 + i), false);
     EXPECT_EQ(order.size(), NcidCallOrder::kMaxIdentities);
     // A later minute's count goes on after the bound was reached.
-    EXPECT_EQ(order.next("n2612131300-0311234567"), "n2612131300-0311234567");
-    EXPECT_EQ(order.next("n2612131300-0311234567"), "n2612131300-0311234567/2");
+    EXPECT_EQ(order.next("n2612131300-0311234567", false), "n2612131300-0311234567");
+    EXPECT_EQ(order.next("n2612131300-0311234567", false), "n2612131300-0311234567/2");
+    // The log line of a call that came live before it finds that call.
+    EXPECT_EQ(order.next("n2612131300-0311234567", true), "n2612131300-0311234567");
     const auto huge = parseNcidLine("CID: *DATE*12132026*TIME*1245*LINE*1*NMBR*" +
                                     std::string(3000, '7') + "*");
     ASSERT_TRUE(huge.has_value());

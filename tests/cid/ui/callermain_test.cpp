@@ -613,14 +613,15 @@ TEST_F(CallerWindow, LineNoiseIsToldOnceAndNeverStored) {
     TFormSLCallerMain& w = *a_.window;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(unit.send("\x10\x05\x06\x1F\x10\x1F"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.serialPorts()->noise(1) == 6; }));
-    ASSERT_TRUE(unit.send("\x10" "0311234567" "\x1F"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.model()->size() == 1; }));
-    EXPECT_EQ(a_.log.recCount(), 1);
+    EXPECT_EQ(w.model()->size(), 0);
     const QString pane = w.MemoCID_L->toPlainText();
     const QString told = QString::fromStdString(lineNoiseLines(qd::UnitType::Zev, 1)[2]);
     EXPECT_EQ(pane.count(told), 1) << pane.toStdString();
     EXPECT_TRUE(w.sourcesText().contains(QStringLiteral("전화번호가 아닌 신호 6건")))
         << w.sourcesText().toStdString();
+    ASSERT_TRUE(unit.send("\x10" "0311234567" "\x1F"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.model()->size() == 1; }));
+    EXPECT_EQ(a_.log.recCount(), 1);
     w.StopSources();
 }
 

@@ -116,8 +116,8 @@ TEST_F(NetworkSourceTest, NcidCallsReplaysGarbageAndReconnect) {
     srv.say("CIDLOG: *DATE*12122026*TIME*0800*LINE*1*NMBR*0311112222*MESG*NONE*NAME*A*\n"
             "CIDLOG: *DATE*12132026*TIME*1245*LINE*1*NMBR*0311234567*MESG*NONE*NAME*B*\n"
             "CID: *DATE*12132026*TIME*1300*LINE*2*NMBR*01099998888*MESG*NONE*NAME*C*\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls_.size() == 3; }));
-    EXPECT_EQ(replays_, 3);
+    // The live call does not wait behind the log.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls_.size() == 3 && replays_ == 3; }));
     EXPECT_EQ(log_.recCount(), 3);
     EXPECT_EQ(rec_.findSerial(calls_[1].row.serial)->buff, "");
 
