@@ -113,6 +113,13 @@ protected:
     }
 
     QString rowText(Pc& pc, int row, int col) { return pc.window->model()->cellText(row, col); }
+    // PC A with a unit of the type on COM1, the pseudo-terminal's other end.
+    void startOnUnit(qdtest::PtyUnit& unit, const char* type) {
+        qd::ini::writeValue(a_.program + "LOG/SLCALLER.INI", "PORTS", "COM1", unit.device());
+        a_.setting("CIDP1", "Y");
+        a_.setting("CIDIS", type);
+        a_.start(data_);
+    }
 
     qdtest::TempDir dir_;
     std::string data_;
@@ -571,10 +578,7 @@ TEST_F(CallerWindow, UnitPulledOutIsToldAndWorksAgainWhenPluggedBackIn) {
 TEST_F(CallerWindow, UnitFrameIsStoredListedAndReachesTheOtherPc) {
     Unit unit;
     ASSERT_FALSE(unit.device().empty()) << "no pseudo-terminal";
-    qd::ini::writeValue(a_.program + "LOG/SLCALLER.INI", "PORTS", "COM1", unit.device());
-    a_.setting("CIDP1", "Y");
-    a_.setting("CIDIS", "4");
-    a_.start(data_);
+    startOnUnit(unit, "4");
     b_.start(data_);
     TFormSLCallerMain& wa = *a_.window;
     EXPECT_EQ(wa.MemoCID_L->toPlainText(),
@@ -606,10 +610,7 @@ TEST_F(CallerWindow, UnitFrameIsStoredListedAndReachesTheOtherPc) {
 TEST_F(CallerWindow, LineNoiseIsToldOnceAndNeverStored) {
     Unit unit;
     ASSERT_FALSE(unit.device().empty()) << "no pseudo-terminal";
-    qd::ini::writeValue(a_.program + "LOG/SLCALLER.INI", "PORTS", "COM1", unit.device());
-    a_.setting("CIDP1", "Y");
-    a_.setting("CIDIS", "4");
-    a_.start(data_);
+    startOnUnit(unit, "4");
     TFormSLCallerMain& w = *a_.window;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(unit.send("\x10\x05\x06\x1F\x10\x1F"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.serialPorts()->noise(1) == 6; }));
