@@ -176,7 +176,9 @@ TEST(Ami, RingingIncomingChannelsAreCalls) {
         m["ChannelState"] = c.state;
         const auto got = amiCall(m, "from-trunk");
         EXPECT_EQ(got.has_value(), c.call) << c.event << " " << c.state;
-        if (got) EXPECT_EQ(got->serial, "a1702.4");
+        if (got) {
+            EXPECT_EQ(got->serial, "a1702.4");
+        }
     }
     EXPECT_EQ(amiPingAction("qd7"), "Action: Ping\r\nActionID: qd7\r\n\r\n");
 }

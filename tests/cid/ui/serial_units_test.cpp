@@ -92,7 +92,7 @@ TEST_F(SerialUnitPortsTest, CallsComeOutWithNullsDiscardedOrKeptAsTheUnitNeeds) 
     const std::string keeperPlain = "K\x02\x03" "021";
     struct Row { UnitType type; std::string bytes; int line; const char* number; };
     for (const Row& r : {
-             Row{UnitType::Zev, "\x10\x30\x00\x32\x1F"s, 1, "02"},
+             Row{UnitType::Zev, "\x10\x30\x00\x32\x33\x1F"s, 1, "023"},
              Row{UnitType::CallKeeper,
                  "\x80\x81"s + char(keeperPlain.size()) + callKeeperScramble(keeperPlain), 1, "021"},
              Row{UnitType::CallStarUsb, "\x02" "3I02\x00" "12345678\x03"s, 3, "0212345678"},
