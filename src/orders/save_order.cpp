@@ -237,7 +237,15 @@ private:
         const StepState st = p_.state(s);
         if (st == StepState::Done || st == StepState::NotNeeded) return;
         step_ = s;
-        p_.set(s, fn() ? StepState::Done : StepState::NotNeeded);
+        try {
+            p_.set(s, fn() ? StepState::Done : StepState::NotNeeded);
+        } catch (const store::NotDurableError&) {
+            // The step's write is in the file, though maybe not on the disk:
+            // it stands, and a retry goes on after it instead of writing it
+            // again (a second order, totals moved twice).
+            p_.set(s, StepState::Done);
+            throw;
+        }
     }
 
     // The steps this save has nothing to write for, known from the plan.
@@ -331,20 +339,22 @@ private:
             storeOrder(day, o, OrderFields::Reception);
             day.replace("TSD00", o.TSD00);
             day.replaceInteger("TSD88", o.TSD88);
+            // Known before the write: a write that stays in the file though
+            // it failed (store::NotDurableError) counts as done with these.
             p_.written = loadOrder(day);
-            day.unlock(r);
             p_.orderRecNo = r;
+            p_.orderNumber = o.TSD00;
+            p_.sequence = o.TSD88;
+            p_.previousDriver.clear();
+            p_.previousFare = 0;
+            p_.delta = totalsDelta(true, 0, 0, o.TSD10, o.TSD30);
+            day.unlock(r);
         } catch (...) {
             unlockTableQuietly(day);
             throw;
         }
         day.unlockTable();
         day.commit();
-        p_.orderNumber = o.TSD00;
-        p_.sequence = o.TSD88;
-        p_.previousDriver.clear();
-        p_.previousFare = 0;
-        p_.delta = totalsDelta(true, 0, 0, o.TSD10, o.TSD30);
         return true;
     }
 
@@ -770,10 +780,15 @@ SaveOutcome SaveOrder(const SavePlan& plan, const TTSSet& set, SaveTables& table
         return out;
     } catch (const std::exception& e) {
         closeKeptDayFile();
-        progress.set(saver.failedStep(), StepState::Failed);
+        const bool written = dynamic_cast<const store::NotDurableError*>(&e) != nullptr;
+        if (!written) progress.set(saver.failedStep(), StepState::Failed);
         out.status = SaveStatus::Failed;
         out.message = std::string("저장하는 중에 문제가 생겼습니다 (") +
                       saveStepName(saver.failedStep()) + ").\r" + e.what() + "\r\r" +
+                      (written ? std::string(saveStepName(saver.failedStep())) +
+                                     "은(는) 파일에 기록되었지만 디스크에 안전하게 저장되었는지 확인하지 "
+                                     "못했습니다.\r\r"
+                               : std::string()) +
                       progressText(progress);
         if (progress.started()) out.message += "\r\r다시 저장하면 저장되지 않은 것만 저장합니다.";
         return out;

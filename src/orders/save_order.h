@@ -27,7 +27,10 @@
 // never counted for an order that does not exist. A step that fails stops
 // the save; the outcome names what was and was not written, and SaveProgress
 // remembers it, so calling SaveOrder again with the same progress finishes
-// the remaining steps without a second order, number or customer.
+// the remaining steps without a second order, number or customer. A step
+// whose write failed but stayed in the file (store::NotDurableError: its sync
+// failed and it could not be taken back) counts as done, and the message
+// says it may not be safe on the disk.
 #pragma once
 
 #include "customers/customer.h"

@@ -2,6 +2,8 @@
 // (with the header read and written), and the cache limits.
 #include "store/engine_index_layout.h"
 
+#include <sys/stat.h>
+
 namespace qd::store::engine {
 
 std::string& PageCache::operator[](std::uint32_t id) {
@@ -91,11 +93,13 @@ std::uint32_t Index::recnoAt(const char* p) {
 IndexState Index::probe(const std::string& path) {
     File f;
     if (!f.open(path)) return IndexState::Missing;
-    char head[kPageSize];
-    if (f.readAt(0, head, kPageSize) != kPageSize || std::memcmp(head, kMagic, 8) != 0 ||
-        get32(head + 8) != kPageSize || get32(head + 28) != crc32(head + kDirOffset, kPageSize - kDirOffset))
-        return IndexState::Foreign;
-    return IndexState::Valid;
+    // The tag directory decides: a damaged state is mended by the next open,
+    // and an index of format 1 is built again in this one with its tags.
+    char page[kPageSize];
+    if (f.readAt(kDirPage * kPageSize, page, kPageSize) == kPageSize && dirIntact(page, kMagic[6]))
+        return IndexState::Valid;
+    if (f.readAt(0, page, kPageSize) == kPageSize && dirIntact(page, kFormat1)) return IndexState::Valid;
+    return IndexState::Foreign;
 }
 
 bool Index::fitsLayout(const std::string& path, const std::vector<FieldLayout>& fields) {
@@ -118,14 +122,33 @@ bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields
     source_ = std::move(source);
     state_ = std::move(state);
     try {
-        std::string head(kPageSize, '\0');
-        if (file_.readAt(0, head.data(), kPageSize) != kPageSize) throw Damaged{};
-        parseHeader(head);
-        // Writes the index never saw (lost in a power cut, or made by another
-        // program): rebuilt now, under the lock, like a writer that died.
-        // (Not for a look at the layout alone: it has no records to build from.)
-        if (source_ && !(get64(head.data() + 16) & 1) && (stale() || lastWritesLost() || pendingLost()))
-            mend(false);
+        std::string dir(kPageSize, '\0');
+        bool format1 = false;
+        if (file_.readAt(kDirPage * kPageSize, dir.data(), kPageSize) != kPageSize || !dirIntact(dir.data(), kMagic[6])) {
+            // Format 1 kept its tags in page 0.
+            if (file_.readAt(0, dir.data(), kPageSize) != kPageSize || !dirIntact(dir.data(), kFormat1)) throw Damaged{};
+            format1 = true;
+        }
+        parseDirectory(dir);
+        if (format1) {
+            // (Not for a look at the layout alone: it has no records to build from.)
+            if (source_) upgrade(path);
+            cacheValid_ = false;
+            return true;
+        }
+        std::string head(kStateSize, '\0');
+        bool torn = false;
+        try {
+            file_.readExact(0, head.data(), kStateSize);
+            parseState(head);
+        } catch (const Damaged&) {
+            torn = true;
+        }
+        // A torn state is mended from the tag directory. Writes the index
+        // never saw (lost in a power cut, or made by another program) are
+        // rebuilt now, under the lock, like a writer that died.
+        if (source_ && (torn || (!(get64(head.data() + 16) & 1) && (stale() || lastWritesLost() || pendingLost()))))
+            mend(torn);
     } catch (const Damaged&) {
         std::string p = file_.path();
         close();
@@ -140,6 +163,24 @@ bool Index::open(const std::string& path, const std::vector<FieldLayout>& fields
     return true;
 }
 
+void Index::upgrade(const std::string& path) {
+    // Under the old file's index lock, so that of two handles one builds and
+    // the other opens what it built.
+    if (!lockIndex(Table::lockTimeoutMs()))
+        throw EngineError("The index " + path + " is locked by another user; please try again.");
+    struct stat mine {}, now {};
+    const bool same = ::fstat(file_.fd(), &mine) == 0 && ::stat(path.c_str(), &now) == 0 &&
+                      mine.st_ino == now.st_ino && mine.st_dev == now.st_dev;
+    std::vector<TagSpec> specs;
+    for (const auto& t : tags_) specs.push_back(t.spec);
+    const std::vector<FieldLayout> fields = fields_;
+    const RecordSource source = source_;
+    const StateSource state = state_;
+    File old = std::move(file_);  // its lock goes once the new file is in place
+    if (same) create(path, fields, specs, source, state);
+    else if (!open(path, fields, source, state)) throw EngineError("Unable to open index: " + path);
+}
+
 void Index::close() {
     if (inTx_) abort();
     dropDeferred();
@@ -152,12 +193,39 @@ void Index::close() {
     cacheValid_ = false;
 }
 
-void Index::parseHeader(const std::string& head) {
-    if (std::memcmp(head.data(), kMagic, 8) != 0 || get32(head.data() + 8) != kPageSize) throw Damaged{};
-    if (get32(head.data() + 28) != crc32(head.data() + kDirOffset, kPageSize - kDirOffset)) throw Damaged{};
-    std::uint32_t n = get32(head.data() + 12);
+void Index::parseDirectory(const std::string& dir) {
+    std::uint32_t n = get32(dir.data() + 12);
     if (n > static_cast<std::uint32_t>(kMaxTags)) throw Damaged{};
-    pageCount_ = get32(head.data() + 24);
+    tags_.clear();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char* d = dir.data() + kDirOffset + i * kDirEntry;
+        TagInfo t;
+        t.spec.name = std::string(d, strnlen(d, 16));
+        t.spec.descending = (d[16] & kDescFlag) != 0;
+        t.spec.unique = (d[16] & kUniqueFlag) != 0;
+        t.spec.digits = (d[16] & kDigitsFlag) != 0;
+        t.spec.key = std::string(d + 24, strnlen(d + 24, kExprMax));
+        t.key = KeyExpr::compile(t.spec.key, fields_);  // EngineError when the table changed
+        shapeDigitTag(t);
+        if (t.key.length != get16(d + 18)) throw Damaged{};
+        tags_.push_back(std::move(t));
+    }
+}
+
+void Index::parseState(const std::string& head) {
+    if (std::memcmp(head.data(), kMagic, 8) != 0 || get32(head.data() + 8) != kPageSize) throw Damaged{};
+    if (get32(head.data() + 28) != stateCrc(head.data())) throw Damaged{};
+    if (get32(head.data() + 12) != tags_.size()) throw Damaged{};
+    const std::uint32_t pages = get32(head.data() + 24);
+    if (pages < kFirstPage) throw Damaged{};
+    std::vector<std::uint32_t> roots(tags_.size());
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+        roots[i] = get32(head.data() + kRootsOffset + i * 4);
+        if (roots[i] < kFirstPage || roots[i] >= pages) throw Damaged{};
+    }
+    // Callers hold references into tags_: only the roots move.
+    for (std::size_t i = 0; i < tags_.size(); ++i) tags_[i].root = roots[i];
+    pageCount_ = pages;
     covered_ = {get32(head.data() + kCoveredOffset), get32(head.data() + kCoveredOffset + 4)};
     pending_ = get32(head.data() + kPendingOffset) != 0;
     recent_.clear();
@@ -166,41 +234,34 @@ void Index::parseHeader(const std::string& head) {
         if (id == 0) break;
         recent_.push_back({id, get32(head.data() + kRecentOffset + i * 8 + 4)});
     }
-    std::vector<TagInfo> tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const char* d = head.data() + kDirOffset + i * kDirEntry;
-        TagInfo t;
-        t.spec.name = std::string(d, strnlen(d, 16));
-        t.spec.descending = (d[16] & kDescFlag) != 0;
-        t.spec.unique = (d[16] & kUniqueFlag) != 0;
-        t.spec.digits = (d[16] & kDigitsFlag) != 0;
-        t.root = get32(d + 20);
-        t.spec.key = std::string(d + 24, strnlen(d + 24, kExprMax));
-        t.key = KeyExpr::compile(t.spec.key, fields_);  // EngineError when the table changed
-        shapeDigitTag(t);
-        if (t.key.length != get16(d + 18) || t.root == 0 || t.root >= pageCount_) throw Damaged{};
-        tags.push_back(std::move(t));
-    }
-    // Callers hold references into tags_: when only the roots moved, keep the objects.
-    bool same = tags.size() == tags_.size();
-    for (std::size_t i = 0; same && i < tags.size(); ++i)
-        same = tags[i].spec.name == tags_[i].spec.name && tags[i].spec.key == tags_[i].spec.key &&
-               tags[i].spec.descending == tags_[i].spec.descending && tags[i].spec.unique == tags_[i].spec.unique &&
-               tags[i].spec.digits == tags_[i].spec.digits;
-    if (same) {
-        for (std::size_t i = 0; i < tags.size(); ++i) tags_[i].root = tags[i].root;
-    } else {
-        tags_ = std::move(tags);
-    }
 }
 
-std::string Index::headerPage() const {
-    std::string h(kPageSize, '\0');
+std::string Index::statePage() const {
+    std::string h(kStateSize, '\0');
     std::memcpy(h.data(), kMagic, 8);
     put32(h.data() + 8, kPageSize);
     put32(h.data() + 12, static_cast<std::uint32_t>(tags_.size()));
     put64(h.data() + 16, cacheGen_);
     put32(h.data() + 24, pageCount_);
+    for (std::size_t i = 0; i < tags_.size(); ++i) put32(h.data() + kRootsOffset + i * 4, tags_[i].root);
+    put32(h.data() + kCoveredOffset, covered_.stamp);
+    put32(h.data() + kCoveredOffset + 4, covered_.records);
+    put32(h.data() + kPendingOffset, pending_ ? 1 : 0);
+    for (std::size_t i = 0; i < recent_.size() && i < kRecentMax; ++i) {
+        put32(h.data() + kRecentOffset + i * 8, recent_[i].first);
+        put32(h.data() + kRecentOffset + i * 8 + 4, recent_[i].second);
+    }
+    put32(h.data() + 28, stateCrc(h.data()));
+    return h;
+}
+
+void Index::writeState() { file_.writeAt(0, statePage().data(), kStateSize); }
+
+std::string Index::directoryPage() const {
+    std::string h(kPageSize, '\0');
+    std::memcpy(h.data(), kMagic, 8);
+    put32(h.data() + 8, kPageSize);
+    put32(h.data() + 12, static_cast<std::uint32_t>(tags_.size()));
     for (std::size_t i = 0; i < tags_.size(); ++i) {
         char* d = h.data() + kDirOffset + i * kDirEntry;
         const auto& t = tags_[i];
@@ -208,15 +269,7 @@ std::string Index::headerPage() const {
         d[16] = static_cast<char>((t.spec.descending ? kDescFlag : 0) | (t.spec.unique ? kUniqueFlag : 0) |
                                   (t.spec.digits ? kDigitsFlag : 0));
         put16(d + 18, static_cast<std::uint16_t>(t.key.length));
-        put32(d + 20, t.root);
         std::memcpy(d + 24, t.spec.key.data(), std::min<std::size_t>(t.spec.key.size(), kExprMax));
-    }
-    put32(h.data() + kCoveredOffset, covered_.stamp);
-    put32(h.data() + kCoveredOffset + 4, covered_.records);
-    put32(h.data() + kPendingOffset, pending_ ? 1 : 0);
-    for (std::size_t i = 0; i < recent_.size() && i < kRecentMax; ++i) {
-        put32(h.data() + kRecentOffset + i * 8, recent_[i].first);
-        put32(h.data() + kRecentOffset + i * 8 + 4, recent_[i].second);
     }
     put32(h.data() + 28, crc32(h.data() + kDirOffset, kPageSize - kDirOffset));
     return h;
@@ -229,9 +282,9 @@ std::uint64_t Index::readGen() {
 }
 
 void Index::loadHeader() {
-    std::string head(kPageSize, '\0');
-    file_.readExact(0, head.data(), kPageSize);
-    parseHeader(head);
+    std::string head(kStateSize, '\0');
+    file_.readExact(0, head.data(), kStateSize);
+    parseState(head);
     cacheGen_ = get64(head.data() + 16);
 }
 

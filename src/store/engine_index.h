@@ -1,6 +1,9 @@
 // The compound index file (.NSX): one B+tree per tag in one file of 4 KiB
-// pages, changed in place. Page 0 is the header: a signature, the tag
-// directory and a generation number. A writer holds the index lock, makes the
+// pages, changed in place. Page 0 is the header: in its first sector a
+// signature, a generation number, the roots and what the index covers, under
+// a checksum; page 1 is the tag directory, written only when the index is
+// made, so a header torn by a power cut is mended from it (the trees are
+// built again) by any handle, shared or alone. A writer holds the index lock, makes the
 // generation odd, writes its pages and writes the header back with an even
 // generation; a generation found odd with nobody holding the lock is a writer
 // that died half-way, and the index is rebuilt from the table. Readers keep
@@ -195,8 +198,13 @@ private:
     struct Damaged {};
     std::uint64_t readGen();
     void loadHeader();
-    void parseHeader(const std::string& page);
-    std::string headerPage() const;
+    void parseDirectory(const std::string& page);  // the tags (page 1)
+    void parseState(const std::string& sector);    // roots, counts and marks (page 0)
+    std::string statePage() const;
+    std::string directoryPage() const;
+    void writeState();
+    // An index of the earlier format, whose tags are built again in this one.
+    void upgrade(const std::string& path);
     const std::string& page(std::uint32_t id);
     // One step of a walk along the leaves of a tag (back link at offset 4 when
     // walking left, 8 when walking right), checked; Damaged otherwise.
@@ -273,7 +281,7 @@ private:
     bool othersPending();  // another handle holds the pending lock (never ask while holding it)  // a mark whose writer is gone: pages may have been lost
     bool repairOnDamage_ = true;
     std::vector<TagInfo> tags_;
-    std::uint32_t pageCount_ = 1;
+    std::uint32_t pageCount_ = 2;
     std::uint64_t cacheGen_ = 0;
     bool cacheValid_ = false;
     int diskReads_ = 0;

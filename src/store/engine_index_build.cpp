@@ -11,12 +11,12 @@ std::uint32_t Index::buildTree(int tag, std::vector<std::string>& entries, std::
     auto newPage = [&](std::uint8_t type) {
         std::uint32_t id = nextPage++;
         out.append(kPageSize, '\0');
-        char* p = out.data() + (static_cast<std::size_t>(id) - 1) * kPageSize;  // out starts at page 1
+        char* p = out.data() + (static_cast<std::size_t>(id) - kFirstPage) * kPageSize;  // out starts at the first tree page
         p[0] = static_cast<char>(type);
         put32(p + 12, static_cast<std::uint32_t>(tag));
         return id;
     };
-    auto at = [&](std::uint32_t id) { return out.data() + (static_cast<std::size_t>(id) - 1) * kPageSize; };
+    auto at = [&](std::uint32_t id) { return out.data() + (static_cast<std::size_t>(id) - kFirstPage) * kPageSize; };
     // Leaves filled to about 80%, so later inserts do not split at once.
     int per = std::max(1, leafCap(e) * 4 / 5);
     std::vector<std::pair<std::string, std::uint32_t>> level;  // (first entry, page)
@@ -59,7 +59,7 @@ std::uint32_t Index::buildTree(int tag, std::vector<std::string>& entries, std::
 }
 
 void Index::rebuildLocked() {
-    // Every tag from the records as they are now; pages written from 1 on.
+    // Every tag from the records as they are now; pages written from the first tree page on.
     dropDeferred();
     std::vector<std::vector<std::string>> all(tags_.size());
     source_([&](std::uint32_t recno, const char* rec) {
@@ -72,7 +72,7 @@ void Index::rebuildLocked() {
         }
     });
     std::string out;
-    std::uint32_t nextPage = 1;
+    std::uint32_t nextPage = kFirstPage;
     for (std::size_t t = 0; t < tags_.size(); ++t)
         tags_[t].root = buildTree(static_cast<int>(t), all[t], out, nextPage);
     pageCount_ = nextPage;
@@ -83,7 +83,7 @@ void Index::rebuildLocked() {
     put64(g, cacheGen_ | 1);
     file_.writeAt(16, g, 8);
     file_.sync();
-    file_.writeAt(kPageSize, out.data(), out.size());
+    file_.writeAt(std::uint64_t{kFirstPage} * kPageSize, out.data(), out.size());
     file_.truncate(static_cast<std::uint64_t>(pageCount_) * kPageSize);
     file_.sync();
     covered_ = state_ ? state_() : TableState{};
@@ -134,7 +134,8 @@ void Index::create(const std::string& path, const std::vector<FieldLayout>& fiel
         cacheGen_ = 1;  // odd while the build runs
         rebuildLocked();
         cacheGen_ = 2;
-        file_.writeAt(0, headerPage().data(), kPageSize);
+        file_.writeAt(std::uint64_t{kDirPage} * kPageSize, directoryPage().data(), kPageSize);
+        writeState();
         file_.sync();
         if (::rename(tmp.c_str(), path.c_str()) != 0)
             throw EngineError("Unable to create index: " + path + " (" + errnoText(errno) + ")");

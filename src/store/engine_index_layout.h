@@ -19,7 +19,11 @@ namespace qd::store::engine {
 namespace detail {
 
 
-inline constexpr char kMagic[8] = {'Q', 'D', 'N', 'S', 'X', 0x1A, 0x01, 0x00};
+// Byte 6 is the format. Format 1 kept the state and the tag directory in one
+// 4 KiB header rewritten at every transaction, which a power cut could tear;
+// its tags are read and the index built again in this format.
+inline constexpr char kMagic[8] = {'Q', 'D', 'N', 'S', 'X', 0x1A, 0x02, 0x00};
+inline constexpr char kFormat1 = 0x01;
 inline constexpr std::uint64_t kLockByte = 1ULL << 40;  // beyond any real index file
 // Held shared by every handle whose pending writes are not yet synced; a
 // pending mark nobody holds this for was left by a power cut or a dead writer.
@@ -28,17 +32,41 @@ inline constexpr std::uint64_t kPendingByte = kLockByte + 1;
 // holds the index across its commits lets it go when someone knocks.
 inline constexpr std::uint64_t kKnockByte = kLockByte + 2;
 inline constexpr int kPageHeader = 16;
+// Page 0 holds the state in its first sector, the only bytes of the file
+// header written after the index is made: one 512-byte write, which a power
+// cut leaves old or new, and a checksum over all of it but the generation
+// (bytes 16-23, which begin() marks odd on its own) finds any other tear.
+// Page 1 holds the tag directory, written once when the index is made (in a
+// new file that then replaces the old one), so no later write can tear it:
+// a damaged state is mended from it by whoever finds it, shared or alone.
+inline constexpr std::uint32_t kStateSize = 512;
+inline constexpr std::uint32_t kDirPage = 1;
+inline constexpr std::uint32_t kFirstPage = 2;  // the first page of a tree
+inline constexpr int kRootsOffset = 32;         // a root per tag
+inline constexpr int kCoveredOffset = kRootsOffset + Index::kMaxTags * 4;  // the table state the index covers
+// The pending mark: nonzero from before a full-commit writer changes a page
+// in place until every page it wrote is on the disk.
+inline constexpr int kPendingOffset = kCoveredOffset + 8;
+// Then (page, checksum) pairs of the pages written last.
+inline constexpr int kRecentOffset = kPendingOffset + 4;
+inline constexpr std::size_t kRecentMax = (kStateSize - kRecentOffset) / 8;
+// The tag directory (page 1; page 0 of format 1, whose checksum covered the same bytes).
 inline constexpr int kDirOffset = 32;
 inline constexpr int kDirEntry = 128;
 inline constexpr int kExprMax = 103;
-// After the tag directory: the table state the index covers (stamp, records).
-inline constexpr int kCoveredOffset = kDirOffset + Index::kMaxTags * kDirEntry;
-// Then the pending mark: nonzero from before a full-commit writer changes a
-// page in place until every page it wrote is on the disk.
-inline constexpr int kPendingOffset = kCoveredOffset + 8;
-// Then up to 10 (page, checksum) pairs of the pages written last.
-inline constexpr int kRecentOffset = kPendingOffset + 8;
-inline constexpr std::size_t kRecentMax = (Index::kPageSize - kRecentOffset) / 8;
+static_assert(kDirOffset + Index::kMaxTags * kDirEntry <= static_cast<int>(Index::kPageSize));
+
+inline std::uint32_t stateCrc(const char* st) {
+    char copy[kStateSize];
+    std::memcpy(copy, st, kStateSize);
+    std::memset(copy + 16, 0, 8);  // the generation
+    std::memset(copy + 28, 0, 4);  // the checksum itself
+    return crc32(copy, kStateSize);
+}
+inline bool dirIntact(const char* dir, char format) {
+    return std::memcmp(dir, kMagic, 6) == 0 && dir[6] == format && get32(dir + 8) == Index::kPageSize &&
+           get32(dir + 28) == crc32(dir + kDirOffset, Index::kPageSize - kDirOffset);
+}
 // A bulk loop's entries waiting to be placed are placed at the latest at this many.
 inline constexpr std::size_t kDeferredMax = std::size_t{1} << 16;
 inline constexpr std::uint8_t kLeaf = 1, kInner = 2;

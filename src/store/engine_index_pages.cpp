@@ -51,7 +51,7 @@ std::vector<std::string> Index::entriesOf(int tag, const char* record, std::uint
 }
 
 const std::string& Index::page(std::uint32_t id) {
-    if (id == 0 || id >= pageCount_) throw Damaged{};
+    if (id < kFirstPage || id >= pageCount_) throw Damaged{};
     ++pagesVisited_;
     if (const std::string* held = cache_.find(id)) return *held;
     auto pg = cache_.spare();
@@ -69,7 +69,7 @@ void Index::checkPage(const char* p, std::uint32_t id) const {
     const auto type = static_cast<std::uint8_t>(p[0]);
     const int count = get16(p + 2);
     auto link = [&](std::uint32_t to) {
-        if (to >= pageCount_ || to == id) throw Damaged{};
+        if (to >= pageCount_ || to == id || (to != 0 && to < kFirstPage)) throw Damaged{};
     };
     if (type == kLeaf) {
         if (count > leafCap(e)) throw Damaged{};
@@ -82,7 +82,7 @@ void Index::checkPage(const char* p, std::uint32_t id) const {
         if (count > innerCap(e)) throw Damaged{};
         for (int i = 0; i <= count; ++i) {
             std::uint32_t child = i == 0 ? get32(p + 4) : get32(p + kPageHeader + (i - 1) * (e + 4) + e);
-            if (child == 0) throw Damaged{};
+            if (child < kFirstPage) throw Damaged{};
             link(child);
         }
         for (int i = 1; i < count; ++i)
@@ -117,7 +117,7 @@ bool Index::stale() { return state_ && state_() != covered_; }
 bool Index::lastWritesLost() {
     std::string pg(kPageSize, '\0');
     for (const auto& [id, crc] : recent_) {
-        if (id >= pageCount_) return true;
+        if (id < kFirstPage || id >= pageCount_) return true;
         if (file_.readAt(static_cast<std::uint64_t>(id) * kPageSize, pg.data(), kPageSize) != kPageSize ||
             crc32(pg.data(), kPageSize) != crc)
             return true;
@@ -144,7 +144,7 @@ void Index::mend(bool damageFound) {
             cacheGen_ = std::max(g, cacheGen_) | 1;
             rebuildLocked();
             cacheGen_ += 1;
-            file_.writeAt(0, headerPage().data(), kPageSize);
+            writeState();
             cacheValid_ = true;
             rebuilt = true;
         }
@@ -201,7 +201,7 @@ void Index::markPending() {
     pendingMine_ = true;
     if (pending_) return;  // another writer's mark is on the disk already
     pending_ = true;
-    file_.writeAt(0, headerPage().data(), kPageSize);
+    writeState();
     file_.sync();
 }
 
@@ -236,7 +236,7 @@ void Index::sync(bool letGo) {
                 if (readable) {
                     pending_ = false;
                     cacheGen_ += 2;
-                    file_.writeAt(0, headerPage().data(), kPageSize);
+                    writeState();
                     cacheValid_ = true;
                 }
             }

@@ -245,7 +245,7 @@ void Index::scan(int tag, const std::function<bool(const char*)>& fn, const std:
             byPlace.clear();
             for (std::size_t k = 0; k < m; ++k) {
                 std::uint32_t id = leaves[b + k];
-                if (id == 0 || id >= pageCount_) throw Damaged{};
+                if (id < kFirstPage || id >= pageCount_) throw Damaged{};
                 if (const std::string* held = cache_.find(id))  // a page this handle changed and has not written yet
                     at[k] = held->data();
                 else byPlace.push_back({id, k});

@@ -74,7 +74,7 @@ void Index::end() {
         }
         if (recent_.size() > kRecentMax) recent_.resize(kRecentMax);
         cacheGen_ += 1;
-        file_.writeAt(0, headerPage().data(), kPageSize);
+        writeState();
         cacheValid_ = true;
     } catch (...) {
         abort();

@@ -17,8 +17,11 @@
 //    (table, memo and index files), so a power cut loses none of it; after
 //    any crash the index is either right or found stale or damaged and
 //    rebuilt (at open, or at the next read or write), never trusted;
-//  - a failed write is not in the file (what reached it is taken back), or
-//    the failure says that it is; a retry never adds a second record.
+//  - a failed write is not in the file (what reached it is taken back: with
+//    full commit the sync is part of the write, made under its locks), or
+//    the failure is a NotDurableError, which says the write is in the file
+//    but may not be on the disk: the caller counts it as written and never
+//    writes it again, so a retry never adds a second record.
 // Failures throw EngineError with a message for the operator; damage found
 // while running never ends the program.
 #pragma once
@@ -36,6 +39,14 @@ namespace qd::store {
 class EngineError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A write that failed after it reached the file and could not be taken back
+// (its sync or its index update failed, and so did the taking back): the
+// record or change is in the table but may not be on the disk.
+class NotDurableError : public EngineError {
+public:
+    using EngineError::EngineError;
 };
 
 struct Field {

@@ -12,6 +12,8 @@ void Table::Impl::flush() {
     bool indexed = hasIndex();
     bool inIndexTx = false;
     bool recordWritten = false;
+    bool indexChanged = false;
+    const bool syncNow = level == CommitLevel::Full && !bulk;
     std::uint32_t recno = pos.recno;
     try {
         // Memo texts first: a crash leaves unused blocks, never a record pointing nowhere.
@@ -49,7 +51,16 @@ void Table::Impl::flush() {
             grewTo(recOffset(recno + 1) + 1);
             writeHeaderCount(recno);
         }
+        if (syncNow) {
+            // Full commit: the record reaches the disk while its locks (and
+            // the append lock) are held and before the index names it, so a
+            // failed sync takes it back like any failed write.
+            dbf.sync();
+            if (memo.isOpen() && memoUnsynced) memo.sync();
+            memoUnsynced = false;
+        }
         if (indexed) {
+            indexChanged = true;
             // The change counter moves under the index lock; the index says it
             // covers the new state once its pages are written.
             engine::TableState state = tableState();
@@ -91,9 +102,9 @@ void Table::Impl::flush() {
             inIndexTx = false;
         }
     } catch (const std::exception& e) {
-        failedWrite(recordWritten, inIndexTx, e.what());
+        failedWrite(recordWritten, inIndexTx, indexChanged, e.what());
     } catch (...) {
-        failedWrite(recordWritten, inIndexTx, "unknown failure");
+        failedWrite(recordWritten, inIndexTx, indexChanged, "unknown failure");
     }
     if (appendPending) {
         appendPending = false;
@@ -101,29 +112,35 @@ void Table::Impl::flush() {
     }
     orig = rec;
     dirty = false;
-    unsynced = true;
+    // Synced above: only the change counter may wait for the next sync (a
+    // power cut that loses it leaves the index found stale and rebuilt).
+    unsynced = !syncNow;
 }
 
-void Table::Impl::failedWrite(bool recordWritten, bool inIndexTx, const std::string& why) {
+void Table::Impl::failedWrite(bool recordWritten, bool inIndexTx, bool indexChanged, const std::string& why) {
     held.known = false;  // read again from the file
     const std::uint32_t recno = pos.recno;
     const bool added = appendPending;
+    // An index transaction that changed nothing ends as it began.
+    auto endIndex = [&] {
+        if (!inIndexTx) return;
+        try {
+            index.end();
+        } catch (...) {
+            index.abort();
+        }
+    };
     if (!recordWritten) {
         // Nothing reached the table: the index is left as it was.
-        if (inIndexTx) {
-            try {
-                index.end();
-            } catch (...) {
-                index.abort();
-            }
-        }
+        endIndex();
         discardPending();
         throw EngineError(why);
     }
-    // The record is in the file but its index entries are not. The record
-    // is taken back, so that "not written" stays true and a retry adds no
-    // second record; the index, left odd, is rebuilt by its next user.
-    index.abort();
+    // The record is in the file but its sync or its index entries failed.
+    // It is taken back under the locks still held, so that "not written"
+    // stays true and a retry adds no second record; an index already changed
+    // is left odd and rebuilt by its next user.
+    if (indexChanged) index.abort();
     bool undone = false;
     try {
         if (added) {
@@ -138,10 +155,18 @@ void Table::Impl::failedWrite(bool recordWritten, bool inIndexTx, const std::str
     } catch (...) {
     }
     if (undone) {
+        if (level == CommitLevel::Full && !bulk) {
+            try {
+                dbf.sync();  // the taking back on the disk too, where the disk lets it
+            } catch (...) {
+            }
+        }
+        endIndex();
         discardPending();
         throw EngineError(why);
     }
     // Neither could be done: say truthfully what the file holds.
+    index.abort();
     if (added) {
         appendPending = false;
         releaseAppend();
@@ -149,10 +174,11 @@ void Table::Impl::failedWrite(bool recordWritten, bool inIndexTx, const std::str
     orig = rec;
     dirty = false;
     unsynced = true;
-    throw EngineError((added ? "Record " + std::to_string(recno) + " was added to " + path
-                             : "The change of record " + std::to_string(recno) + " of " + path + " was written") +
-                      ", but its index could not be updated (" + why +
-                      "); the index is rebuilt when the table is next used.");
+    throw NotDurableError((added ? "Record " + std::to_string(recno) + " was added to " + path
+                                 : "The change of record " + std::to_string(recno) + " of " + path + " was written") +
+                          ", but the write failed (" + why +
+                          ") and could not be taken back: it may not be on the disk, and the index is rebuilt when the "
+                          "table is next used.");
 }
 
 void Table::Impl::discardPending() {

@@ -611,8 +611,8 @@ struct Table::Impl {
 
     void flush();
     // A write that failed: what was written of it is taken back, or the
-    // failure says truthfully that the record is in the file.
-    [[noreturn]] void failedWrite(bool recordWritten, bool inIndexTx, const std::string& why);
+    // failure (NotDurableError) says truthfully that the record is in the file.
+    [[noreturn]] void failedWrite(bool recordWritten, bool inIndexTx, bool indexChanged, const std::string& why);
     // Drops the pending change (a pending new record gives its number back).
     void discardPending();
     // Full commit: the table and memo files this handle wrote reach the disk

@@ -76,7 +76,13 @@ void Table::commit() {
     x.requireOpen();
     x.flush();
     if (x.bulk) return;  // bulkCommit() syncs
-    if (x.level == CommitLevel::Full && x.unsynced) x.syncAll(false);
+    if (x.level != CommitLevel::Full || !x.unsynced) return;
+    try {
+        x.syncAll(false);
+    } catch (const EngineError& e) {
+        // The records are in the file and their locks given back: too late to take them back.
+        throw NotDurableError(std::string("Records written to ") + x.path + " may not be on the disk: " + e.what());
+    }
 }
 
 void Table::beginBulk() {

@@ -923,3 +923,104 @@ TEST(EngineChecksum, PageChecksumIsTheZipCrc32) {
                               std::size_t(4096)})
             EXPECT_EQ(crc32(page.data() + offset, n), bitwise(page.data() + offset, n)) << offset << " " << n;
 }
+
+// A power cut in the middle of an index header write leaves any mix of the
+// header's 512-byte sectors as they were before and after it. Every mix is
+// found and mended by a shared open (another PC has the table open, so
+// nobody can have it alone) with every tag kept, though the tags are known
+// only to the index file, as for a table whose tags the table tool made.
+TEST(EngineIndexHeader, AHeaderTornAtAnySectorIsMendedByASharedOpenWithItsTags) {
+    constexpr std::size_t kSector = 512;
+    TempDir dir;
+    const std::string p = makeTable(dir, 300);
+    std::vector<TagSpec> tagsBefore;
+    std::string nsxBefore, nsxAfter, dbfAfter;
+    {
+        Table t;
+        t.open(p);
+        tagsBefore = t.tags();
+        nsxBefore = readAll(nsxOf(p));
+        t.appendBlank();
+        t.replace("NAME", nameOf(300));
+        t.replace("CODE", codeOf(300));
+        t.unlock(t.recNo());
+        t.commit();
+        nsxAfter = readAll(nsxOf(p));  // the header the commit wrote, as it reached the file
+        dbfAfter = readAll(p);
+    }
+    ASSERT_EQ(tagsBefore.size(), 2u);
+    std::set<int> all;
+    for (int r = 1; r <= 301; ++r) all.insert(r);
+    Table other;  // another PC keeps the table open throughout
+    other.open(p);
+
+    struct Cut {
+        std::string what, nsx;
+    };
+    std::vector<Cut> cuts;
+    const std::size_t sectors = kPage / kSector;
+    for (unsigned mask = 0; mask < (1u << sectors); ++mask) {
+        std::string nsx = nsxAfter;
+        for (std::size_t s = 0; s < sectors; ++s)
+            if (mask & (1u << s)) nsx.replace(s * kSector, kSector, nsxBefore, s * kSector, kSector);
+        cuts.push_back({"old sectors mask " + std::to_string(mask), nsx});
+    }
+    // A disk that tears inside a sector as well.
+    std::string halfSector = nsxAfter;
+    halfSector.replace(kSector / 2, kSector / 2, nsxBefore, kSector / 2, kSector / 2);
+    cuts.push_back({"torn inside the first sector", halfSector});
+
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        writeAll(p, dbfAfter);
+        writeAll(nsxOf(p), cut.nsx);
+        Table t;
+        try {
+            t.open(p);
+        } catch (const EngineError& e) {
+            ADD_FAILURE() << "a shared open refused the index: " << e.what();
+            continue;
+        }
+        const auto tags = t.tags();
+        ASSERT_EQ(tags.size(), tagsBefore.size());
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            EXPECT_EQ(tags[i].name, tagsBefore[i].name);
+            EXPECT_EQ(tags[i].key, tagsBefore[i].key);
+            EXPECT_EQ(tags[i].descending, tagsBefore[i].descending);
+        }
+        const std::string wrong = wrongAnswer(t, all);
+        EXPECT_EQ(wrong, "");
+        EXPECT_TRUE(t.verify().empty()) << ::testing::PrintToString(t.verify());
+        if (!wrong.empty()) break;
+    }
+}
+
+// An index file of the earlier format (one header holding the tags and the
+// state) is built again in the present one when the table is opened shared,
+// with the tags it held.
+TEST(EngineIndexHeader, AnIndexOfTheEarlierFormatKeepsItsTags) {
+    TempDir dir;
+    const std::string p = makeTable(dir, 200);
+    std::string nsx = readAll(nsxOf(p));
+    // The earlier format: the tag directory (its checksum over the same
+    // bytes) in page 0, format byte 1, pages of the trees from page 1 on.
+    std::string old = nsx.substr(kPage, kPage);
+    old[6] = 1;
+    old += nsx.substr(2 * kPage);
+    writeAll(nsxOf(p), old);
+    EXPECT_EQ(Table::indexState(p), IndexState::Valid);
+    Table other;
+    other.open(p);
+    {
+        Table t;
+        ASSERT_NO_THROW(t.open(p));
+        ASSERT_EQ(t.tags().size(), 2u);
+        std::set<int> all;
+        for (int r = 1; r <= 200; ++r) all.insert(r);
+        expectAnswersRight(t, all);
+        EXPECT_TRUE(t.verify().empty()) << ::testing::PrintToString(t.verify());
+    }
+    // other opened first and rebuilt it; both see the same file.
+    other.setOrder("CODE");
+    EXPECT_TRUE(other.seekExact(codeOf(123)));
+}

@@ -157,10 +157,11 @@ TEST(TableFiles, TornIndexIsRebuiltAndForeignIndexNeedsTheTableAlone) {
             t.commit();
         }
     }
-    // A writer died half-way: odd generation, pages garbage.
+    // A writer died half-way: odd generation, pages of the trees garbage
+    // (page 1, the tag directory, is written only when the index is made).
     std::string nsx = readAll(dir.file("IDX.NSX"));
     nsx[16] = static_cast<char>(nsx[16] | 1);
-    for (std::size_t i = 4096; i < nsx.size(); ++i) nsx[i] = static_cast<char>(i * 13);
+    for (std::size_t i = 8192; i < nsx.size(); ++i) nsx[i] = static_cast<char>(i * 13);
     writeAll(dir.file("IDX.NSX"), nsx);
     {
         Table t;
@@ -171,7 +172,7 @@ TEST(TableFiles, TornIndexIsRebuiltAndForeignIndexNeedsTheTableAlone) {
     }
     // Damaged pages with an even generation are found on the way and rebuilt.
     nsx = readAll(dir.file("IDX.NSX"));
-    for (std::size_t i = 4096; i < nsx.size(); ++i) nsx[i] = static_cast<char>(0x5A);
+    for (std::size_t i = 8192; i < nsx.size(); ++i) nsx[i] = static_cast<char>(0x5A);
     writeAll(dir.file("IDX.NSX"), nsx);
     {
         Table t;

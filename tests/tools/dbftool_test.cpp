@@ -300,10 +300,12 @@ TEST(DbfTool, CreateIndexAppendSeekDumpCheckAndRecoverTheIndex) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "ok\n");
 
-    // Another program wrote over the index file.
+    // Another program wrote over the index file (its header and its tag directory).
     std::string nsx = readAll(dir.file("ORDERS.NSX"));
-    ASSERT_GT(nsx.size(), 64u);
-    writeAll(dir.file("ORDERS.NSX"), std::string(64, 'x') + nsx.substr(64));
+    ASSERT_GT(nsx.size(), 8192u);
+    nsx.replace(0, 64, std::string(64, 'x'));
+    nsx.replace(4096, 64, std::string(64, 'x'));
+    writeAll(dir.file("ORDERS.NSX"), nsx);
     r = tool({"check", p});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "ORDERS.NSX is damaged or was written by another program")) << r.out;
@@ -331,6 +333,33 @@ TEST(DbfTool, CreateIndexAppendSeekDumpCheckAndRecoverTheIndex) {
     EXPECT_EQ(r.out, "rebuilt 1 tags: BYNAME\n");
     EXPECT_EQ(tool({"seek", p, "byname", "홍길"}).status, 0);
     EXPECT_EQ(tool({"check", p}).out, "ok\n");
+}
+
+// A power cut tore the index header of a table whose tags the tool made
+// (the header half written: its first 256 bytes new, the rest old). The
+// tags are kept: reindex rebuilds them, and the table is used shared meanwhile.
+TEST(DbfTool, ATornIndexHeaderKeepsTheTagsTheToolMade) {
+    TempDir dir;
+    const std::string p = dir.file("JOBS.DBF");
+    ASSERT_EQ(tool({"create", p, "NAME:C:20", "CODE:C:6"}).status, 0);
+    ASSERT_EQ(tool({"index", p, "BYNAME", "NAME"}).status, 0);
+    ASSERT_EQ(tool({"index", p, "BYCODE", "CODE", "--descending"}).status, 0);
+    ASSERT_EQ(tool({"append", p, "NAME=홍길동", "CODE=A1"}).status, 0);
+    const std::string before = readAll(dir.file("JOBS.NSX"));
+    ASSERT_EQ(tool({"append", p, "NAME=김영희", "CODE=B2"}).status, 0);
+    std::string torn = readAll(dir.file("JOBS.NSX"));
+    torn.replace(256, 3840, before, 256, 3840);
+    for (const char* command : {"seek", "reindex"}) {
+        SCOPED_TRACE(command);
+        writeAll(dir.file("JOBS.NSX"), torn);
+        Outcome r = std::string(command) == "seek" ? tool({"seek", p, "BYNAME", "김영"}) : tool({"reindex", p});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        if (std::string(command) == "reindex") {
+            EXPECT_EQ(r.out, "rebuilt 2 tags: BYNAME, BYCODE\n");
+        }
+        EXPECT_EQ(tool({"seek", p, "BYCODE", "A1"}).status, 0);
+        EXPECT_EQ(tool({"check", p}).out, "ok\n");
+    }
 }
 
 TEST(DbfTool, DumpsTheRecordsAFilterLetsThrough) {
