@@ -569,12 +569,12 @@ TEST(DbfTool, CheckReportsAndChangesNothing) {
     };
     const Case cases[] = {
         {"an index cut to its header",
-         [](const std::string&, const std::string& nsx) { std::filesystem::resize_file(nsx, 4096); },
+         [](const std::string&, const std::string& nsx) { std::filesystem::resize_file(nsx, 8192); },
          {"ORDERS.DBF: index: the index file does not cover every record written", "quickdesk-dbf reindex"}, true},
         {"an index rebuilt, then cut to its header",
          [](const std::string& dbf, const std::string& nsx) {
              ASSERT_EQ(tool({"reindex", dbf}).status, 0);
-             std::filesystem::resize_file(nsx, 4096);
+             std::filesystem::resize_file(nsx, 8192);
          },
          {"ORDERS.DBF: index: ", "reindex"}, true},
         {"a memo field of width 0",
