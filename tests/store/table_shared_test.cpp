@@ -149,12 +149,24 @@ TEST(TableShared, ALockedRecordIsRefusedToTheOtherProcess) {
     close(fds[1]);
 }
 
+// Lines in the writer's journal so far (none before it is made).
+static int journalLines(const std::string& path) {
+    FILE* j = std::fopen(path.c_str(), "r");
+    if (!j) return 0;
+    int lines = 0;
+    for (int c; (c = std::fgetc(j)) != EOF;)
+        if (c == '\n') ++lines;
+    std::fclose(j);
+    return lines;
+}
+
 TEST(TableShared, AWriterKilledMidWayLeavesATableThatOpensWithItsCommittedWork) {
     TempDir dir;
     std::string p = makeTable(dir);
     // A file the writer appends one line to after every commit: what it knows is on disk.
     std::string journal = dir.file("committed.txt");
     for (int round = 0; round < 6; ++round) {
+        const int before = journalLines(journal);
         pid_t child = spawn([&] {
             Table t;
             t.open(p);
@@ -180,9 +192,14 @@ TEST(TableShared, AWriterKilledMidWayLeavesATableThatOpensWithItsCommittedWork) 
                 }
             }
         });
-        usleep(static_cast<useconds_t>(20000 + round * 15000));
+        // The kill comes some time after the writer's first commit of this
+        // round, however slow the machine is to start it.
+        for (int waited = 0; journalLines(journal) <= before && waited < 30000; ++waited) usleep(1000);
+        const bool started = journalLines(journal) > before;
+        usleep(static_cast<useconds_t>(5000 + round * 15000));
         kill(child, SIGKILL);
         waitFor(child);
+        ASSERT_TRUE(started) << "round " << round << ": the writer committed nothing in 30 s";
 
         Table t;
         t.open(p);  // opens, whatever the moment of the kill
