@@ -371,24 +371,17 @@ const std::string& cell(const std::vector<std::string>& cells, int n) {
     return std::size_t(n) <= cells.size() ? cells[std::size_t(n - 1)] : empty;
 }
 
-// Notes as stored: control characters out (a tab becomes a blank), lines
-// ended by CR LF.
-std::string notesOf(std::string_view text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\t') s += ' ';
-        else if (c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x20) s += c;
-    }
-    s = replaceAll(replaceAll(s, "\r\n", "\n"), "\r", "\n");
-    return replaceAll(s, "\n", "\r\n");
-}
-
 sheet::RowVerdict refuse(std::string why) { return {sheet::RowKind::Refused, std::move(why)}; }
 
 }  // namespace
 
-ConsultImporter::Entry ConsultImporter::entryOf(const std::vector<std::string>& cells) const {
+ConsultImporter::Entry ConsultImporter::entryOf(const std::vector<std::string>& sheetCells) const {
     Entry e;
+    // Control characters out: the notes keep their lines and tabs, every
+    // other field is one line.
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < sheetCells.size(); ++i)
+        cells.push_back(i == 17 ? sheet::linesText(sheetCells[i]) : sheet::lineText(sheetCells[i]));
     // A time written with a leading quote keeps the five characters after it.
     const auto timeCell = [&](int n) {
         const std::string& v = cell(cells, n);
@@ -430,13 +423,23 @@ ConsultImporter::Entry ConsultImporter::entryOf(const std::vector<std::string>& 
     c.fields[kDoneTime] = *t2;
     c.fields[kHandler] = trim(cell(cells, 16));
     c.finished = trim(cell(cells, 17)) == kFinishedMark;
-    c.notes = notesOf(cell(cells, 18));
+    c.notes = cell(cells, 18);
     if (Outcome o = checkEntry(t_, c); !o.done()) {
         e.verdict = refuse(replaceAll(outcomeText(o), "\r", " "));
         return e;
     }
     e.verdict = {sheet::RowKind::Fit, ""};
     return e;
+}
+
+std::vector<sheet::TableColumn> exportColumns() {
+    return {
+        {"SLFRONT01", "상담일자"}, {"SLFRONT02", "상담시간"},  {"SLFRONT03", "상 담 자"},  {"SLFRONT10", "고객번호"},
+        {"SLFRONT04", "고객정보"}, {"SLFRONT05", "전화번호"},  {"SLFRONT12", "휴 대 폰"},  {"SLFRONT06", "상담제목"},
+        {"SLFRONT11", "기타사항1"}, {"SLFRONT13", "기타사항2"}, {"SLFRONT14", "기타사항3"}, {"SLFRONT15", "기타사항4"},
+        {"SLFRONT16", "기타사항5"}, {"SLFRONT07", "처리일자"},  {"SLFRONT08", "처리시간"},  {"SLFRONT09", "처 리 자"},
+        {"SLFRONT77", "구분"},     {"SLFRONT88", "상담내용"},
+    };
 }
 
 sheet::RowVerdict ConsultImporter::check(const std::vector<std::string>& cells) { return entryOf(cells).verdict; }
@@ -448,6 +451,9 @@ sheet::RowKind ConsultImporter::store(sheet::ImportMode mode, const std::vector<
     // The whole key of the tag SLFRONT01: date, time and counsellor, each padded to its field.
     const std::string key = codec::padRight(e.c.fields[kDate], 10) + codec::padRight(e.c.fields[kTime], 5) +
                             codec::padRight(e.c.fields[kCounsellor], 10);
+    // The look for the key and the write under the table lock: two PCs
+    // importing one sheet store each entry once.
+    HeldTable held(t_, true);
     int found = 0;
     {
         KeepTable keep(t_);

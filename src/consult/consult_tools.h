@@ -18,6 +18,7 @@
 #pragma once
 
 #include "consult/consult.h"
+#include "export/export_job.h"
 #include "export/import_job.h"
 
 #include <array>
@@ -164,5 +165,9 @@ private:
 };
 
 inline constexpr const char* kImportNote = " 엑셀포맷을 지원합니다.";
+
+// The columns of the sheet export (" 엑셀(Excel)로 저장하기", key "SLFront"),
+// in the order the import reads them back.
+std::vector<sheet::TableColumn> exportColumns();
 
 }  // namespace qd::consult

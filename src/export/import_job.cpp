@@ -18,6 +18,35 @@ std::vector<std::string> rowTexts(const Row& row) {
     return out;
 }
 
+namespace {
+bool control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+}  // namespace
+
+std::string lineText(std::string_view text) {
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text) {
+        if (c == '\t' || c == '\r' || c == '\n') s += ' ';
+        else if (!control(c)) s += c;
+    }
+    return s;
+}
+
+std::string linesText(std::string_view text) {
+    std::string s;
+    s.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            s += "\r\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\t' || !control(c)) {
+            s += c;
+        }
+    }
+    return s;
+}
+
 int ImportPlan::count(RowKind kind) const {
     int n = 0;
     for (const RowVerdict& v : verdicts) n += v.kind == kind;
@@ -45,21 +74,34 @@ ImportJob::ImportJob(RowImporter& importer, const ImportPlan& plan, ImportMode m
                      const std::string& backupFolder)
     : importer_(importer), plan_(plan), mode_(mode) {
     counts_.rows = static_cast<int>(plan.rows.size());
-    if (mode != ImportMode::Init) return;
+    if (mode != ImportMode::Init) {
+        if (importer.wholeTable()) {
+            importer.table().lockTableAndAppends();
+            locked_ = true;
+        }
+        return;
+    }
     if (plan.count(RowKind::Refused) > 0) throw std::runtime_error(kInitRefusedText);
     store::Table& t = importer.table();
-    // The copy aside: <folder>/<TABLE>-YYYYMMDD-HHMMSS.DBF (with its memo file).
-    std::filesystem::create_directories(backupFolder);
-    const DateTime n = now();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", n.year, n.month, n.day, n.hour,
-                  n.minute, n.second);
-    std::string name = std::filesystem::path(t.path()).stem().string();
-    std::string base = withSlash(backupFolder) + name + stamp;
-    backup_ = base + ".DBF";
-    for (int k = 2; !t.copyIfMissing(backup_); ++k) backup_ = base + "-" + std::to_string(k) + ".DBF";
-    t.lockTable();
+    // Every lock the replacement needs, before anything is copied or deleted:
+    // what other PCs saved is in the copy, and nothing is saved meanwhile.
+    t.lockTableAndAppends();
     locked_ = true;
+    try {
+        // The copy aside: <folder>/<TABLE>-YYYYMMDD-HHMMSS.DBF (with its memo file).
+        std::filesystem::create_directories(backupFolder);
+        const DateTime n = now();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", n.year, n.month, n.day, n.hour,
+                      n.minute, n.second);
+        std::string name = std::filesystem::path(t.path()).stem().string();
+        std::string base = withSlash(backupFolder) + name + stamp;
+        backup_ = base + ".DBF";
+        for (int k = 2; !t.copyIfMissing(backup_); ++k) backup_ = base + "-" + std::to_string(k) + ".DBF";
+    } catch (...) {
+        release();
+        throw;
+    }
     // Every live record, found by its place in the file (order and filter
     // play no part).
     const bool showDeleted = t.showDeleted();
@@ -79,17 +121,34 @@ ImportJob::~ImportJob() {
 
 void ImportJob::rollBack() {
     if (mode_ != ImportMode::Init || finished_ || !locked_) return;
+    finished_ = true;
     if (deleted_ > 0 || at_ > 0) {
+        restore();
+        if (initResult_ == InitResult::RestoreFailed) return;  // the locks stay for retryRestore()
+    }
+    release();
+}
+
+bool ImportJob::retryRestore() {
+    if (initResult_ != InitResult::RestoreFailed || !locked_) return false;
+    restore();
+    if (initResult_ != InitResult::Restored) return false;
+    release();
+    return true;
+}
+
+void ImportJob::restore() {
+    for (int i = 0; i < kRestoreTries; ++i) {
         try {
             restoreFromCopy();
             initResult_ = InitResult::Restored;
+            restoreError_.clear();
+            return;
         } catch (const std::exception& e) {
-            initResult_ = InitResult::RestoreFailed;
             restoreError_ = e.what();
         }
     }
-    finished_ = true;
-    release();
+    initResult_ = InitResult::RestoreFailed;
 }
 
 // Every live record (the rows stored so far) is deleted, found by its place
@@ -97,6 +156,8 @@ void ImportJob::rollBack() {
 // by field.
 void ImportJob::restoreFromCopy() {
     store::Table& t = importer_.table();
+    store::Table copy;
+    copy.open(backup_);  // before anything is deleted
     try {
         t.discard();  // a row half written when the write failed
     } catch (const std::exception&) {
@@ -111,8 +172,6 @@ void ImportJob::restoreFromCopy() {
     }
     t.setShowDeleted(showDeleted);
     t.commit();
-    store::Table copy;
-    copy.open(backup_);
     for (copy.goTop(); !copy.eof(); copy.skip(1)) {
         t.appendBlank();
         for (const store::Field& f : copy.fields()) {

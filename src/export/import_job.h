@@ -6,11 +6,17 @@
 //  - judges every row first, so the preview can list the refused rows and
 //    why before anything is written;
 //  - "skip" and "over" store the rows fit to store and count the others;
-//  - "init" starts only when no row is refused; it copies the table aside,
-//    then, under a table lock, deletes every record and stores the rows.
-//    A file with a refused row leaves the table as it was; so does a cancel
-//    or a failure part-way: the records are put back from the copy aside
-//    before the lock goes (all or nothing);
+//  - "init" starts only when no row is refused; it takes the table lock and
+//    the append lock (Table::lockTableAndAppends: the order every writer
+//    uses, so another PC adding meanwhile waits or is refused, never stops
+//    the import), copies the table aside under them, deletes every record
+//    and stores the rows. A file with a refused row leaves the table as it
+//    was; so does a cancel or a failure part-way: the records are put back
+//    from the copy aside before the locks go (all or nothing). A put-back
+//    that fails is tried again; failing that the locks stay held while the
+//    operator is asked to try it once more (retryRestore());
+//  - an importer whose rows are placed by record number (wholeTable())
+//    holds the same two locks for the whole run in every mode;
 //  - a row whose write fails is counted apart with its reason, never as stored.
 #pragma once
 
@@ -18,6 +24,7 @@
 #include "store/job.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qd::store {
@@ -53,10 +60,21 @@ public:
     // Stores a row that check() found fit: Stored or Duplicate. Throws on a
     // failed write.
     virtual RowKind store(ImportMode mode, const std::vector<std::string>& cells) = 0;
+    // True when the rows land on records by number, so no other PC may add
+    // or move records until the last row is written: the import then holds
+    // the table and append locks throughout, whatever the mode.
+    virtual bool wholeTable() const { return false; }
 };
 
 // The texts of a sheet row.
 std::vector<std::string> rowTexts(const Row& row);
+
+// A sheet's text for a one-line field: control characters out, a tab, CR or
+// LF becoming a blank.
+std::string lineText(std::string_view text);
+// A sheet's text for a field of several lines (notes, memos): control
+// characters out but the tab, lines ended by CR LF.
+std::string linesText(std::string_view text);
 
 // Every row of the sheet judged, the first one left out when it holds titles.
 struct ImportPlan {
@@ -100,16 +118,23 @@ public:
     const std::string& backupPath() const { return backup_; }
 
     // Ends an "init" import that did not run to its end (cancelled or failed):
-    // puts the records back from the copy aside under the same table lock and
-    // gives the lock back. Does nothing once finished or when not "init"; the
-    // destructor calls it too.
+    // puts the records back from the copy aside under the same locks (tried
+    // kRestoreTries times) and gives the locks back. When every try failed
+    // (RestoreFailed) the locks stay held: retryRestore() tries again, the
+    // destructor gives them back. Does nothing once finished or when not
+    // "init"; the destructor calls it too.
     void rollBack();
+    // After RestoreFailed: puts the records back from the copy aside again,
+    // still under the locks; true when they are back (the locks then go).
+    bool retryRestore();
     InitResult initResult() const { return initResult_; }
     const std::string& restoreError() const { return restoreError_; }
+    static constexpr int kRestoreTries = 3;
 
 private:
     void release();
     void finish();
+    void restore();
     void restoreFromCopy();
 
     RowImporter& importer_;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qd::sheet {
@@ -117,5 +118,14 @@ SheetData parseCsv(std::string bytes, const std::string& file = "");
 
 // The shortest decimal text of a number read from a sheet.
 std::string numberText(double v);
+
+// Cell text in an .xlsx file (the format's escaped string): a character that
+// XML cannot carry (a control character, CR included) is written "_xHHHH_",
+// its UTF-16 code in hex, and an underscore that would begin such a form is
+// written "_x005F_". decodeEscapes() gives the text back (either letter case
+// of the hex digits); escapeLookalikes() writes the underscore form only (the
+// writer library writes the control characters).
+std::string decodeEscapes(std::string_view text);
+std::string escapeLookalikes(std::string_view text);
 
 }  // namespace qd::sheet

@@ -553,7 +553,9 @@ struct SheetXml {
             if (type == "s") {
                 std::size_t i = std::strtoul(value.c_str(), nullptr, 10);
                 if (i < shared.size()) cell.text = shared[i];
-            } else if (type == "inlineStr" || type == "str" || type == "e") {
+            } else if (type == "inlineStr" || type == "str") {
+                cell.text = decodeEscapes(value);
+            } else if (type == "e") {
                 cell.text = value;
             } else if (type == "b") {
                 cell.text = value == "1" ? "TRUE" : "FALSE";
@@ -621,7 +623,70 @@ void xlsClaims(const std::string& path) {
     }
 }
 
+// "_xHHHH_" at text[i]: the code, else -1.
+long escapeAt(std::string_view text, std::size_t i) {
+    if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') return -1;
+    long code = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const char c = text[k];
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (v < 0) return -1;
+        code = code * 16 + v;
+    }
+    return code;
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 }  // namespace
+
+std::string decodeEscapes(std::string_view text) {
+    if (text.find("_x") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const long code = escapeAt(text, i);
+        if (code < 0) {
+            out += text[i++];
+            continue;
+        }
+        unsigned long cp = static_cast<unsigned long>(code);
+        std::size_t used = 7;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {  // a pair of UTF-16 halves
+            const long low = escapeAt(text, i + 7);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                out.append(text.substr(i, 7));  // half a character: left as written
+                i += 7;
+                continue;
+            }
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<unsigned long>(low) - 0xDC00);
+            used = 14;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            out.append(text.substr(i, 7));
+            i += 7;
+            continue;
+        }
+        appendUtf8(out, cp);
+        i += used;
+    }
+    return out;
+}
 
 std::string numberText(double v) {
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) {
@@ -642,6 +707,7 @@ SheetData readXlsx(const std::string& path) {
     Zip zip(path, budget);
     SharedStrings shared(budget);
     if (zip.has("xl/sharedStrings.xml")) parseXml(zip, "xl/sharedStrings.xml", shared, path);
+    for (std::string& s : shared.list) s = decodeEscapes(s);
     std::string sheetPath = "xl/worksheets/sheet1.xml";
     Workbook book;
     if (zip.has("xl/workbook.xml")) parseXml(zip, "xl/workbook.xml", book, path);

@@ -5,6 +5,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -30,6 +31,19 @@ std::string cellText(const std::string& utf8) {
 }
 
 }  // namespace
+
+std::string escapeLookalikes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] != '_' || i + 7 > text.size() || text[i + 1] != 'x' || text[i + 6] != '_') continue;
+        bool hex = true;
+        for (std::size_t k = i + 2; k < i + 6; ++k) hex = hex && std::isxdigit(static_cast<unsigned char>(text[k]));
+        if (hex) out += "x005F_";  // this underscore as "_x005F_"
+    }
+    return out;
+}
 
 struct SheetWriter::Impl {
     lxw_workbook* book = nullptr;
@@ -96,7 +110,7 @@ void SheetWriter::addRow(const Row& cells) {
             continue;
         else
             e = worksheet_write_string(d->sheet, rows_, static_cast<lxw_col_t>(c),
-                                       cellText(cell.text).c_str(), nullptr);
+                                       escapeLookalikes(cellText(cell.text)).c_str(), nullptr);
         if (e != LXW_NO_ERROR) throw SheetError(lxw_strerror(e));
     }
     ++rows_;

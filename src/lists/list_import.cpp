@@ -6,8 +6,12 @@ namespace qd {
 
 ListEntry ListImporter::entryOf(const std::vector<std::string>& cells) const {
     ListEntry e;
-    for (std::size_t i = 0; i < spec_.fields.size(); ++i)
-        e.values.push_back(i < cells.size() ? cells[i] : std::string());
+    // Control characters out: a memo keeps its lines and tabs, every other
+    // field is one line.
+    for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
+        const std::string v = i < cells.size() ? cells[i] : std::string();
+        e.values.push_back(spec_.fields[i].kind == ListField::Kind::Memo ? sheet::linesText(v) : sheet::lineText(v));
+    }
     return e;
 }
 

@@ -300,8 +300,9 @@ RouteOutcome deleteRouteEntry(Table& dra, Table* log, const RouteEntry& before, 
 
 namespace {
 
+// Control characters out: every field of a route is one line.
 std::string cell(const std::vector<std::string>& cells, std::size_t i) {
-    return i < cells.size() ? trim(cells[i]) : std::string();
+    return i < cells.size() ? trim(sheet::lineText(cells[i])) : std::string();
 }
 
 // The row as a route; false with the reason when a number cannot be read.

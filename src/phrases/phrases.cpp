@@ -37,15 +37,6 @@ void writeChanged(Table& t, std::string_view column, const std::vector<Row>& bef
     t.commit();
 }
 
-class TableLock {
-public:
-    explicit TableLock(Table& t) : t_(t) { t_.lockTable(); }
-    ~TableLock() { unlockTableQuietly(t_); }
-
-private:
-    Table& t_;
-};
-
 }  // namespace
 
 std::string pickCaption(std::string_view column) {
@@ -85,7 +76,7 @@ std::optional<int> findPhrase(const std::vector<std::string>& values, std::strin
 }
 
 int insertBlankAfter(Table& t, std::string_view column, int after) {
-    TableLock lock(t);
+    HeldTable lock(t, true);
     std::vector<Row> rows = readRows(t, column);  // read again under the lock
     std::size_t pos = 0;
     if (after > 0) {
@@ -106,7 +97,7 @@ int insertBlankAfter(Table& t, std::string_view column, int after) {
 }
 
 bool deleteRow(Table& t, std::string_view column, int recno, std::string_view seen) {
-    TableLock lock(t);
+    HeldTable lock(t, true);
     const std::vector<Row> rows = readRows(t, column);
     const auto it = std::find_if(rows.begin(), rows.end(), [recno](const Row& r) { return r.recno == recno; });
     if (it == rows.end() || trim(it->value) != trim(seen)) return false;
@@ -133,7 +124,7 @@ PhraseImporter::PhraseImporter(Table& table, std::string column)
     : table_(table), column_(std::move(column)) {}
 
 sheet::RowVerdict PhraseImporter::check(const std::vector<std::string>& cells) {
-    const std::string v = cells.empty() ? std::string() : trim(cells[0]);
+    const std::string v = cells.empty() ? std::string() : trim(sheet::lineText(cells[0]));
     if (!v.empty() && (codec::upperAscii(v) == codec::upperAscii(column_) || v == trim(pickCaption(column_))))
         return {sheet::RowKind::Refused, "제목줄입니다"};
     const int width = table_.fieldWidth(column_);
@@ -167,7 +158,7 @@ sheet::RowKind PhraseImporter::store(sheet::ImportMode, const std::vector<std::s
         ++leftOut_;
         return sheet::RowKind::Refused;
     }
-    const std::string v = cells.empty() ? std::string() : trim(cells[0]);
+    const std::string v = cells.empty() ? std::string() : trim(sheet::lineText(cells[0]));
     Table& t = table_;
     const bool showDeleted = t.showDeleted();
     t.setShowDeleted(true);

@@ -72,6 +72,8 @@ public:
     store::Table& table() override { return table_; }
     sheet::RowVerdict check(const std::vector<std::string>& cells) override;
     sheet::RowKind store(sheet::ImportMode mode, const std::vector<std::string>& cells) override;
+    // Row n goes to record n: no other PC adds or moves a row meanwhile.
+    bool wholeTable() const override { return true; }
 
     // Called before each store run with the plan the rows come from.
     void begin(const sheet::ImportPlan& plan);

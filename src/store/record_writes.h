@@ -24,11 +24,13 @@ void checkFits(const store::Table& t, std::string_view field, long long value);
 void unlockQuietly(store::Table& t, int recno);
 void unlockTableQuietly(store::Table& t);
 // Holds the table lock (every record; no other handle adds or locks a record
-// meanwhile) for a scope when asked to; given back quietly at its end.
+// meanwhile) for a scope when asked to; given back quietly at its end. A
+// table this handle holds locked already (an import holding it throughout)
+// stays locked.
 class HeldTable {
 public:
-    HeldTable(store::Table& t, bool take) : t_(t), held_(take) {
-        if (take) t.lockTable();
+    HeldTable(store::Table& t, bool take) : t_(t), held_(take && !t.tableLocked()) {
+        if (held_) t.lockTable();
     }
     ~HeldTable() {
         if (held_) unlockTableQuietly(t_);

@@ -227,7 +227,15 @@ public:
     void unlock(int recno);
     bool isLocked(int recno) const;
     void lockTable();  // every record; for bulk loops
-    void unlockTable();
+    // The table lock and the append lock together, in the order every writer
+    // takes them (table first; an append that holds the append lock never
+    // waits for a record, it gives the append lock back and asks again), so
+    // two handles never wait on each other. Both are held until
+    // unlockTable(): this handle's appends meanwhile add at once, other
+    // handles' appends wait and fail. For jobs that replace a table's records.
+    void lockTableAndAppends();
+    void unlockTable();  // gives back the append lock held with it too
+    bool tableLocked() const;  // this handle holds the table lock
     void commit();
     // Drops the change made to the current record since it was last written
     // (fields, memo texts, deletion), so that unlock() writes nothing; a record

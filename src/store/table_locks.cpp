@@ -33,6 +33,8 @@ void Table::unlock(int recno) {
     if (x.locks.erase(r) && x.access == Access::Shared && !x.tableLocked) x.dbf.unlock(kRecBase + r, 1);
 }
 
+bool Table::tableLocked() const { return d->tableLocked; }
+
 bool Table::isLocked(int recno) const {
     return d->access == Access::Exclusive || d->tableLocked || d->locks.count(static_cast<std::uint32_t>(recno)) > 0;
 }
@@ -50,11 +52,28 @@ void Table::lockTable() {
     }
 }
 
+void Table::lockTableAndAppends() {
+    auto& x = *d;
+    x.requireOpen();
+    x.flush();  // an append still unwritten gives its append lock back first
+    const bool hadTable = x.tableLocked;
+    lockTable();
+    if (x.access != Access::Shared || x.bulkAppends) return;
+    // The append lock after the table's: an append another handle began
+    // before gives it back on its record's lock, held here.
+    if (!x.dbf.lock(kAppendByte, 1, File::LockKind::Write, gLockTimeoutMs)) {
+        if (!hadTable) unlockTable();
+        throw EngineError("Cannot add records to " + x.path + ": another user is adding one; please try again.");
+    }
+    x.bulkAppends = true;
+}
+
 void Table::unlockTable() {
     auto& x = *d;
     x.requireOpen();
     if (!x.tableLocked || x.bulk) return;
     x.flush();
+    x.releaseBulkAppends();
     x.dbf.unlock(kRecBase, 1ULL << 32);
     x.tableLocked = false;
     // Record locks taken before went with the range; take them again.
@@ -88,18 +107,7 @@ void Table::commit() {
 void Table::beginBulk() {
     auto& x = *d;
     x.requireOpen();
-    x.flush();  // an append still unwritten gives its append lock back first
-    const bool hadTable = x.tableLocked;
-    lockTable();
-    // The append byte for the whole loop: an append another handle began
-    // before the table lock ends first (it fails on its record's lock).
-    if (x.access == Access::Shared && !x.bulkAppends) {
-        if (!x.dbf.lock(kAppendByte, 1, File::LockKind::Write, gLockTimeoutMs)) {
-            if (!hadTable) unlockTable();
-            throw EngineError("Cannot add records to " + x.path + ": another user is adding one; please try again.");
-        }
-        x.bulkAppends = true;
-    }
+    lockTableAndAppends();  // the append lock for the whole loop
     x.bulk = true;
     x.held.known = false;
     if (x.index.isOpen()) x.index.setBulk(true);

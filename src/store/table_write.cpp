@@ -2,6 +2,9 @@
 // deleted; each write goes out on commit (table_flush.cpp).
 #include "store/table_impl.h"
 
+#include <chrono>
+#include <thread>
+
 namespace qd::store {
 
 // ---------------------------------------------------------------- writing
@@ -13,24 +16,44 @@ void Table::appendBlank() {
     x.flush();
     x.beginOp();
     // Appends are serialized: the lock is held until the record is written.
-    // Taken under the table lock too: another handle may have numbered its
-    // record already and be waiting for that record's lock. A bulk loop
-    // holds it throughout.
+    // Writers take the table lock before the append lock (a bulk loop or a
+    // table replace holds both throughout), so a handle that holds the append
+    // lock never waits for a record: when the new record's lock is taken
+    // (another handle holds the table), the append lock is given back and
+    // both are asked for again until the lock time-out.
     const bool serialize = x.access == Access::Shared && !x.bulkAppends;
-    if (serialize && !x.dbf.lock(kAppendByte, 1, File::LockKind::Write, gLockTimeoutMs))
-        throw EngineError("Cannot add a record to " + x.path + ": another user is adding one; please try again.");
-    x.appendLocked = serialize;
-    try {
-        std::uint32_t n = x.readCount();
-        // Never over bytes that hold a record, counted or not.
-        std::uint32_t r = std::max(n, x.recordsInFile()) + 1;
-        x.appendAfter = n;
-        if (x.access == Access::Shared) {
-            // The table lock covers the new record's own lock.
-            if (!x.tableLocked && !x.dbf.lock(kRecBase + r, 1, File::LockKind::Write, gLockTimeoutMs))
-                throw EngineError("Cannot add a record to " + x.path + ": record " + std::to_string(r) + " is locked.");
-            x.locks.insert(r);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockTimeoutMs.load());
+    auto pause = std::chrono::microseconds(200);
+    std::uint32_t r = 0;
+    for (;;) {
+        if (serialize) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!x.dbf.lock(kAppendByte, 1, File::LockKind::Write, static_cast<int>(std::max<long long>(left.count(), 0))))
+                throw EngineError("Cannot add a record to " + x.path + ": another user is adding one; please try again.");
         }
+        x.appendLocked = serialize;
+        std::uint32_t n = 0;
+        try {
+            n = x.readCount();
+            // Never over bytes that hold a record, counted or not.
+            r = std::max(n, x.recordsInFile()) + 1;
+        } catch (...) {
+            x.releaseAppend();
+            throw;
+        }
+        // The table lock covers the new record's own lock.
+        if (x.access != Access::Shared || x.tableLocked || x.dbf.tryLock(kRecBase + r, 1, File::LockKind::Write)) {
+            if (x.access == Access::Shared) x.locks.insert(r);
+            x.appendAfter = n;
+            break;
+        }
+        x.releaseAppend();
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw EngineError("Cannot add a record to " + x.path + ": record " + std::to_string(r) + " is locked.");
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(10)) pause *= 2;
+    }
+    try {
         std::string blank = x.blankRecord();
         x.setCurrent(Pos{r, {}}, blank);
         if (x.order > 0) x.pos.entry = x.entryFor(x.tagIdx(), blank, r);

@@ -15,12 +15,17 @@
 #include "store/openers.h"
 #include "store/table.h"
 #include "store/text.h"
+#include "support/import_race.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace qd;
 using namespace qd::consult;
@@ -217,6 +222,7 @@ protected:
         EXPECT_EQ(runJob(job).end, JobEnd::Finished);
         return job.counts();
     }
+public:
     static std::string row(const std::string& date, const std::string& time, const std::string& counsellor,
                            const std::string& customer, const std::string& notes = "") {
         return date + "," + time + "," + counsellor + ",12," + customer + ",0242265943,01012345678,제목,,,,,,,,," +
@@ -296,6 +302,183 @@ TEST_F(Import, InitReplacesOnlyWhenEveryRowCanBeStored) {
     EXPECT_EQ(c.duplicate, 1);
     EXPECT_EQ(liveCount(other), 1);
     EXPECT_EQ(trim(readConsultation(other, 2).fields[kCustomer]), "x");
+}
+
+// The customers (SLFRONT04) of the live entries of a table file.
+std::multiset<std::string> customersIn(const std::string& path) {
+    Table t;
+    t.open(path);
+    std::multiset<std::string> out;
+    for (t.goTop(); !t.eof(); t.skip()) out.insert(t.getTrimmed("SLFRONT04"));
+    return out;
+}
+
+std::string rowsOf(int n, const std::string& counsellor) {
+    std::string csv;
+    for (int i = 0; i < n; ++i) {
+        char time[8];
+        std::snprintf(time, sizeof time, "%02d:%02d", 8 + i / 60, i % 60);
+        csv += Import::row("2026.03.09", time, counsellor, "시트" + std::to_string(i));
+    }
+    return csv;
+}
+
+// Another PC saves consultations all through a replace-all import: the
+// import runs to its end, and every entry the other PC saved is in the table
+// or in the copy aside.
+TEST_F(Import, InitWhileAnotherPcSavesLosesNothing) {
+    for (int i = 0; i < 20; ++i) add("2026.02.01", "09:00", "전", "있던" + std::to_string(i), "");
+    const std::string data = office.data();
+    ConsultImporter importer(t);
+    plan = sheet::planImport(sheet::parseCsv(rowsOf(40, "가")), importer, false);
+    const qdtest::ImportRace r = qdtest::importWhileAnotherPcAdds(
+        importer, plan, sheet::ImportMode::Init, office.root(), [data] {
+            auto table = std::make_shared<Table>();
+            openTable(*table, TableId::Consultations, data, false);
+            return [table](int i) {
+                Consultation c;
+                c.fields[kDate] = "2026.04.01";
+                c.fields[kTime] = "10:00";
+                c.fields[kCounsellor] = "다른";
+                c.fields[kCustomer] = "다른PC" + std::to_string(i);
+                const Outcome o = addConsultation(*table, c);
+                if (!o.done()) throw store::EngineError(outcomeText(o));
+            };
+        });
+    EXPECT_EQ(r.outcome.end, JobEnd::Finished) << r.outcome.message;
+    EXPECT_EQ(r.init, sheet::InitResult::Replaced);
+    EXPECT_EQ(r.counts.stored, 40);
+    EXPECT_EQ(r.otherExit, 0);
+    const auto now = customersIn(t.path()), kept = customersIn(r.backup);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(now.count("시트" + std::to_string(i)), 1u) << i;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(kept.count("있던" + std::to_string(i)), 1u) << i;
+    for (int i : r.added) {
+        const std::string c = "다른PC" + std::to_string(i);
+        EXPECT_EQ(now.count(c) + kept.count(c), 1u) << c;
+    }
+}
+
+// An entry another PC is saving when a replace-all import starts is in the
+// copy aside: the copy waits for the save.
+TEST_F(Import, InitCopiesAsideWhatAnotherPcIsSaving) {
+    add("2026.02.01", "09:00", "전", "있던 고객", "");
+    const std::string data = office.data(), saving = office.root() + "/saving";
+    const pid_t pc = fork();
+    ASSERT_GE(pc, 0);
+    if (pc == 0) {
+        int rc = 0;
+        try {
+            Table o;
+            openTable(o, TableId::Consultations, data, false);
+            o.go(1);
+            o.lock(1);
+            o.replace("SLFRONT04", "저장중인 고객");
+            std::ofstream(saving).put('\n');
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            o.unlock(1);
+            o.commit();
+        } catch (...) {
+            rc = 1;
+        }
+        _exit(rc);
+    }
+    while (!std::filesystem::exists(saving)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ConsultImporter importer(t);
+    plan = sheet::planImport(sheet::parseCsv(rowsOf(3, "가")), importer, false);
+    std::string backup;
+    {
+        sheet::ImportJob job(importer, plan, sheet::ImportMode::Init, office.root() + "/backup");
+        EXPECT_EQ(runJob(job).end, JobEnd::Finished);
+        backup = job.backupPath();
+    }
+    int status = 0;
+    waitpid(pc, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(customersIn(backup), std::multiset<std::string>{"저장중인 고객"});
+}
+
+// Two PCs import the same sheet in "skip" mode at once: each entry once.
+TEST_F(Import, TwoPcsImportingOneSheetStoreEachEntryOnce) {
+    const std::string data = office.data(), go = office.root() + "/go";
+    const std::string csv = rowsOf(600, "가");
+    pid_t pcs[2];
+    for (pid_t& pc : pcs) {
+        pc = fork();
+        ASSERT_GE(pc, 0);
+        if (pc != 0) continue;
+        int rc = 0;
+        try {
+            Table o;
+            openTable(o, TableId::Consultations, data, false);
+            ConsultImporter importer(o);
+            const sheet::ImportPlan p = sheet::planImport(sheet::parseCsv(csv), importer, false);
+            while (!std::filesystem::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sheet::ImportJob job(importer, p, sheet::ImportMode::Skip, data + "/BACKUP");
+            if (runJob(job).end != JobEnd::Finished || job.counts().failed != 0) rc = 2;
+        } catch (...) {
+            rc = 1;
+        }
+        _exit(rc);
+    }
+    std::ofstream(go).put('\n');
+    for (pid_t pc : pcs) {
+        int status = 0;
+        waitpid(pc, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    const auto stored = customersIn(t.path());
+    EXPECT_EQ(stored.size(), 600u);
+    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()).size(), 600u);
+}
+
+// The sheet export read back by the import gives the same entries: notes
+// and names with line breaks and texts that look like the sheet format's
+// escapes included.
+TEST_F(Import, ExportThenImportGivesBackTheSameEntries) {
+    add("2026.03.09", "10:00", "홍길동", "홍_x0041_길동", "02  -4226-5943", "첫 줄\r\n_x005F_ 둘째\r\n\r\n셋째 _x000D_", true);
+    add("2026.03.10", "11:30", "김", "(주)_x000a_상사", "", "한 줄");
+    const std::string out = office.root() + "/consult.xlsx";
+    {
+        sheet::TableSource source(t, exportColumns());
+        sheet::Choice all;
+        sheet::ExportJob job(source, all, out);
+        ASSERT_EQ(runJob(job).end, JobEnd::Finished);
+    }
+    const std::vector<Consultation> before = {readConsultation(other, 1), readConsultation(other, 2)};
+    ConsultImporter importer(t);
+    plan = sheet::planImport(sheet::readSheet(out), importer, true);
+    ASSERT_EQ(plan.count(sheet::RowKind::Fit), 2);
+    sheet::ImportJob job(importer, plan, sheet::ImportMode::Init, office.root() + "/backup");
+    ASSERT_EQ(runJob(job).end, JobEnd::Finished);
+    for (int i = 0; i < 2; ++i) {
+        const Consultation after = readConsultation(other, 3 + i);
+        EXPECT_EQ(after.fields, before[std::size_t(i)].fields) << i;
+        EXPECT_EQ(after.notes, before[std::size_t(i)].notes) << i;
+        EXPECT_EQ(after.finished, before[std::size_t(i)].finished) << i;
+    }
+}
+
+// Control characters of a sheet are taken out of every field: the notes
+// keep their lines and tabs, the other fields are one line.
+TEST_F(Import, ControlCharactersAreTakenOutOfEveryField) {
+    sheet::SheetData data;
+    data.rows.push_back({});
+    const std::vector<std::string> cells = {"2026.03.09", "10:00", "김\x01상담", "12", "고\x1b객\t이름", "", "",
+                                            "제\r\n목\x7f", "기타\x02", "", "", "", "", "", "", "처\x03리",
+                                            "", "첫\t줄\x07\n둘째\r셋째"};
+    for (const std::string& c : cells) data.rows.back().push_back({c, false, 0});
+    ConsultImporter importer(t);
+    plan = sheet::planImport(data, importer, false);
+    sheet::ImportJob job(importer, plan, sheet::ImportMode::Skip, office.root() + "/backup");
+    ASSERT_EQ(runJob(job).end, JobEnd::Finished);
+    ASSERT_EQ(job.counts().stored, 1);
+    const Consultation c = readConsultation(other, 1);
+    EXPECT_EQ(trim(c.fields[kCounsellor]), "김상담");
+    EXPECT_EQ(trim(c.fields[kCustomer]), "고객 이름");
+    EXPECT_EQ(trim(c.fields[kSubject]), "제  목");
+    EXPECT_EQ(trim(c.fields[kRemark1]), "기타");
+    EXPECT_EQ(trim(c.fields[kHandler]), "처리");
+    EXPECT_EQ(c.notes, "첫\t줄\r\n둘째\r\n셋째");
 }
 
 // ---- the reports -------------------------------------------------------------

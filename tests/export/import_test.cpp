@@ -162,6 +162,38 @@ TEST(Import, InitStoppedPartWayPutsTheRecordsBack) {
     }
 }
 
+// A put-back that fails (the copy aside cannot be read) is tried again and
+// then left with the table and append locks still held, so no other PC
+// writes into the half-made table while the operator is asked; trying again
+// once the copy can be read puts the records back and gives the locks up.
+TEST(Import, AFailedPutBackKeepsTheLocksUntilItIsTriedAgain) {
+    const Places before{{"시청", 100}, {"병원", 200}};
+    PlacesFolder f(before);
+    qdtest::PlacesImporter imp(f.path);
+    qd::store::Table other;  // another PC
+    other.open(f.path);
+    ImportPlan plan = planImport(sheetOf({{"공항", "12000"}, {"항구", "800"}}), imp, false);
+    qd::store::Table::setLockTimeoutMs(100);
+    ImportJob job(imp, plan, ImportMode::Init, f.dir.file("BACKUP"));
+    int steps = 0;
+    ASSERT_EQ(qd::runJob(job, [&] { return steps++ == 3; }).end, qd::JobEnd::Cancelled);
+    const std::string aside = job.backupPath() + ".away";
+    std::filesystem::rename(job.backupPath(), aside);
+    job.rollBack();
+    EXPECT_EQ(job.initResult(), InitResult::RestoreFailed);
+    EXPECT_FALSE(job.restoreError().empty());
+    EXPECT_THROW(other.appendBlank(), qd::store::EngineError);
+    EXPECT_THROW(other.lock(1), qd::store::EngineError);
+    EXPECT_FALSE(job.retryRestore());  // still unreadable
+    std::filesystem::rename(aside, job.backupPath());
+    EXPECT_TRUE(job.retryRestore());
+    EXPECT_EQ(job.initResult(), InitResult::Restored);
+    EXPECT_EQ(f.now(), before);
+    EXPECT_NO_THROW(other.lock(1));
+    other.unlock(1);
+    qd::store::Table::setLockTimeoutMs(2000);
+}
+
 TEST(Import, InitWithAFailedWriteStopsAndPutsTheRecordsBack) {
     const Places before{{"시청", 100}, {"병원", 200}};
     PlacesFolder f(before);

@@ -128,6 +128,41 @@ wb.save(sys.argv[1])
     EXPECT_DOUBLE_EQ(s.rows[2][2].value, 0.5);
 }
 
+// Line breaks, tabs, control characters and texts that look like the
+// format's escapes come back byte for byte, from our own file and from a
+// file written as Excel writes them (CR as "_x000D_", an underscore that
+// begins an escape-like text as "_x005F_").
+TEST(SheetReader, EscapedTextsComeBackByteForByte) {
+    const std::vector<std::string> cells = {
+        "첫 줄\r\n둘째 줄\r\n",  "a\tb\tc",     "줄\n바꿈",       "\r",          "_x000D_",
+        "_x005F_",              "_X000d_",    "x_x0041_y_",     "_x12_",       "끝_x",
+        "_x005F_x000D_",        "a\x01" "b",  "_xD83D__xDE00_", "메모_xABCD_", "__x0020__",
+    };
+    qdtest::TempDir dir;
+    const std::string path = dir.file("round.xlsx");
+    {
+        SheetWriter w;
+        w.open(path);
+        w.addRow(cells);
+        w.finish();
+    }
+    SheetData s = readSheet(path);
+    ASSERT_EQ(s.rows.size(), 1u);
+    ASSERT_EQ(s.rows[0].size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(s.rows[0][i].text, cells[i]) << i;
+
+    // Shared strings as Excel saves them, with an inline string beside.
+    const std::string excel = dir.file("excel.xlsx");
+    python(R"(import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], "w")
+z.writestr("xl/sharedStrings.xml", '<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>one_x000D_\ntwo</t></si><si><t>_x005F_x0041_ and _x0041_</t></si><si><r><t>rich_x000d_</t></r><r><t xml:space="preserve">_x0009_run</t></r></si></sst>')
+z.writestr("xl/worksheets/sheet1.xml", '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c><c r="D1" t="inlineStr"><is><t>in_x000A_line</t></is></c></row></sheetData></worksheet>')
+z.close()
+)", excel);
+    s = readSheet(excel);
+    EXPECT_EQ(texts(s), (Texts{{"one\r\ntwo", "_x0041_ and A", "rich\r\trun", "in\nline"}}));
+}
+
 TEST(SheetReader, ReadsXlsWrittenByXlwt) {
     qdtest::TempDir dir;
     const std::string path = dir.file("in.XLS");

@@ -6,6 +6,7 @@
 #include "lists/routes.h"
 #include "store/openers.h"
 #include "support/changelog_rows.h"
+#include "support/import_race.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace {
@@ -263,6 +265,66 @@ TEST(RouteMaster, ListSearchesOriginAndDestinationTexts) {
             got.push_back(r.DRA12 + ">" + r.DRA22 + "=" + std::to_string(r.DRA05));
         EXPECT_EQ(got, c.expected) << c.origin << "/" << c.destination;
     }
+}
+
+// A replace-all import of routes while another PC adds routes: the import
+// runs to its end and every route the other PC added is in the table or in
+// the copy aside.
+TEST(RouteMaster, InitWhileAnotherPcAddsLosesNothing) {
+    qdtest::Office office;
+    const std::string data = office.data();
+    Pc pc(data);
+    for (int i = 0; i < 10; ++i) {
+        RouteEntry r = route("있던" + std::to_string(i), "끝", 1000);
+        ASSERT_TRUE(addRouteEntry(pc.dra, &pc.log, r, false).done());
+    }
+    sheet::SheetData sheet;
+    for (int i = 0; i < 40; ++i) sheet.rows.push_back({{"시트" + std::to_string(i)}, {"끝"}, {"1"}, {"2"}, {"3000"}});
+    RouteImporter imp(pc.dra, &pc.log);
+    const sheet::ImportPlan plan = sheet::planImport(sheet, imp, false);
+    ASSERT_EQ(plan.count(sheet::RowKind::Fit), 40);
+    const qdtest::ImportRace r =
+        qdtest::importWhileAnotherPcAdds(imp, plan, sheet::ImportMode::Init, office.root(), [data] {
+            auto other = std::make_shared<Pc>(data);
+            return [other](int i) {
+                RouteEntry e = route("다른PC" + std::to_string(i), "끝", 500);
+                const RouteOutcome o = addRouteEntry(other->dra, &other->log, e, false);
+                if (!o.done()) throw store::EngineError(routeWriteText(o.result));
+            };
+        });
+    EXPECT_EQ(r.outcome.end, JobEnd::Finished) << r.outcome.message;
+    EXPECT_EQ(r.init, sheet::InitResult::Replaced);
+    EXPECT_EQ(r.counts.stored, 40);
+    EXPECT_EQ(r.otherExit, 0);
+    const auto origins = [](const std::string& path) {
+        store::Table t;
+        t.open(path);
+        std::multiset<std::string> out;
+        for (t.goTop(); !t.eof(); t.skip()) out.insert(t.getTrimmed("DRA12"));
+        return out;
+    };
+    const auto now = origins(pc.dra.path()), kept = origins(r.backup);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(now.count("시트" + std::to_string(i)), 1u) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(kept.count("있던" + std::to_string(i)), 1u) << i;
+    for (int i : r.added) {
+        const std::string k = "다른PC" + std::to_string(i);
+        EXPECT_EQ(now.count(k) + kept.count(k), 1u) << k;
+    }
+}
+
+TEST(RouteMaster, SheetImportTakesControlCharactersOut) {
+    qdtest::Office office;
+    Pc pc(office.data());
+    sheet::SheetData sheet;
+    sheet.rows.push_back({{"강\x01남"}, {"서\t초\r\n"}, {"1"}, {"2"}, {"3000"}, {"급\x02"}, {"메\x7f모\n둘째"}});
+    RouteImporter imp(pc.dra, &pc.log);
+    const sheet::ImportPlan plan = sheet::planImport(sheet, imp, false);
+    sheet::ImportJob job(imp, plan, sheet::ImportMode::Skip, office.root() + "/BACKUP");
+    ASSERT_EQ(runJob(job).end, JobEnd::Finished);
+    const RouteEntry r = findRouteEntry(pc.dra, "강남", "서 초");
+    ASSERT_NE(r.recNo, 0);
+    EXPECT_EQ(r.DRA06, "급");
+    EXPECT_EQ(r.DRA07, "메모 둘째");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "store/catalog.h"
 #include "store/openers.h"
 #include "store/table.h"
+#include "support/import_race.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,47 @@ TEST_F(PhraseTable, ImportWritesRowByRowAndKeepsTheRest) {
         EXPECT_NE(imp.report().find("3행"), std::string::npos);
     }
     EXPECT_EQ(readColumn(a, "SLMS04")[0], "생일");
+}
+
+// Another PC inserts rows into the same list all through an import: the
+// import holds the table, so its rows land together, in the sheet's order,
+// and no row of either is lost or written over.
+TEST_F(PhraseTable, ImportWhileAnotherPcInsertsRows) {
+    qd::sheet::SheetData sheet;
+    for (int i = 0; i < 200; ++i) sheet.rows.push_back({qd::sheet::Cell{"시트" + std::to_string(i)}});
+    PhraseImporter imp(a, "ASM19");
+    const qd::sheet::ImportPlan plan = qd::sheet::planImport(sheet, imp, false);
+    imp.begin(plan);
+    const std::string folder = dir.path();
+    const qdtest::ImportRace r = qdtest::importWhileAnotherPcAdds(
+        imp, plan, qd::sheet::ImportMode::Over, folder, [folder] {
+            auto t = std::make_shared<Table>();
+            qd::openTable(*t, qd::TableId::Phrases, folder, false);
+            return [t](int) { insertBlankAfter(*t, "ASM19", 0); };
+        });
+    EXPECT_EQ(r.outcome.end, qd::JobEnd::Finished) << r.outcome.message;
+    EXPECT_EQ(r.counts.stored, 200);
+    EXPECT_EQ(r.counts.failed, 0);
+    EXPECT_EQ(r.otherExit, 0);
+    Values written;
+    for (const std::string& v : readColumn(a, "ASM19"))
+        if (!v.empty()) written.push_back(v);
+    Values expected;
+    for (int i = 0; i < 200; ++i) expected.push_back("시트" + std::to_string(i));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(readColumn(a, "SLMS04")[4], "개업일");  // other lists stay on their records
+}
+
+TEST_F(PhraseTable, ImportTakesControlCharactersOut) {
+    qd::sheet::SheetData sheet;
+    for (const char* v : {"김\x1f철수", "이\t영희\r\n"}) sheet.rows.push_back({qd::sheet::Cell{v}});
+    PhraseImporter imp(a, "ASM19");
+    const qd::sheet::ImportPlan plan = qd::sheet::planImport(sheet, imp, false);
+    imp.begin(plan);
+    qd::sheet::ImportJob job(imp, plan, qd::sheet::ImportMode::Over, dir.path() + "/BACKUP");
+    qd::runJob(job);
+    const Values v = readColumn(a, "ASM19");
+    EXPECT_EQ(Values(v.begin(), v.begin() + 2), (Values{"김철수", "이 영희"}));
 }
 
 TEST_F(PhraseTable, ImportPastTheCapIsToldNotSilent) {

@@ -117,6 +117,64 @@ TEST(TableShared, TwoProcessesAppendAndCountWithoutLosingAnything) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
+// One PC adds under the table lock (a number taken, a key asked again, a
+// table replaced) while another adds plainly: the plain add holds the append
+// lock and needs its record, the other holds every record and needs the
+// append lock. Neither may wait for the other: every add of both goes through.
+namespace {
+
+enum class AddHow { Plain, TableThenAppend, TableAndAppends };
+
+void adds(const std::string& path, const std::string& who, int n, AddHow how) {
+    Table t;
+    t.open(path);
+    int failed = 0;
+    for (int i = 0; i < n; ++i) {
+        try {
+            if (how == AddHow::TableThenAppend) t.lockTable();
+            if (how == AddHow::TableAndAppends) t.lockTableAndAppends();
+            t.appendBlank();
+            t.replace("WHO", who);
+            t.replace("SEQ", std::to_string(i));
+            t.unlock(t.recNo());
+            if (how != AddHow::Plain) t.unlockTable();
+            t.commit();
+        } catch (const EngineError& e) {
+            std::fprintf(stderr, "%s %d: %s\n", who.c_str(), i, e.what());
+            t.discard();
+            if (t.tableLocked()) t.unlockTable();
+            ++failed;
+        }
+        usleep(300);
+    }
+    if (failed) throw EngineError(who + ": " + std::to_string(failed) + " adds failed");
+}
+
+}  // namespace
+
+TEST(TableShared, AddsUnderTheTableLockAndPlainAddsNeverWaitOnEachOther) {
+    TempDir dir;
+    std::string p = makeTable(dir);
+    constexpr int kLocked = 60, kPlain = 200;
+    for (AddHow how : {AddHow::TableThenAppend, AddHow::TableAndAppends}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        int before = 0;
+        {
+            Table t;
+            t.open(p);
+            before = t.recCount();
+        }
+        pid_t a = spawn([&] { adds(p, "L", kLocked, how); });
+        pid_t b = spawn([&] { adds(p, "P", kPlain, AddHow::Plain); });
+        EXPECT_EQ(waitFor(a), 0);
+        EXPECT_EQ(waitFor(b), 0);
+        Table t;
+        t.open(p);
+        EXPECT_EQ(t.recCount() - before, kLocked + kPlain);
+        EXPECT_TRUE(t.verify().empty());
+    }
+}
+
 TEST(TableShared, ALockedRecordIsRefusedToTheOtherProcess) {
     TempDir dir;
     std::string p = makeTable(dir);

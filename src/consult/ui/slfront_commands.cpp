@@ -172,14 +172,7 @@ void TFormSLFront::exportSheet() {
     r.key = "SLFront";
     r.table = table_.get();
     r.programFolder = place_.programFolder;
-    const std::pair<const char*, const char*> columns[] = {
-        {"SLFRONT01", "상담일자"}, {"SLFRONT02", "상담시간"},  {"SLFRONT03", "상 담 자"},  {"SLFRONT10", "고객번호"},
-        {"SLFRONT04", "고객정보"}, {"SLFRONT05", "전화번호"},  {"SLFRONT12", "휴 대 폰"},  {"SLFRONT06", "상담제목"},
-        {"SLFRONT11", "기타사항1"}, {"SLFRONT13", "기타사항2"}, {"SLFRONT14", "기타사항3"}, {"SLFRONT15", "기타사항4"},
-        {"SLFRONT16", "기타사항5"}, {"SLFRONT07", "처리일자"},  {"SLFRONT08", "처리시간"},  {"SLFRONT09", "처 리 자"},
-        {"SLFRONT77", "구분"},     {"SLFRONT88", "상담내용"},
-    };
-    for (const auto& [field, title] : columns) r.columns.push_back({field, title});
+    r.columns = exportColumns();
     const int here = currentRecord();
     sheet::ui::TFormDBF2Excel w(std::move(r), this);
     runModal(w);

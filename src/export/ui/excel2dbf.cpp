@@ -266,6 +266,13 @@ void TFormExcel2DBF::storeRows() {
     }
     const JobOutcome out = qd::ui::runWithProgress(*job, qd::ui::ProgressWindow::Kind::Work, this);
     job->rollBack();  // an init stopped part-way: the records go back first
+    // Put back they could not be: the locks are still held, so no other PC
+    // writes into the half-made table while the operator is asked.
+    while (job->initResult() == InitResult::RestoreFailed) {
+        const QString why = q(job->restoreError());
+        if (!qd::ui::ask(QString::fromUtf8(kRestoreAgainText) + QStringLiteral("\r\r") + why, this)) break;
+        job->retryRestore();
+    }
     const ImportCounts counts = job->counts();
     results_ = job->results();
     const std::string backupPath = job->backupPath();

@@ -99,5 +99,10 @@ inline constexpr const char* kInitRestoredText =
     "작업이 중단되어 기존 자료를 원래대로 되돌렸습니다. 변경된 자료는 없습니다.";
 inline constexpr const char* kInitRestoreFailedText =
     "작업이 중단되었으나 기존 자료를 되돌리지 못했습니다. 보관한 파일에서 복구하세요.";
+// Asked while the locks are still held, until the records are back or the
+// operator stops.
+inline constexpr const char* kRestoreAgainText =
+    "작업이 중단되었으나 기존 자료를 되돌리지 못했습니다.\r다른 컴퓨터에서는 이 자료를 저장할 수 없도록 막아 두었습니다.\r\r"
+    "보관한 파일에서 지금 다시 복구하겠습니까 ?";
 
 }  // namespace qd::sheet::ui
