@@ -110,6 +110,36 @@ bool deleteRow(Table& t, std::string_view column, int recno, std::string_view se
     return true;
 }
 
+std::vector<Phrase> readPhrases(Table& t, std::string_view column) {
+    std::vector<Phrase> out;
+    for (Row& r : readRows(t, column)) out.push_back({r.recno, std::move(r.value)});
+    return out;
+}
+
+SaveOutcome saveValue(Table& t, std::string_view column, int recno, std::string_view seen, std::string_view value) {
+    SaveOutcome out;
+    if (recno < 1 || recno > t.recCount()) return {SaveResult::Gone, ""};
+    const bool showDeleted = t.showDeleted();
+    t.setShowDeleted(true);
+    t.go(recno);
+    t.lock(recno);  // reads the record again
+    if (t.deleted()) out = {SaveResult::Gone, ""};
+    else if (trim(t.getTrimmed(column)) != trim(seen)) out = {SaveResult::Changed, trim(t.getTrimmed(column))};
+    t.setShowDeleted(showDeleted);
+    if (out.result != SaveResult::Saved) {
+        unlockQuietly(t, recno);
+        return out;
+    }
+    const bool cut = codec::columns(value) > t.fieldWidth(column);
+    writeLocked(t, recno, [&] { replaceCut(t, column, value); });
+    return {cut ? SaveResult::Cut : SaveResult::Saved, ""};
+}
+
+std::string changedQuestion(std::string_view now) {
+    return "다른 곳에서 이 자료를 바꾸었습니다.\r지금 자료: " + std::string(now) +
+           "\r\r입력한 내용으로 바꾸어 저장하겠습니까 ?";
+}
+
 bool writeValue(Table& t, std::string_view column, int recno, std::string_view value) {
     const bool cut = codec::columns(value) > t.fieldWidth(column);
     t.go(recno);

@@ -6,7 +6,9 @@
 //    it and write only the records whose value changes; other columns are
 //    never written, so two PCs never lose or duplicate each other's rows;
 //  - a delete is refused when the row no longer holds the value the operator
-//    saw (another PC moved the list meanwhile);
+//    saw (another PC moved the list meanwhile); an edit is written into the
+//    record its row was read from only while that record holds the text the
+//    operator saw (saveValue), otherwise the caller asks;
 //  - there is no cap on the rows of a list; the sheet import writes at most
 //    kImportMax rows and says what it left out;
 //  - a value wider than its column is cut at a character boundary, and the
@@ -42,6 +44,14 @@ struct TxTable {
 // The column's value of every record in physical order (trailing blanks off).
 std::vector<std::string> readColumn(store::Table& t, std::string_view column);
 
+// One row of a list: the record it was read from and its value. A deleted
+// record is no row, so the row number is not the record number.
+struct Phrase {
+    int recno = 0;
+    std::string value;
+};
+std::vector<Phrase> readPhrases(store::Table& t, std::string_view column);
+
 // The search of the pick window over the values: "/" and digits: that record
 // (row index, 0-based) when it exists; otherwise the first row from `from`
 // whose value contains the trimmed text (or begins with it when noMiddle).
@@ -61,6 +71,18 @@ bool deleteRow(store::Table& t, std::string_view column, int recno, std::string_
 // Writes one value into record recno under its lock; true when it had to be
 // cut to the column's width.
 bool writeValue(store::Table& t, std::string_view column, int recno, std::string_view value);
+
+// The operator's edit of a row: written into the record the row was read
+// from, under its lock, only while that record still holds `seen` (the
+// text the operator saw); otherwise nothing is written and `now` holds the
+// record's text, to ask about.
+enum class SaveResult { Saved, Cut, Changed, Gone };
+struct SaveOutcome {
+    SaveResult result = SaveResult::Saved;
+    std::string now;
+};
+SaveOutcome saveValue(store::Table& t, std::string_view column, int recno, std::string_view seen,
+                      std::string_view value);
 
 // The sheet import of a list: the first cell of each row into the column of
 // the record of the same number (records appended as needed, later records
@@ -94,6 +116,10 @@ private:
 
 inline constexpr const char* kNothingToDeleteText = "삭제할 자료가 없습니다.\r\r확인 후 다시 작업바랍니다.";
 inline constexpr const char* kDeleteQuestionText = "확실히 삭제하겠습니까 ?";
+inline constexpr const char* kGoneText =
+    "다른 곳에서 삭제된 자료입니다.\r\r목록을 다시 읽었으니 확인 후 다시 작업바랍니다.";
+// The edit of a row another PC changed meanwhile: asked before writing over it.
+std::string changedQuestion(std::string_view now);
 inline constexpr const char* kMovedText =
     "다른 곳에서 목록이 바뀌어 삭제하지 않았습니다.\r\r목록을 다시 읽었으니 확인 후 다시 작업바랍니다.";
 

@@ -70,6 +70,34 @@ TEST_F(PhraseTable, TwoPcsInsertingAndDeletingLoseNothing) {
     EXPECT_EQ(readColumn(a, "SLMS04"), (Values{"생일", "결혼기념일", "창립일", "", "개업일", "", ""}));
 }
 
+// An edit goes to the record its row was read from (a deleted record is no
+// row, so row and record numbers part), and only while that record holds
+// the text the operator saw.
+TEST_F(PhraseTable, AnEditIsSavedOnItsOwnRecordOnlyWhileItHoldsWhatWasSeen) {
+    Table b;  // another PC
+    open(b);
+    b.go(2);
+    b.lock(2);
+    b.deleteRecord();
+    b.unlock(2);
+    b.commit();
+    const std::vector<Phrase> rows = readPhrases(a, "ASM19");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].recno, 3);
+    EXPECT_EQ(rows[1].value, "박민수");
+    EXPECT_EQ(saveValue(a, "ASM19", rows[1].recno, rows[1].value, "박민호").result, SaveResult::Saved);
+    EXPECT_EQ(readColumn(a, "ASM19"), (Values{"김철수", "박민호", "최지우", "정하나"}));
+
+    insertBlankAfter(b, "ASM19", 0);  // the list moves down under the operator
+    const SaveOutcome o = saveValue(a, "ASM19", rows[2].recno, rows[2].value, "최지영");
+    EXPECT_EQ(o.result, SaveResult::Changed);
+    EXPECT_EQ(o.now, "박민호");
+    EXPECT_EQ(readColumn(a, "ASM19"), (Values{"", "김철수", "박민호", "최지우", "정하나"}));
+    EXPECT_EQ(saveValue(a, "ASM19", 2, "이영희", "누구").result, SaveResult::Gone);
+    EXPECT_EQ(saveValue(a, "ASM19", 4, "박민호", "박민호2").result, SaveResult::Saved);  // asked and confirmed
+    EXPECT_EQ(readColumn(a, "ASM19")[2], "박민호2");
+}
+
 TEST_F(PhraseTable, LongValuesAreCutAtACharacterAndSaidSo) {
     EXPECT_FALSE(writeValue(a, "ASM19", 1, "홍길동"));
     EXPECT_TRUE(writeValue(a, "ASM19", 1, "가나다라마바"));  // 12 columns into 10

@@ -13,6 +13,8 @@
 #include "store/winsettings.h"
 
 #include <QBrush>
+
+#include <algorithm>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -50,21 +52,35 @@ QTableView* makeGrid(PhraseModel* model) {
     return g;
 }
 
-std::vector<std::string> readList(const std::string& dataFolder, const std::string& column) {
+std::vector<Phrase> readList(const std::string& dataFolder, const std::string& column) {
     store::Table t;
     openTable(t, TableId::Phrases, dataFolder, false);
     if (t.fieldIndex(column) < 0) throw store::EngineError("SLWITH.DBF: " + column + " 필드가 없습니다");
-    return readColumn(t, column);
+    return readPhrases(t, column);
 }
 
 }  // namespace
 
 PhraseModel::PhraseModel(QString column, QObject* parent) : QAbstractTableModel(parent), column_(std::move(column)) {}
 
-void PhraseModel::setValues(std::vector<std::string> values) {
+void PhraseModel::setPhrases(const std::vector<Phrase>& phrases) {
     beginResetModel();
-    values_ = std::move(values);
+    values_.clear();
+    recnos_.clear();
+    for (const Phrase& p : phrases) {
+        values_.push_back(p.value);
+        recnos_.push_back(p.recno);
+    }
     endResetModel();
+}
+
+int PhraseModel::recno(int row) const {
+    return row >= 0 && row < static_cast<int>(recnos_.size()) ? recnos_[static_cast<std::size_t>(row)] : 0;
+}
+
+int PhraseModel::rowOf(int recno) const {
+    const auto it = std::find(recnos_.begin(), recnos_.end(), recno);
+    return it == recnos_.end() ? -1 : static_cast<int>(it - recnos_.begin());
 }
 
 int PhraseModel::rowCount(const QModelIndex& parent) const {
@@ -77,7 +93,7 @@ QVariant PhraseModel::data(const QModelIndex& index, int role) const {
     if (index.column() == 0) {
         if (role == Qt::BackgroundRole) return QBrush(Qt::yellow);
         if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        if (role == Qt::DisplayRole) return QStringLiteral("%1").arg(index.row() + 1, 4);
+        if (role == Qt::DisplayRole) return QStringLiteral("%1").arg(recno(index.row()), 4);
         return {};
     }
     if (role != Qt::DisplayRole) return {};
@@ -156,9 +172,9 @@ TFormSLTable::~TFormSLTable() = default;
 
 void TFormSLTable::reread() {
     try {
-        model_->setValues(readList(place_.dataFolder, column_));
+        model_->setPhrases(readList(place_.dataFolder, column_));
     } catch (const std::exception& e) {
-        model_->setValues({});
+        model_->setPhrases({});
         qd::ui::inform(q(e.what()), this);
     }
     setCurrentRow(model_->rowCount() > 0 ? 0 : -1);
@@ -318,15 +334,23 @@ QPushButton* TFormSLTableData::button(const char* name) const {
 }
 
 void TFormSLTableData::reread(int keepRow) {
-    std::vector<std::string> values;
-    if (table_->isOpen() && table_->fieldIndex(column_) >= 0) values = readColumn(*table_, column_);
-    model_->setValues(std::move(values));
+    std::vector<Phrase> phrases;
+    if (table_->isOpen() && table_->fieldIndex(column_) >= 0) phrases = readPhrases(*table_, column_);
+    model_->setPhrases(phrases);
     setCurrentRow(keepRow);
 }
 
-int TFormSLTableData::currentRecord() const {
+void TFormSLTableData::rereadAt(int recno) {
+    reread(0);
+    const int row = model_->rowOf(recno);
+    setCurrentRow(row >= 0 ? row : model_->rowCount() - 1);
+}
+
+int TFormSLTableData::currentRecord() const { return model_->recno(Grid->currentIndex().row()); }
+
+std::string TFormSLTableData::seen() const {
     const int r = Grid->currentIndex().row();
-    return r >= 0 && r < model_->rowCount() ? r + 1 : 0;
+    return r >= 0 && r < model_->rowCount() ? model_->values()[static_cast<std::size_t>(r)] : std::string();
 }
 
 void TFormSLTableData::setCurrentRow(int row) {
@@ -337,10 +361,7 @@ void TFormSLTableData::setCurrentRow(int row) {
     showCurrent();
 }
 
-void TFormSLTableData::showCurrent() {
-    const int rec = currentRecord();
-    EditEntry->setText(rec > 0 ? q(trim(model_->values()[static_cast<std::size_t>(rec - 1)])) : QString());
-}
+void TFormSLTableData::showCurrent() { EditEntry->setText(q(trim(seen()))); }
 
 void TFormSLTableData::setMode(Mode m) {
     mode_ = m;
@@ -371,11 +392,10 @@ void TFormSLTableData::setMode(Mode m) {
 void TFormSLTableData::insertBlank() {
     if (!button("BitBtnInsert")->isEnabled()) return;
     try {
-        const int rec = insertBlankAfter(*table_, column_, currentRecord());
-        reread(rec - 1);
+        rereadAt(insertBlankAfter(*table_, column_, currentRecord()));
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
-        reread(currentRecord() - 1);
+        rereadAt(currentRecord());
         return;
     }
     EditEntry->clear();
@@ -390,14 +410,35 @@ void TFormSLTableData::startEdit() {
 void TFormSLTableData::save() {
     if (mode_ == Mode::View) return;
     const int rec = currentRecord();
+    const std::string value = s(EditEntry->text().trimmed());
+    // Into the record the row was read from, while it holds what was shown;
+    // when another PC changed it meanwhile, the operator says.
+    std::string was = seen();
     try {
-        if (rec > 0 && writeValue(*table_, column_, rec, s(EditEntry->text().trimmed())))
-            qd::ui::inform(QStringLiteral("%1칸이 넘어 잘라서 저장하였습니다.").arg(table_->fieldWidth(column_)), this);
+        while (rec > 0) {
+            const SaveOutcome o = saveValue(*table_, column_, rec, was, value);
+            if (o.result == SaveResult::Cut)
+                qd::ui::inform(QStringLiteral("%1칸이 넘어 잘라서 저장하였습니다.").arg(table_->fieldWidth(column_)), this);
+            if (o.result == SaveResult::Gone) {
+                qd::ui::inform(QString::fromUtf8(kGoneText), this);
+                rereadAt(rec);
+                setMode(Mode::View);
+                return;
+            }
+            if (o.result != SaveResult::Changed) break;
+            if (!qd::ui::ask(q(changedQuestion(o.now)), this)) {
+                rereadAt(rec);
+                setMode(Mode::View);
+                return;
+            }
+            was = o.now;
+        }
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         return;
     }
-    reread(rec);  // on to the next record
+    rereadAt(rec);
+    setCurrentRow(Grid->currentIndex().row() + 1);  // on to the next record
     setMode(Mode::View);
     showCurrent();
 }
@@ -414,12 +455,11 @@ void TFormSLTableData::deleteCurrent() {
     if (rec == 0) return qd::ui::inform(QString::fromUtf8(kNothingToDeleteText), this);
     if (!qd::ui::ask(QString::fromUtf8(kDeleteQuestionText), this)) return;
     try {
-        if (!deleteRow(*table_, column_, rec, model_->values()[static_cast<std::size_t>(rec - 1)]))
-            qd::ui::inform(QString::fromUtf8(kMovedText), this);
+        if (!deleteRow(*table_, column_, rec, seen())) qd::ui::inform(QString::fromUtf8(kMovedText), this);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
     }
-    reread(rec - 1);
+    rereadAt(rec);
 }
 
 void TFormSLTableData::exportSheet() {
@@ -452,7 +492,7 @@ void TFormSLTableData::importSheet() {
     runImport(w);
     const std::string said = importer.report();
     if (!said.empty()) qd::ui::inform(q(said), this);
-    reread(currentRecord() - 1);
+    rereadAt(currentRecord());
     setMode(Mode::View);
 }
 

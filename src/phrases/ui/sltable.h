@@ -33,8 +33,12 @@ struct PhrasePlace {
 class PhraseModel : public QAbstractTableModel {
 public:
     PhraseModel(QString column, QObject* parent);
-    void setValues(std::vector<std::string> values);
+    void setPhrases(const std::vector<Phrase>& phrases);
     const std::vector<std::string>& values() const { return values_; }
+    // The record row was read from (0 for no row).
+    int recno(int row) const;
+    // The row read from record recno; -1 when none is.
+    int rowOf(int recno) const;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -43,6 +47,7 @@ public:
 private:
     QString column_;
     std::vector<std::string> values_;
+    std::vector<int> recnos_;
 };
 
 class TFormSLTable : public QDialog {
@@ -101,7 +106,7 @@ public:
     void importSheet();   // "엑셀붙여넣기"
 
     Mode mode() const { return mode_; }
-    int currentRecord() const;  // 0 when the list is empty
+    int currentRecord() const;  // the record the current row was read from; 0 when none
     void setCurrentRow(int row);
     QLineEdit* entry() const { return EditEntry; }
     PhraseModel* model() const { return model_; }
@@ -117,6 +122,8 @@ protected:
 
 private:
     void reread(int keepRow);
+    void rereadAt(int recno);  // the row of that record current (the last row when gone)
+    std::string seen() const;  // the current row's text as shown
     void setMode(Mode m);
     void showCurrent();
     PhrasePlace place_;

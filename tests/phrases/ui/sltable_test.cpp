@@ -116,6 +116,42 @@ void closeMessages(QStringList& said, int left = 5) {
     });
 }
 
+// With a deleted record in the table the rows are not the records: the
+// grid shows each row's record number and an edit goes to that record; an
+// edit of a row another PC changed meanwhile is asked about, not written.
+TEST_F(PhraseWindows, MaintenanceSavesOnTheRecordOfTheRow) {
+    qd::store::Table other;
+    qd::openTable(other, qd::TableId::Phrases, data, false);
+    other.go(2);
+    other.lock(2);
+    other.deleteRecord();
+    other.unlock(2);
+    other.commit();
+    TFormSLTableData w(place(), "ASM19");
+    w.setCurrentRow(1);
+    EXPECT_EQ(w.currentRecord(), 3);
+    EXPECT_EQ(w.model()->data(w.model()->index(1, 0), Qt::DisplayRole).toString(), "   3");
+    QTest::keyClick(&w, Qt::Key_F3);
+    w.entry()->setText("박민호");
+    QTest::keyClick(&w, Qt::Key_F12);
+    EXPECT_EQ(column(), (std::vector<std::string>{"이김수", "박민호", "최지우", "김영희"}));
+    EXPECT_EQ(w.currentRecord(), 4);  // on to the next row
+
+    other.go(4);
+    other.lock(4);
+    other.replace("ASM19", "다른PC");
+    other.unlock(4);
+    other.commit();
+    QTest::keyClick(&w, Qt::Key_F3);
+    w.entry()->setText("최지영");
+    QStringList said;
+    closeMessages(said, 1);
+    QTest::keyClick(&w, Qt::Key_F12);
+    EXPECT_TRUE(said.join("|").contains("다른PC")) << said.join("|").toStdString();
+    EXPECT_EQ(column(), (std::vector<std::string>{"이김수", "박민호", "다른PC", "김영희"}));
+    EXPECT_EQ(w.mode(), TFormSLTableData::Mode::View);
+}
+
 TEST_F(PhraseWindows, ImportThroughTheImportWindowRowByRow) {
     std::ofstream(dir.file("ops.csv")) << "ASM19\n가\n나\n가나다라마바사\n";
     TFormSLTableData w(place(), "ASM19");
