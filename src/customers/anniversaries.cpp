@@ -401,20 +401,4 @@ int renameAnniversaryLines(const std::string& dataFolder, store::Table& slms,
     return moved;
 }
 
-std::vector<std::string> anniversaryPhrases(const std::string& dataFolder) {
-    std::vector<std::string> out;
-    try {
-        store::Table t;
-        openTable(t, TableId::Phrases, dataFolder, false);
-        if (t.fieldIndex("SLMS04") < 0) return out;
-        t.setOrder(0);
-        for (t.goTop(); !t.eof(); t.skip(1)) {
-            std::string v = trim(t.getString("SLMS04"));
-            if (!v.empty()) out.push_back(std::move(v));
-        }
-    } catch (const std::exception&) {
-    }
-    return out;
-}
-
 }  // namespace qd

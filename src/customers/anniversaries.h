@@ -151,8 +151,5 @@ int renameAnniversaryLines(const std::string& dataFolder, store::Table& slms,
                            std::string_view customerNumber, std::string_view nameBefore,
                            std::vector<std::string>& problems);
 
-// The phrases offered for the content (column SLMS04 of SLWITH.DBF), in
-// record order, blank rows left out. Empty when the table or column is missing.
-std::vector<std::string> anniversaryPhrases(const std::string& dataFolder);
 
 }  // namespace qd

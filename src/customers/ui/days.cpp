@@ -2,6 +2,7 @@
 
 #include "controls/ui/txedit.h"
 #include "customers/customer.h"
+#include "phrases/ui/sltable.h"
 #include "store/folders.h"
 #include "store/openers.h"
 #include "store/rights.h"
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -37,36 +37,6 @@ bool isEnter(QEvent* e) {
     const int k = static_cast<QKeyEvent*>(e)->key();
     return k == Qt::Key_Return || k == Qt::Key_Enter;
 }
-
-// The phrase pick of the content: " 테이블" over column SLMS04 of SLWITH.DBF.
-class ContentPick : public QDialog {
-public:
-    ContentPick(const std::vector<std::string>& phrases, QWidget* parent) : QDialog(parent) {
-        setWindowTitle(QStringLiteral(" 테이블"));
-        setObjectName(QStringLiteral("TFormSLTable"));
-        auto* lay = new QVBoxLayout(this);
-        list = new QListWidget(this);
-        list->setObjectName(QStringLiteral("ListPhrases"));
-        for (const auto& p : phrases) list->addItem(q(p));
-        if (list->count()) list->setCurrentRow(0);
-        lay->addWidget(list);
-        auto* row = new QHBoxLayout;
-        auto* ok = qd::ui::namedButton(this, "BitBtnChoose", QStringLiteral("자료선택[Ent]"));
-        auto* no = qd::ui::namedButton(this, "BitBtnCancel", QStringLiteral("선택취소[Esc]"));
-        row->addStretch();
-        row->addWidget(ok);
-        row->addWidget(no);
-        lay->addLayout(row);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        connect(no, &QPushButton::clicked, this, &QDialog::reject);
-        connect(list, &QListWidget::itemActivated, this, &QDialog::accept);
-        resize(260, 320);
-    }
-    QString chosen() const {
-        return list->currentItem() ? list->currentItem()->text().trimmed() : QString();
-    }
-    QListWidget* list;
-};
 
 }  // namespace
 
@@ -386,8 +356,11 @@ void TFormSLDays::pickCalendar() {
 
 void TFormSLDays::pickContent() {
     if (mode_ == Mode::View) return;
-    ContentPick pick(anniversaryPhrases(place_.dataFolder), this);
-    if (pick.exec() == QDialog::Accepted) xEditSLMS04->setText(pick.chosen());
+    // The office's kinds of anniversary: the phrase list SLMS04, with its
+    // search and its upkeep ("자료관리[F5]").
+    phrases::TxTable request;
+    if (phrases::ui::pickPhrase(this, {place_.programFolder, place_.dataFolder}, request, "SLMS04"))
+        xEditSLMS04->setText(q(request.chosen));
     xEditSLMS04->setFocus();
 }
 

@@ -338,18 +338,17 @@ void TFormTSDayMenu::pickDriver(const std::string& text) {
 }
 
 void TFormTSDayMenu::pickOperator() {
-    // The office's operators: column ASM19 of the phrase table.
-    bool empty = true;
+    // The office's operators: column ASM19 of the phrase table. An empty
+    // list opens too: its "자료관리[F5]" is where the names are entered.
+    bool usable = false;
     try {
         Table t;
         openTable(t, TableId::Phrases, ctx_.dataFolder, false);
-        if (t.fieldIndex("ASM19") >= 0)
-            for (const std::string& v : phrases::readColumn(t, "ASM19"))
-                if (!isBlank(v)) empty = false;
+        usable = t.fieldIndex("ASM19") >= 0;
     } catch (const std::exception&) {
-        // told as an empty list
+        // told as a missing list
     }
-    if (empty) {
+    if (!usable) {
         noticeEmptyList(QStringLiteral("접수자"), "TSD40");
         return;
     }

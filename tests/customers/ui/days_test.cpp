@@ -1,4 +1,5 @@
 #include "customers/ui/days.h"
+#include "phrases/ui/sltable.h"
 #include "controls/ui/txedit.h"
 #include "store/daynotes.h"
 #include "store/folders.h"
@@ -160,6 +161,45 @@ TEST_F(DaysWindow, theButtonsFollowTheOperatorsRightsAndTheGridKeepsItsLayout) {
     EXPECT_EQ(w->mode(), TFormSLDays::Mode::View);
     w->reject();
     qd::thisProgram() = qd::RightsSession{};
+}
+
+// The kind of anniversary comes from the office's phrase list SLMS04 in the
+// real pick window, with its search and its upkeep.
+TEST_F(DaysWindow, TheKindIsPickedFromThePhraseListWithItsSearch) {
+    {
+        qd::store::Table t;
+        qd::openTable(t, qd::TableId::Phrases, office.data(), false);
+        for (const char* v : {"생일", "결혼기념일", "창립일"}) {
+            t.appendBlank();
+            t.replace("SLMS04", v);
+            t.unlock(t.recNo());
+            t.commit();
+        }
+    }
+    auto w = open();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    ASSERT_EQ(w->mode(), TFormSLDays::Mode::New);
+    QString caption;
+    int rows = -1;
+    bool manageable = false;
+    onModal([&](QWidget* m) {
+        caption = m->windowTitle();
+        auto* pick = dynamic_cast<qd::phrases::ui::TFormSLTable*>(m);
+        if (!pick) {
+            m->close();
+            return;
+        }
+        rows = pick->model()->rowCount();
+        manageable = pick->findChild<QPushButton*>("BitBtnManage") != nullptr;
+        pick->searchEdit()->setText("결혼");
+        pick->search(false);
+        pick->choose();
+    });
+    w->ButtonContent->click();
+    EXPECT_EQ(caption, QStringLiteral(" 테이블"));
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(manageable);
+    EXPECT_EQ(w->xEditSLMS04->text(), QStringLiteral("결혼기념일"));
 }
 
 }  // namespace

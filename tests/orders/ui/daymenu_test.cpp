@@ -540,7 +540,6 @@ TEST_F(OrderWindow, AfterAnEmptyListsNoticeEnterMovesOn) {
     ASSERT_NE(w, nullptr);
     QApplication::setActiveWindow(w);
     const std::pair<const char*, const char*> cases[] = {
-        {"TSD40", "접수자에 등록된 자료가 없습니다."},
         {"TSD05", "배달자에 등록된 자료가 없습니다."},
     };
     for (const auto& [field, notice] : cases) {
@@ -747,6 +746,43 @@ TEST_F(OrderWindow, OperatorIsPickedFromTheOfficesPhrases) {
     QTest::keyClick(e, Qt::Key_Return);
     EXPECT_EQ(caption, " 누구");
     EXPECT_EQ(text(w, "TSD40"), "박민수");
+}
+
+// A new office has no operators yet: the pick window opens on the empty list
+// all the same, and its "자료관리[F5]" is where the first name goes in.
+TEST_F(OrderWindow, AnEmptyOperatorListOpensThePickWindowToAddNames) {
+    TFormTSDayMenu* w = openForCall({kSerial, "회선1", "", known_, ""});
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    QString caption;
+    int rowsShown = -1;
+    const std::string data = data_;
+    onModal([&caption, &rowsShown, data](QWidget* m) {
+        caption = m->windowTitle();
+        auto* pick = dynamic_cast<phrases::ui::TFormSLTable*>(m);
+        if (!pick) {
+            m->close();
+            return;
+        }
+        rowsShown = pick->model()->rowCount();
+        pick->openManage = [data] {  // the operator enters a name in the upkeep window
+            Table t;
+            openTable(t, TableId::Phrases, data, false);
+            t.appendBlank();
+            t.replace("ASM19", "김접수");
+            t.unlock(t.recNo());
+            t.commit();
+        };
+        pick->manage();
+        pick->setCurrentRow(0);
+        pick->choose();
+    });
+    auto* e = w->edit("TSD40");
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(caption, " 누구");
+    EXPECT_EQ(rowsShown, 0);
+    EXPECT_EQ(text(w, "TSD40"), "김접수");
 }
 
 }  // namespace
