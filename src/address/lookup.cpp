@@ -238,13 +238,17 @@ std::string dongWithoutDigits(std::string_view word) {
 
 LotKey lotKeyOf(std::string_view address) {
     LotKey k;
-    std::vector<std::string> ws = words(replaceAll(trim(address), "번지", " "));
+    // "번지" is a blank, but text after the lot number all the same: "123번지"
+    // is lot 123 sub-lot 0.
+    std::vector<std::string> ws = words(replaceAll(trim(address), "번지", " 번지 "));
     std::size_t lot = 0;
     for (std::size_t i = 1; i < ws.size(); ++i)
         if (isDigit(ws[i][0])) {
             lot = i;
             break;
         }
+    const bool bunji = lot > 0 && lot + 1 < ws.size() && ws[lot + 1] == "번지";
+    ws.erase(std::remove(ws.begin(), ws.end(), std::string("번지")), ws.end());
     if (lot == 0) return k;
     k.hasLot = true;
     std::size_t lotEnd = lot;
@@ -256,12 +260,14 @@ LotKey lotKeyOf(std::string_view address) {
         ws[lot] = word.substr(0, dash);
         ws.insert(ws.begin() + static_cast<long>(lot) + 1, sub);
         lotEnd = lot + 1;
-    } else if (lot + 1 < ws.size()) {
+        k.sub = sub;
+    } else if (lot + 1 < ws.size() || bunji) {
         ws.insert(ws.begin() + static_cast<long>(lot) + 1, "0");
         lotEnd = lot + 1;
     }
     if (ws.size() > 2) ws[2] = dongWithoutDigits(ws[2]);
     k.key = joined(ws, 1, lotEnd + 1);
+    k.lot = joined(ws, 1, lot + 1);
     k.rest.assign(ws.begin() + static_cast<long>(lotEnd) + 1, ws.end());
     return k;
 }
@@ -277,12 +283,14 @@ std::optional<RoadAddress> convertWith(Table& t, std::string_view address) {
         return a;
     };
     const LotKey k = lotKeyOf(address);
-    if (k.hasLot && t.seek(k.key)) {
-        // The key whole, or followed by a blank: never a longer number.
+    if (k.hasLot && t.seek(k.lot + " ")) {
+        // The lot whole and the sub-lot whole: "123" is not "1230", and lot
+        // 123 is not 123-4.
         for (; !t.eof(); t.skip(1)) {
             const std::string etc = field(t, "ETC");
-            if (!startsWith(etc, k.key)) break;
-            if (etc.size() == k.key.size() || etc[k.key.size()] == ' ')
+            if (etc != k.lot && !startsWith(etc, k.lot + " ")) break;
+            const std::vector<std::string> after = words(etc.substr(k.lot.size()));
+            if ((after.empty() ? std::string("0") : after[0]) == k.sub)
                 return result(joined(k.rest, 0, k.rest.size()));
         }
     }

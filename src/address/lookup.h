@@ -11,9 +11,9 @@
 //  - a postcode typed as "135080" or "135-080" finds the code however the
 //    table stores it (with or without the hyphen);
 //  - a search lists at most kMaxRows rows and says when more matched;
-//  - a conversion takes a record only when its key is the sought key whole,
-//    or the sought key followed by a blank ("강남구 역삼동 123" never takes
-//    "강남구 역삼동 1230 0"); an address without a lot number and without
+//  - a conversion by lot number takes a record only when its lot and sub-lot
+//    are the address's ("강남구 역삼동 123" takes "… 123 0", never
+//    "… 123 4" nor "… 1230 0"); an address without a lot number and without
 //    the words a building search needs is not converted;
 //  - no routine here asks anything: a missing table is told by the result.
 #pragma once
@@ -96,6 +96,8 @@ struct LotKey {
     bool hasLot = false;
     std::string key;                // "강남구 역삼동 123 4"
     std::vector<std::string> rest;  // the words after the lot number, all kept
+    std::string lot;                // the key up to the main number: "강남구 역삼동 123"
+    std::string sub = "0";          // the sub-lot a record must have ("0" when none is written)
 };
 LotKey lotKeyOf(std::string_view address);
 
