@@ -1,6 +1,7 @@
 #include "export/ui/excel2dbf.h"
 
 #include "export/export_job.h"
+#include "store/engine_messages.h"
 #include "store/table.h"
 #include "store/ui/messages.h"
 #include "store/ui/progress.h"
@@ -78,7 +79,7 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
         case 0: return plan_->firstSheetRow + index.row();
         case 1: return verdictText(v.kind);
-        case 2: return q(v.reason);
+        case 2: return q(store::operatorText(v.reason));
         default: {
             const auto& row = plan_->rows[static_cast<std::size_t>(index.row())];
             const auto c = static_cast<std::size_t>(index.column() - kFixedColumns);
@@ -245,7 +246,7 @@ void TFormExcel2DBF::showRefused(const std::vector<RowVerdict>& verdicts) {
         if (v.kind != RowKind::Refused && v.kind != RowKind::Failed) continue;
         refused_->addItem(QStringLiteral("%1행: %2 - %3")
                               .arg(plan_.firstSheetRow + static_cast<int>(i))
-                              .arg(verdictText(v.kind), q(v.reason)));
+                              .arg(verdictText(v.kind), q(store::operatorText(v.reason))));
     }
 }
 

@@ -1,10 +1,13 @@
 #include "store/ui/messages.h"
 
+#include "store/engine_messages.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -16,6 +19,15 @@ QString withLineBreaks(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+// An engine failure in the text is told in Korean; the English goes to the log.
+QString forOperator(const QString& text) {
+    const std::string raw = text.toStdString();
+    const std::string told = store::operatorText(raw);
+    if (told == raw) return text;
+    qWarning("%s", raw.c_str());
+    return QString::fromStdString(told);
 }
 
 QPushButton* addButton(QHBoxLayout* row, const QString& caption, const char* name) {
@@ -90,14 +102,14 @@ void MessageWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void inform(const QString& text, QWidget* parent) {
-    QString shown = text;
+    QString shown = forOperator(text);
     shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
     MessageWindow w(MessageWindow::Kind::Information, shown, parent);
     w.exec();
 }
 
 bool ask(const QString& text, QWidget* parent) {
-    MessageWindow w(MessageWindow::Kind::Question, text, parent);
+    MessageWindow w(MessageWindow::Kind::Question, forOperator(text), parent);
     return w.exec() == QDialog::Accepted;
 }
 

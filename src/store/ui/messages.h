@@ -25,7 +25,9 @@ private:
     Kind kind_;
 };
 
-// The information window; every "\" of the text is shown as "/".
+// The information window; every "\" of the text is shown as "/". An engine
+// failure in the text (an exception's English what()) is told in Korean
+// (store/engine_messages.h) and its English written to the log; so in ask().
 void inform(const QString& text, QWidget* parent = nullptr);
 // The question window; true for yes.
 bool ask(const QString& text, QWidget* parent = nullptr);

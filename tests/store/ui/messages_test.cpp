@@ -55,6 +55,19 @@ TEST(MessageWindows, InformShowsTheTextAndClosesWithEnterOrEsc) {
     }
 }
 
+// A table's failure handed to the message window as the engine wrote it
+// is shown in Korean.
+TEST(MessageWindows, AnEngineFailureIsShownInKorean) {
+    Seen seen;
+    onModal([&](QWidget* w) {
+        seen = look(w, "qd_inform_engine.png");
+        w->close();
+    });
+    qd::ui::inform(QStringLiteral("삭제하지 못했습니다: Record 76 of /data/SLFRONT.DBF is in use by another user; please try again."));
+    EXPECT_EQ(seen.text, QStringLiteral("삭제하지 못했습니다: 다른 컴퓨터에서 이 자료(SLFRONT.DBF 76번)를 고치고 있어 "
+                                        "작업하지 못했습니다. 잠시 후 다시 하십시오."));
+}
+
 TEST(MessageWindows, AskAnswersByKey) {
     struct Case { int key; Qt::KeyboardModifiers mods; bool yes; } cases[] = {
         {Qt::Key_Y, Qt::NoModifier, true},
