@@ -2,7 +2,6 @@
 
 #include "controls/ui/txedit.h"
 #include "customers/customer.h"
-#include "phrases/ui/sltable.h"
 #include "store/folders.h"
 #include "store/openers.h"
 #include "store/rights.h"
@@ -358,9 +357,8 @@ void TFormSLDays::pickContent() {
     if (mode_ == Mode::View) return;
     // The office's kinds of anniversary: the phrase list SLMS04, with its
     // search and its upkeep ("자료관리[F5]").
-    phrases::TxTable request;
-    if (phrases::ui::pickPhrase(this, {place_.programFolder, place_.dataFolder}, request, "SLMS04"))
-        xEditSLMS04->setText(q(request.chosen));
+    std::string chosen;
+    if (phrasePick() && phrasePick()(this, place_, "SLMS04", chosen)) xEditSLMS04->setText(q(chosen));
     xEditSLMS04->setFocus();
 }
 

@@ -88,4 +88,14 @@ TFormSLImage* showSharedPicture(const ExtrasPlace& place, const CustomerBrief& c
     return shared;
 }
 
+namespace {
+PhrasePick& pickHolder() {
+    static PhrasePick pick;
+    return pick;
+}
+}  // namespace
+
+void setPhrasePick(PhrasePick pick) { pickHolder() = std::move(pick); }
+const PhrasePick& phrasePick() { return pickHolder(); }
+
 }  // namespace qd::customers::ui

@@ -4,6 +4,7 @@
 // open them through these functions.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class QBoxLayout;
@@ -39,6 +40,14 @@ bool customerReady(QWidget* parent, const CustomerBrief& customer);
 // the layout; cancel rejects the dialog.
 void addSaveCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& save,
                       QPushButton*& cancel);
+
+// The pick window of a stored phrase list (a column of SLWITH.DBF) with its
+// search and upkeep, which lives above the customers (phrases/ui): the shell
+// sets it at start. True with the chosen phrase. Unset: nothing is picked.
+using PhrasePick = std::function<bool(QWidget* parent, const ExtrasPlace& place, const std::string& column,
+                                      std::string& chosen)>;
+void setPhrasePick(PhrasePick pick);
+const PhrasePick& phrasePick();
 
 // " 기념일관리", modal.
 void openAnniversaries(QWidget* parent, const ExtrasPlace& place, const CustomerBrief& customer);

@@ -7,6 +7,7 @@
 #include "lists/ui/partners_window.h"
 #include "lists/ui/picklist.h"
 #include "orders/ui/tsday.h"
+#include "phrases/ui/sltable.h"
 #include "print/ui/bill_run.h"
 #include "print/ui/report_run.h"
 #include "print/ui/tsdayset.h"
@@ -106,6 +107,13 @@ customers::ui::GuestContext customerWindowContext(const std::string& programFold
 void linkCustomerWindows(const std::string& programFolder, const std::string& dataFolder,
                          orders::ui::TSDayHooks& dayHooks) {
     customers::ui::setCustomerWindowContext(customerWindowContext(programFolder, dataFolder));
+    customers::ui::setPhrasePick([](QWidget* parent, const customers::ui::ExtrasPlace& place,
+                                    const std::string& column, std::string& chosen) {
+        phrases::TxTable request;
+        if (!phrases::ui::pickPhrase(parent, {place.programFolder, place.dataFolder}, request, column)) return false;
+        chosen = request.chosen;
+        return true;
+    });
     dayHooks.showCustomer = [](QWidget* parent, const std::string& number) {
         return customers::ui::openCustomers(parent, number, true);
     };

@@ -176,6 +176,15 @@ TEST_F(DaysWindow, TheKindIsPickedFromThePhraseListWithItsSearch) {
             t.commit();
         }
     }
+    // As the shell binds it at start.
+    qd::customers::ui::setPhrasePick([](QWidget* parent, const qd::customers::ui::ExtrasPlace& place,
+                                        const std::string& column, std::string& chosen) {
+        qd::phrases::TxTable request;
+        if (!qd::phrases::ui::pickPhrase(parent, {place.programFolder, place.dataFolder}, request, column))
+            return false;
+        chosen = request.chosen;
+        return true;
+    });
     auto w = open();
     QTest::keyClick(w.get(), Qt::Key_F2);
     ASSERT_EQ(w->mode(), TFormSLDays::Mode::New);
@@ -200,6 +209,7 @@ TEST_F(DaysWindow, TheKindIsPickedFromThePhraseListWithItsSearch) {
     EXPECT_EQ(rows, 3);
     EXPECT_TRUE(manageable);
     EXPECT_EQ(w->xEditSLMS04->text(), QStringLiteral("결혼기념일"));
+    qd::customers::ui::setPhrasePick({});
 }
 
 }  // namespace
