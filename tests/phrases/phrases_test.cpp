@@ -30,6 +30,13 @@ protected:
         }
     }
     void open(Table& t) { qd::openTable(t, qd::TableId::Phrases, dir.path(), false); }
+    // The sheet's rows through the import job, as the maintenance window runs it.
+    void runImport(PhraseImporter& imp, const qd::sheet::SheetData& sheet) {
+        const qd::sheet::ImportPlan plan = qd::sheet::planImport(sheet, imp, false);
+        imp.begin(plan);
+        qd::sheet::ImportJob job(imp, plan, qd::sheet::ImportMode::Over, dir.path() + "/BACKUP");
+        qd::runJob(job);
+    }
     qdtest::TempDir dir;
     Table a;
 };
@@ -173,10 +180,7 @@ TEST_F(PhraseTable, ImportTakesControlCharactersOut) {
     qd::sheet::SheetData sheet;
     for (const char* v : {"김\x1f철수", "이\t영희\r\n"}) sheet.rows.push_back({qd::sheet::Cell{v}});
     PhraseImporter imp(a, "ASM19");
-    const qd::sheet::ImportPlan plan = qd::sheet::planImport(sheet, imp, false);
-    imp.begin(plan);
-    qd::sheet::ImportJob job(imp, plan, qd::sheet::ImportMode::Over, dir.path() + "/BACKUP");
-    qd::runJob(job);
+    runImport(imp, sheet);
     const Values v = readColumn(a, "ASM19");
     EXPECT_EQ(Values(v.begin(), v.begin() + 2), (Values{"김철수", "이 영희"}));
 }
@@ -185,10 +189,7 @@ TEST_F(PhraseTable, ImportPastTheCapIsToldNotSilent) {
     qd::sheet::SheetData sheet;
     for (int i = 1; i <= kImportMax + 5; ++i) sheet.rows.push_back({qd::sheet::Cell{std::to_string(i)}});
     PhraseImporter imp(a, "ASM19");
-    const qd::sheet::ImportPlan plan = qd::sheet::planImport(sheet, imp, false);
-    imp.begin(plan);
-    qd::sheet::ImportJob job(imp, plan, qd::sheet::ImportMode::Over, dir.path() + "/BACKUP");
-    qd::runJob(job);
+    runImport(imp, sheet);
     const Values v = readColumn(a, "ASM19");
     ASSERT_EQ(v.size(), static_cast<std::size_t>(kImportMax));
     EXPECT_EQ(v.back(), std::to_string(kImportMax));
