@@ -94,19 +94,18 @@ std::string memoLockPath(const std::string& dataFolder) {
     return withSlash(ensureFolder(dataFolder, "MEMO")) + "MEMO";
 }
 
+bool sameMemoText(std::string_view a, std::string_view b) {
+    auto norm = [](std::string_view t) {
+        std::string out = unixLines(t);
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ' || out.back() == '\t'))
+            out.pop_back();
+        return out;
+    };
+    return norm(a) == norm(b);
+}
+
 MemoWrite saveMemoOver(store::Table& tbm, const std::string& dataFolder, std::string_view number,
                        std::string_view mode, std::string_view loaded, std::string_view text) {
-    // Two texts are the same memo when they differ only in the line ends
-    // and the blank lines at the end (what a save and a load make of them).
-    auto same = [](std::string_view a, std::string_view b) {
-        auto norm = [](std::string_view t) {
-            std::string out = unixLines(t);
-            while (!out.empty() && (out.back() == '\n' || out.back() == ' ' || out.back() == '\t'))
-                out.pop_back();
-            return out;
-        };
-        return norm(a) == norm(b);
-    };
     int recno = 0;
     if (trim(mode) != "C") {
         // The whole register, whatever filter a caller lookup left on it.
@@ -128,7 +127,7 @@ MemoWrite saveMemoOver(store::Table& tbm, const std::string& dataFolder, std::st
         // write waits until this one is done.
         const FileLock memos(memoLockPath(dataFolder));
         const std::string present = loadMemo(dataFolder, number, mode);
-        if (same(present, loaded)) {
+        if (sameMemoText(present, loaded)) {
             saveMemo(dataFolder, number, text, mode);
             out.saved = true;
         } else {

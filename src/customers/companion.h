@@ -33,6 +33,11 @@ std::string loadMemo(const std::string& dataFolder, std::string_view number,
 void saveMemo(const std::string& dataFolder, std::string_view number, std::string_view text,
               std::string_view mode = "P");
 
+// Whether two memo texts are the same memo: they may differ only in the line
+// ends and the blanks and empty lines at the end (what a save and a load
+// make of a text).
+bool sameMemoText(std::string_view a, std::string_view b);
+
 // Saves the memo only over the text it was read with: with the customer's
 // record locked in tbm (when the customer is there) and the memos' lock held
 // (always), the file is read again;

@@ -161,7 +161,7 @@ Customer correctCounters(store::Table& tbm, std::string_view number, const Count
     if (delta.empty()) return loadCustomer(tbm);
     const int r = tbm.recNo();
     tbm.lock(r);
-    writeLocked(tbm, r, [&] {
+    try {
         if (tbm.deleted() || customerKey(tbm.getString("SLM05")) != key)
             throw CustomerError("다른 사용자가 고객을 삭제했습니다: " + trim(key));
         for (const Step& s : steps) {
@@ -497,18 +497,75 @@ GuestBook::NewEntry GuestBook::beginNew(bool dmTicked) {
     e.customer.SLM39 = dmTicked ? "2" : "0";
     e.customer.SLM80 = "N";
     mode_ = GuestMode::New;
+    base_ = e.customer;
+    memoBase_.clear();
+    clashes_.clear();
+    keepTheirs_.clear();
     return e;
 }
 
 bool GuestBook::beginEdit() {
     if (!hasCurrent()) return false;
+    base_ = loadCustomer(tbm_);
+    memoBase_ = memo();
+    tbm_.go(recno_);
+    clashes_.clear();
+    keepTheirs_.clear();
     mode_ = GuestMode::Edit;
     return true;
 }
 
+void GuestBook::settleClashes(bool keepMine) {
+    for (const FieldClash& c : clashes_) {
+        if (c.field == kMemoClashField) {
+            memoBase_ = c.theirs;
+        } else {
+            for (const CustomerField& f : customerEditFields())
+                if (c.field == f.name) base_.*f.member = c.theirs;
+        }
+        if (!keepMine) keepTheirs_.push_back(c.field);
+    }
+    clashes_.clear();
+}
+
 void GuestBook::cancel() {
     mode_ = GuestMode::View;
+    clashes_.clear();
+    keepTheirs_.clear();
     if (recno_ > 0) tbm_.go(recno_);
+}
+
+MemoWrite GuestBook::saveMemoText(std::string_view loaded, std::string_view text) {
+    if (!hasCurrent()) throw CustomerError("메모를 저장할 고객이 없습니다.");
+    const std::string number = tbm_.getString("SLM05");
+    const MemoWrite w = saveMemoOver(tbm_, data_, number, "P", loaded, text);
+    tbm_.go(recno_);
+    return w;
+}
+
+namespace {
+
+// A value as the question shows it: its first line, at most 30 columns.
+std::string clashValue(std::string_view v) {
+    std::string t = trim(v);
+    const std::size_t nl = t.find_first_of("\r\n");
+    const bool more = nl != std::string::npos;
+    if (more) t = trim(t.substr(0, nl));
+    std::string cut = codec::cutColumns(t, 30);
+    if (more || cut.size() < t.size()) cut += "...";
+    return cut.empty() ? std::string("(없음)") : cut;
+}
+
+}  // namespace
+
+std::string clashQuestion(const std::vector<FieldClash>& clashes) {
+    std::string text = "다른 PC에서 이 고객의 같은 항목을 먼저 바꾸었습니다.\r\r";
+    for (const FieldClash& c : clashes)
+        text += c.caption + ": 다른 PC \"" + clashValue(c.theirs) + "\" / 입력 \"" +
+                clashValue(c.mine) + "\"\r";
+    text += "\r입력한 내용으로 저장하겠습니까 ?\r\r\"아니오\"를 선택하면 위 항목은 다른 PC의 "
+            "내용으로 두고\r나머지 입력한 내용만 저장합니다.";
+    return text;
 }
 
 GuestSaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool takeNext) {
@@ -518,6 +575,7 @@ GuestSaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool 
     // be stored never leaves a customer saved without it.
     const std::string bad = codec::firstUnencodable(memo);
     if (!bad.empty()) throw CustomerError("'" + bad + "' 문자는 메모에 저장할 수 없습니다.");
+    std::string memoText(memo);
     if (mode_ == GuestMode::New) {
         if (!takeNext) {
             fileNumber(c.SLM05);  // a number that cannot name a file is refused here
@@ -541,17 +599,53 @@ GuestSaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool 
         recno_ = tbm_.recNo();
     } else {
         if (!hasCurrent()) throw CustomerError("수정할 고객이 없습니다.");
-        const Customer before = loadCustomer(tbm_);
-        Customer rec = c;
-        rec.SLM05 = before.SLM05;  // the number cannot be changed here
-        updateCustomer(tbm_, before.SLM05, rec, &log_);
-        findCustomer(tbm_, before.SLM05);
+        const std::string number = customerKey(tbm_.getString("SLM05"));
+        // A field whose clash was settled for the other PC keeps its value.
+        Customer typed = c;
+        std::string& memoTyped = memoText;
+        for (const std::string& field : keepTheirs_) {
+            if (field == kMemoClashField) memoTyped = memoBase_;
+            for (const CustomerField& f : customerEditFields())
+                if (field == f.name) typed.*f.member = base_.*f.member;
+        }
+        // The memo is measured before anything is written, so one question
+        // covers every clash of the save.
+        std::vector<FieldClash> memoClash;
+        if (!sameMemoText(memoTyped, memoBase_)) {
+            const std::string present = loadMemo(data_, number);
+            if (!sameMemoText(present, memoBase_) && !sameMemoText(present, memoTyped))
+                memoClash.push_back({kMemoClashField, "메모", memoTyped, present});
+        }
+        std::vector<FieldClash> clashes;
+        Customer before;
+        bool written = false;
+        if (memoClash.empty()) {
+            CustomerEdit edit = editCustomer(tbm_, number, base_, typed, &log_);
+            clashes = std::move(edit.clashes);
+            before = edit.before;
+            written = edit.written;
+        } else {
+            // Nothing is written: the record's clashes are only looked at.
+            if (!findCustomer(tbm_, number)) throw CustomerError("고객이 없습니다: " + trim(number));
+            clashes = mergeCustomerEdits(loadCustomer(tbm_), base_, typed).clashes;
+            clashes.insert(clashes.end(), memoClash.begin(), memoClash.end());
+        }
+        if (!clashes.empty()) {
+            tbm_.go(recno_);
+            clashes_ = clashes;
+            out.result = GuestSaveResult::Clash;
+            out.clashes = std::move(clashes);
+            out.number = number;
+            return out;
+        }
+        findCustomer(tbm_, number);
         recno_ = tbm_.recNo();
-        out.number = customerKey(before.SLM05);
-        if (trim(before.SLM01) != trim(rec.SLM01) || trim(before.SLM31) != trim(rec.SLM31)) {
+        out.number = number;
+        const Customer stored = loadCustomer(tbm_);
+        if (written &&
+            (trim(before.SLM01) != trim(stored.SLM01) || trim(before.SLM31) != trim(stored.SLM31))) {
             store::Table slms;
             openTable(slms, TableId::Anniversaries, data_, false);
-            Customer stored = loadCustomer(tbm_);
             // The record is saved: what fails from here on is told, never a
             // reason to stay in the entry (a second save would enter the
             // customer twice).
@@ -559,19 +653,28 @@ GuestSaveOutcome GuestBook::save(const Customer& c, std::string_view memo, bool 
                 out.mailMembers = updateMailMembers(slms, stored);
                 // The day-note lines carry the name: move them along, or a later
                 // delete looks for lines under the new name and leaves the old ones.
-                if (trim(before.SLM01) != trim(rec.SLM01))
+                if (trim(before.SLM01) != trim(stored.SLM01))
                     renameAnniversaryLines(data_, slms, out.number, before.SLM01, out.problems);
             } catch (const std::exception& e) {
                 out.problems.push_back(std::string("기념일 자료: ") + e.what());
             }
         }
     }
-    try {
-        saveMemo(data_, out.number, memo);
-    } catch (const std::exception& e) {
-        out.problems.push_back(std::string("메모: ") + e.what());
+    // The memo is written only when it was changed here, and only over the
+    // text the entry started from: a memo another PC saved meanwhile is
+    // never reverted, nor removed because this window showed none.
+    if (!sameMemoText(memoText, memoBase_)) {
+        try {
+            const MemoWrite w = saveMemoOver(tbm_, data_, out.number, "P", memoBase_, memoText);
+            if (!w.saved && !sameMemoText(w.present, memoText))
+                out.problems.push_back(kMemoNotSaved);
+        } catch (const std::exception& e) {
+            out.problems.push_back(std::string("메모: ") + e.what());
+        }
     }
     mode_ = GuestMode::View;
+    keepTheirs_.clear();
+    clashes_.clear();
     tbm_.go(recno_);
     return out;
 }

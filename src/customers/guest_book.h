@@ -18,7 +18,9 @@
 //    says how many are left, instead of trying the same record for ever.
 #pragma once
 
+#include "customers/companion.h"
 #include "customers/customer.h"
+#include "customers/customer_edit.h"
 #include "store/table.h"
 
 #include <functional>
@@ -145,10 +147,24 @@ void deleteHistory(store::Table& tsh, std::string_view number, DeleteReport& rep
 enum class GuestSaveResult {
     Saved,
     NumberTaken,  // 입력: the typed number is held by another record
+    Clash,        // 수정: another PC changed a field changed here too; nothing written
 };
+
+// The memo's entry among the clashes of a save.
+inline constexpr const char* kMemoClashField = "MEMO";
+
+// What the window asks when a save found clashes: each field with the other
+// PC's value and the one typed here; "예" keeps what was typed, "아니오" the
+// other PC's (the rest of the edit is saved either way).
+std::string clashQuestion(const std::vector<FieldClash>& clashes);
+
+// The memo another PC saved first, told when this one was not written.
+inline constexpr const char* kMemoNotSaved =
+    "다른 PC에서 이 고객의 메모를 먼저 바꾸었습니다. 입력한 메모는 저장되지 않았습니다.";
 
 struct GuestSaveOutcome {
     GuestSaveResult result = GuestSaveResult::Saved;
+    std::vector<FieldClash> clashes;  // Clash: what to ask about
     std::string number;  // as stored, right-aligned in 10
     int mailMembers = 0;  // direct-mail member records rewritten
     // What went wrong after the record was saved (day-note lines of a renamed
@@ -217,17 +233,31 @@ public:
         std::string lastNumber;
     };
     NewEntry beginNew(bool dmTicked);
-    // 수정 on the current customer; false when there is none.
+    // 수정 on the current customer, as read now; false when there is none.
+    // The record and memo read here are what the edit is measured against:
+    // the window shows them (editBase, memoBase) and a save writes only what
+    // differs from them.
     bool beginEdit();
+    const Customer& editBase() const { return base_; }
+    const std::string& memoBase() const { return memoBase_; }
+    // The operator's answer to a Clash: keepMine writes what was typed over
+    // the other PC's values, else those values stay; either way the clashing
+    // fields are measured from the values asked about from now on (a field
+    // another PC changes yet again is a new clash). Then save again.
+    void settleClashes(bool keepMine);
     // Back to 조회 without writing.
     void cancel();
 
     // Saves the edits of the current mode: 입력 adds the customer (the typed
-    // number, or the next free one when takeNext), 수정 writes the master data
-    // of the current customer (its number is kept whatever c.SLM05 says).
-    // The counters of c are never written. Then the direct-mail members when
-    // the name or the postcode changed, and the memo (an empty memo removes
-    // the file). Back in 조회 on the saved customer.
+    // number, or the next free one when takeNext), 수정 writes the fields of
+    // the current customer that differ from editBase onto the record read
+    // again under its lock (its number is kept whatever c.SLM05 says); a
+    // field another PC changed too comes back as a Clash with nothing
+    // written. The counters of c are never written. Then the direct-mail
+    // members when the name or the postcode changed, and the memo: only when
+    // it differs from memoBase, and only over the text memoBase holds (a memo
+    // cleared here removes the file; one left alone is never written). Back
+    // in 조회 on the saved customer.
     // Throws CustomerError (nothing written) for a number that cannot be
     // stored or name a file, store::EngineError for a table failure.
     GuestSaveOutcome save(const Customer& c, std::string_view memo, bool takeNext = false);
@@ -245,6 +275,10 @@ public:
     // business registration and the picture.
     std::function<void(const std::string& dataFolder, const std::string& number)> deleteExtras;
 
+    // The memo window's save of the current customer's memo, over the text
+    // it was opened with (saveMemoOver).
+    MemoWrite saveMemoText(std::string_view loaded, std::string_view text);
+
     // The supervisor's correction of the current customer's counters;
     // *logMissing as for correctCounters.
     Customer correct(const CounterDelta& delta, std::string* logMissing = nullptr);
@@ -255,6 +289,10 @@ private:
     int sort_ = 1;
     int recno_ = 0;
     GuestMode mode_ = GuestMode::View;
+    Customer base_;         // the record the entry started from
+    std::string memoBase_;  // the memo it started from
+    std::vector<FieldClash> clashes_;      // the last save's, until settled
+    std::vector<std::string> keepTheirs_;  // fields whose typed value is dropped
 };
 
 }  // namespace qd

@@ -266,6 +266,144 @@ TEST_F(GuestBookTest, EditKeepsOtherPcsCounterDeltasAndACreditBalance) {
     EXPECT_EQ(logLines().back(), "수정|1|1");
 }
 
+// The memo of a 수정 is written only when it was changed in this entry, and
+// only over the memo the entry started from; another PC (a second book on
+// the same folder) saves its memo in between.
+TEST_F(GuestBookTest, EditWritesTheMemoOnlyWhenChangedHereAndNeverOverAnotherPcsMemo) {
+    struct Case {
+        const char* name;
+        const char* shown;   // the memo when the entry started ("" none)
+        const char* other;   // what the other PC saves meanwhile (nullptr: nothing)
+        const char* typed;   // the memo at the save here
+        const char* stored;  // the memo afterwards ("" no file)
+        bool clash;          // the save asks first
+    };
+    const std::vector<Case> cases{
+        {"untouched memo keeps the other PC's", "가 메모", "나 메모", "가 메모", "나 메모", false},
+        {"none shown, the other PC's new memo stays", "", "다 메모", "", "다 메모", false},
+        {"changed here, nobody else", "가 메모", nullptr, "가 메모\n추가", "가 메모\n추가", false},
+        {"cleared here removes the file", "가 메모", nullptr, "", "", false},
+        {"both changed: asked", "가 메모", "나 메모", "라 메모", "나 메모", true},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        const std::string number = std::to_string(++n);
+        add(person(number, "가"));
+        if (*k.shown) qd::saveMemo(office_.data(), number, k.shown);
+        GuestBook a(office_.data()), b(office_.data());
+        ASSERT_TRUE(a.goNumber(number));
+        ASSERT_TRUE(a.beginEdit());
+        EXPECT_EQ(a.memoBase(), k.shown) << k.name;
+        if (k.other) {
+            ASSERT_TRUE(b.goNumber(number));
+            ASSERT_TRUE(b.beginEdit());
+            ASSERT_EQ(b.save(b.editBase(), k.other).result, GuestSaveResult::Saved) << k.name;
+        }
+        Customer edited = a.editBase();
+        edited.SLM02 = "담당";  // the master data changes too
+        const qd::GuestSaveOutcome out = a.save(edited, k.typed);
+        if (k.clash) {
+            ASSERT_EQ(out.result, GuestSaveResult::Clash) << k.name;
+            ASSERT_EQ(out.clashes.size(), 1u) << k.name;
+            EXPECT_EQ(out.clashes[0].field, qd::kMemoClashField);
+            EXPECT_EQ(out.clashes[0].theirs, k.other);
+            EXPECT_EQ(a.current().SLM02, "") << "nothing is written before the answer";
+            a.settleClashes(false);  // the other PC's memo stays
+            EXPECT_EQ(a.save(edited, k.typed).result, GuestSaveResult::Saved) << k.name;
+        } else {
+            EXPECT_EQ(out.result, GuestSaveResult::Saved) << k.name;
+            EXPECT_TRUE(out.problems.empty()) << k.name;
+        }
+        EXPECT_EQ(qd::loadMemo(office_.data(), number), k.stored) << k.name;
+        EXPECT_EQ(fs::exists(qd::memoPath(office_.data(), number)), *k.stored != 0) << k.name;
+        EXPECT_EQ(a.current().SLM02, "담당") << k.name;
+    }
+}
+
+TEST_F(GuestBookTest, MemoClashAnsweredForThisPcWritesTheTypedMemo) {
+    add(person("1", "가"));
+    qd::saveMemo(office_.data(), "1", "처음");
+    GuestBook a(office_.data()), b(office_.data());
+    ASSERT_TRUE(a.goNumber("1"));
+    ASSERT_TRUE(b.goNumber("1"));
+    a.beginEdit();
+    b.beginEdit();
+    ASSERT_EQ(b.save(b.editBase(), "다른 PC").result, GuestSaveResult::Saved);
+    ASSERT_EQ(a.save(a.editBase(), "이 PC").result, GuestSaveResult::Clash);
+    a.settleClashes(true);
+    EXPECT_EQ(a.save(a.editBase(), "이 PC").result, GuestSaveResult::Saved);
+    EXPECT_EQ(qd::loadMemo(office_.data(), "1"), "이 PC");
+    // The memo window's save goes over the text it opened with only.
+    EXPECT_FALSE(b.saveMemoText("다른 PC", "늦은 메모").saved);
+    EXPECT_TRUE(b.saveMemoText("이 PC", "새 메모").saved);
+    EXPECT_EQ(qd::loadMemo(office_.data(), "1"), "새 메모");
+}
+
+// 수정 writes only the fields changed here onto the record as it is now;
+// the fields another PC changed meanwhile stay, and the same field changed on
+// both sides is asked about before anything is written.
+TEST_F(GuestBookTest, EditMergesOntoAnotherPcsChangesAndAsksWhenTheSameFieldChanged) {
+    add(person("1", "한빛"));
+    GuestBook a(office_.data()), b(office_.data());
+    ASSERT_TRUE(a.goNumber("1"));
+    ASSERT_TRUE(b.goNumber("1"));
+    ASSERT_TRUE(a.beginEdit());
+    ASSERT_TRUE(b.beginEdit());
+    Customer theirs = b.editBase();
+    theirs.SLM34 = "02-777-8888";
+    theirs.SLM02 = "김담당";
+    theirs.SLM49 = "0";
+    ASSERT_EQ(b.save(theirs, "").result, GuestSaveResult::Saved);
+
+    Customer mine = a.editBase();
+    mine.SLM32 = "서울 종로구 세종로";
+    mine.TBM21 = "광화문 앞";
+    const std::size_t logBefore = logLines().size();
+    ASSERT_EQ(a.save(mine, "").result, GuestSaveResult::Saved);
+    Customer stored = a.current();
+    EXPECT_EQ(stored.SLM34, "02-777-8888");
+    EXPECT_EQ(stored.SLM02, "김담당");
+    EXPECT_EQ(stored.SLM49, "0");
+    EXPECT_EQ(stored.SLM32, "서울 종로구 세종로");
+    EXPECT_EQ(stored.TBM21, "광화문 앞");
+    // The search texts come from the merged record: both phones' PCs find it.
+    EXPECT_NE(stored.SLM65.find("027778888"), std::string::npos) << stored.SLM65;
+    EXPECT_NE(stored.SLM66.find("종로구"), std::string::npos) << stored.SLM66;
+    EXPECT_EQ(logLines().size(), logBefore + 1);
+
+    // An entry saved with nothing changed writes and logs nothing.
+    ASSERT_TRUE(a.beginEdit());
+    ASSERT_EQ(a.save(a.editBase(), "").result, GuestSaveResult::Saved);
+    EXPECT_EQ(logLines().size(), logBefore + 1);
+
+    // The same field on both sides: asked, nothing written until answered.
+    for (const bool keepMine : {true, false}) {
+        ASSERT_TRUE(a.beginEdit());
+        ASSERT_TRUE(b.beginEdit());
+        theirs = b.editBase();
+        theirs.SLM02 = keepMine ? "박담당" : "최담당";
+        ASSERT_EQ(b.save(theirs, "").result, GuestSaveResult::Saved);
+        mine = a.editBase();
+        mine.SLM02 = keepMine ? "이담당" : "정담당";
+        mine.SLM33 = keepMine ? "2가 10" : "3가 20";
+        qd::GuestSaveOutcome out = a.save(mine, "");
+        ASSERT_EQ(out.result, GuestSaveResult::Clash);
+        ASSERT_EQ(out.clashes.size(), 1u);
+        EXPECT_EQ(out.clashes[0].field, "SLM02");
+        EXPECT_EQ(out.clashes[0].mine, mine.SLM02);
+        EXPECT_EQ(out.clashes[0].theirs, theirs.SLM02);
+        EXPECT_NE(qd::clashQuestion(out.clashes).find("담당자명: 다른 PC \"" + theirs.SLM02 + "\""),
+                  std::string::npos);
+        EXPECT_EQ(a.mode(), GuestMode::Edit);
+        EXPECT_EQ(a.current().SLM33, stored.SLM33) << "nothing written before the answer";
+        a.settleClashes(keepMine);
+        ASSERT_EQ(a.save(mine, "").result, GuestSaveResult::Saved);
+        stored = a.current();
+        EXPECT_EQ(stored.SLM02, keepMine ? mine.SLM02 : theirs.SLM02);
+        EXPECT_EQ(stored.SLM33, mine.SLM33);
+    }
+}
+
 TEST_F(GuestBookTest, SupervisorCorrectionIsALoggedDeltaOnTheStoredValues) {
     add(person("3", "가"));
     GuestBook a(office_.data()), b(office_.data());

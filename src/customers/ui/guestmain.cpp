@@ -365,10 +365,12 @@ void TFormTSGuestMain::build() {
 
     connect(BitBtnMemo, &QPushButton::clicked, this, [this] {
         if (!book_ || shown_.SLM05.empty()) return;
-        TFormSLMemo w(q(book_->memo()), settings_.memoAtTop, programLog(ctx_.programFolder), this);
+        const std::string loaded = book_->memo();
+        TFormSLMemo w(q(loaded), settings_.memoAtTop, programLog(ctx_.programFolder), this);
         if (w.exec() != QDialog::Accepted) return;
         try {
-            saveMemo(ctx_.dataFolder, shown_.SLM05, s(w.text()));
+            // Only over the memo the window opened with.
+            if (!book_->saveMemoText(loaded, s(w.text())).saved) qd::ui::inform(q(kMemoNotSaved), this);
         } catch (const std::exception& e) {
             qd::ui::inform(q(e.what()), this);
         }

@@ -81,7 +81,16 @@ void TFormTSGuestMain::newCustomer() {
 
 void TFormTSGuestMain::editCustomer() {
     if (!book_ || busy() || !BitBtnEdit->isEnabled()) return;
-    if (!book_->beginEdit()) return;
+    try {
+        if (!book_->beginEdit()) return;
+    } catch (const std::exception& e) {
+        qd::ui::inform(q(e.what()), this);
+        return;
+    }
+    // The entry starts from the record and memo as they are now: a save
+    // writes only what is changed against them.
+    fill(book_->editBase());
+    Memo->setPlainText(q(book_->memoBase()));
     setMode(GuestMode::Edit);
     edit("SLM01")->setFocus();
 }
@@ -107,6 +116,12 @@ bool TFormTSGuestMain::save() {
                              this))
                 return false;  // the window stays in 입력
             out = book_->save(c, s(Memo->toPlainText()), true);
+        }
+        // Another PC changed a field changed here too: the operator decides
+        // which value stays, and the rest of the edit is saved.
+        while (out.result == GuestSaveResult::Clash) {
+            book_->settleClashes(qd::ui::ask(q(clashQuestion(out.clashes)), this));
+            out = book_->save(c, s(Memo->toPlainText()));
         }
         if (!out.problems.empty()) {
             std::string text = "고객자료는 저장되었지만 다음을 처리하지 못했습니다.";

@@ -6,6 +6,8 @@
 // windows.
 #include "customers/ui/guestmain.h"
 
+#include "customers/companion.h"
+
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
 #include "customers/guest_book.h"
@@ -21,6 +23,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -269,6 +272,63 @@ TEST_F(GuestWindowTest, TypingOverTheMaskedPasswordReplacesItAndAnUntouchedMaskK
               "pass1");  // typing at the end of the mask replaces it whole
     EXPECT_EQ(saveWith([](controls::TxEdit* e) { QTest::keyClick(e, Qt::Key_Backspace); }), "");
     w.grab().save("/tmp/cust_guestmain_web.png");
+    w.close();
+}
+
+// Another PC (a book of its own on the folder) saves while the window is in
+// 수정: its memo and the fields it changed stay, the window's own changes are
+// written, and a field changed on both sides is asked about.
+TEST_F(GuestWindowTest, EditSaveKeepsAnotherPcsMemoAndFieldsAndAsksAboutTheSameField) {
+    office_.addCustomer(person("1", "가", "02-111-1111"));
+    office_.addCustomer(person("2", "나", "02-222-2222"));
+    saveMemo(office_.data(), "1", "처음 메모");
+    TFormTSGuestMain w(context());
+    ASSERT_TRUE(w.showCustomer("1", nullptr));
+    w.show();
+    GuestBook other(office_.data());
+    auto otherSaves = [&](const std::string& number, const std::function<void(Customer&)>& change,
+                          const std::string& memo) {
+        ASSERT_TRUE(other.goNumber(number));
+        ASSERT_TRUE(other.beginEdit());
+        Customer c = other.editBase();
+        change(c);
+        ASSERT_EQ(other.save(c, memo).result, GuestSaveResult::Saved);
+    };
+
+    // Customer 1 shows a memo, customer 2 none; the other PC saves a memo and
+    // a phone for each while the window is in 수정, the window changes the address.
+    for (const std::string number : {"1", "2"}) {
+        ASSERT_TRUE(w.showCustomer(number, nullptr));
+        w.editCustomer();
+        otherSaves(number, [](Customer& c) { c.SLM35 = "031-555-0000"; }, "다른 PC 메모 " + number);
+        w.edit("SLM33")->setText(QStringLiteral("새 번지"));
+        ASSERT_TRUE(w.save());
+        EXPECT_EQ(loadMemo(office_.data(), number), "다른 PC 메모 " + number);
+        store::Table t;
+        openTable(t, TableId::Customers, office_.data(), false);
+        ASSERT_TRUE(findCustomer(t, number));
+        EXPECT_EQ(t.getTrimmed("SLM35"), "031-555-0000") << number;
+        EXPECT_EQ(t.getTrimmed("SLM33"), "새 번지") << number;
+        // The window shows what is stored now.
+        EXPECT_EQ(w.Memo->toPlainText(), QString::fromStdString("다른 PC 메모 " + number));
+    }
+
+    // The same field on both sides: the question names it; "아니오" keeps the
+    // other PC's value and saves the rest.
+    w.editCustomer();
+    otherSaves("2", [](Customer& c) { c.SLM02 = "다른담당"; }, "다른 PC 메모 2");
+    w.edit("SLM02")->setText(QStringLiteral("이담당"));
+    w.edit("TBM22")->setText(QStringLiteral("정문 옆"));
+    QString asked;
+    qdtest::onModal([&](QWidget* m) {
+        asked = qdtest::labelsOf(m);
+        QTest::keyClick(m, Qt::Key_N);
+    });
+    ASSERT_TRUE(w.save());
+    EXPECT_TRUE(asked.contains(QStringLiteral("담당자명: 다른 PC \"다른담당\" / 입력 \"이담당\"")))
+        << asked.toStdString();
+    EXPECT_EQ(w.edit("SLM02")->text(), QStringLiteral("다른담당"));
+    EXPECT_EQ(w.edit("TBM22")->text(), QStringLiteral("정문 옆"));
     w.close();
 }
 
