@@ -199,6 +199,18 @@ void editHistory(const ProgressRecords& r, ProgressResult& out, Edit edit) {
     }
 }
 
+// Moves the customer's balance in the result (starting from what the result
+// already holds for him) by delta; a customer who is not there is a notice.
+void moveBalance(const ProgressRecords& r, ProgressResult& out, long long delta) {
+    if (delta == 0) return;
+    if (!r.customer) {
+        out.notices.push_back(Notice::CustomerMissing);
+        return;
+    }
+    if (!out.customer) out.customer = *r.customer;
+    out.customer->TBM10 += delta;
+}
+
 // What a delivery changes on the order, kept for the undo.
 void keepOrderBefore(UndoMark& m, const OrderRecord& before) {
     m.dateBefore = before.TSD06;
@@ -352,15 +364,13 @@ ProgressResult planDelivery(const ProgressRecords& r, const DeliveryRequest& q,
     o.TSD45.clear();
     if (driver.empty()) o.TSD05 = "배달완료";
     out.order = o;
-    if (q.receivable > 0) {
-        if (r.customer) {
-            Customer cu = *r.customer;
-            cu.TBM10 += q.receivable;
-            out.customer = cu;
-        } else {
-            out.notices.push_back(Notice::CustomerMissing);
-        }
-    }
+    // The balance moves by what the record owes after the delivery less what
+    // it owed before: a receivable entered in the history before the delivery
+    // is counted once.
+    const long long owedBefore = r.history ? outstanding(*r.history) : 0;
+    const long long owedAfter =
+        r.history ? receivableOf(q.receivable, r.history->TSH11) : q.receivable;
+    moveBalance(r, out, owedAfter - owedBefore);
     editHistory(r, out, [&](HistoryRecord& h) {
         h.TSH04 = q.date;
         h.TSH07 = o.TSD10;
@@ -390,16 +400,7 @@ ProgressResult planDeliveryCancel(const ProgressRecords& r, const DeliveryCancel
     const OrderRecord& before = *r.order;
     // What the delivery still adds to the balance: a paid receivable was
     // taken off when it was paid.
-    const long long open = r.history ? outstanding(*r.history) : before.TSD39;
-    if (open != 0) {
-        if (r.customer) {
-            Customer cu = *r.customer;
-            cu.TBM10 -= open;
-            out.customer = cu;
-        } else if (open > 0) {
-            out.notices.push_back(Notice::CustomerMissing);
-        }
-    }
+    moveBalance(r, out, -(r.history ? outstanding(*r.history) : before.TSD39));
     if (r.history) {
         HistoryRecord h = *r.history;
         h.TSH09 = 0;
@@ -551,6 +552,9 @@ ProgressResult planCancel(const ProgressRecords& r, const CancelRequest& q,
         cu.TBM05 = std::max(0LL, cu.TBM05 - before.TSD10);
         out.customer = cu;
     }
+    // The history record goes: what it still owes (a receivable entered
+    // before delivery) leaves the balance with it.
+    if (r.history) moveBalance(r, out, -outstanding(*r.history));
     DriverEdits drivers(r, c);
     if (DriverRecord* d = drivers.get(before.TSD05)) {
         if (c.countsToday()) removeRun(*d, before.TSD10);
@@ -590,6 +594,8 @@ ProgressResult planReceiveAgain(const ProgressRecords& r, const ReceiveAgainRequ
         cu.TBM05 += o.TSD10;
         out.customer = cu;
     }
+    // The new history record owes what the order still carries.
+    moveBalance(r, out, outstanding(h));
     DriverEdits drivers(r, c);
     if (DriverRecord* d = drivers.get(o.TSD05)) {
         if (c.countsToday()) addRun(*d, o.TSD10);

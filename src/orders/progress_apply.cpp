@@ -298,7 +298,9 @@ ProgressResult pickUpOrder(ProgressTables& t, const PickupRequest& q) {
 ProgressResult deliverOrder(ProgressTables& t, const DeliveryRequest& q) {
     const ProgressContext c = contextOf(t);
     Needs n = orderAndDrivers();
-    n.customer = q.dialog && q.receivable > 0;
+    // The dialog's receivable replaces what the record owed (also one entered
+    // in the history before the delivery), so the balance may move either way.
+    n.customer = q.dialog;
     return runAction(t, q.order, n,
                      [&](const ProgressRecords& r) { return planDelivery(r, q, c); });
 }

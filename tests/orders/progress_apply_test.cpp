@@ -6,8 +6,11 @@
 #include "orders/driver_runs_apply.h"
 #include "orders/progress_texts.h"
 #include "orders/progress_apply.h"
+#include "orders/history_correct.h"
+#include "orders/receivables.h"
 
 #include "customers/customer_table.h"
+#include "customers/receivable.h"
 #include "store/dates.h"
 #include "store/ini.h"
 #include "store/initdata.h"
@@ -274,6 +277,65 @@ TEST_F(ProgressOnDisk, DeliveryWithAReceivableOfFiveThousandAndItsCancelBeforeAn
     EXPECT_EQ(h->TSH09, 0);
     EXPECT_EQ(h->TSH11, "");
     EXPECT_EQ(driver("김기사").TBD13, 3) << "the order is still his run";
+}
+
+// " 거래내역-내용변경" on another PC enters a receivable before the order is
+// delivered; whatever happens to the order afterwards, the balance equals
+// what the history owes.
+TEST_F(ProgressOnDisk, ReceivableEnteredInTheHistoryBeforeDeliveryIsCountedOnce) {
+    ScopedClock clock(kNow);
+    addDriver("김기사");
+    const std::string c = addCustomer("7", 4, 48000);
+    auto owedByHistory = [&] {
+        Table t;
+        openTable(t, TableId::OrderHistory, data_, false);
+        return outstandingTotal(t, c);
+    };
+    // The history edit of another PC, through its own handle.
+    auto enterInHistory = [&](const std::string& number, long long owed) {
+        Table tsh;
+        openTable(tsh, TableId::OrderHistory, data_, false);
+        tsh.setOrder("TSH00");
+        ASSERT_TRUE(tsh.seekExact(number));
+        const HistoryEditView v = readHistoryEdit(tsh, tsh.recNo(), data_);
+        HistoryRecord edited = v.record;
+        edited.TSH09 = owed;
+        CorrectionTables ct{&tsh, data_};
+        const CorrectionOutcome out = correctHistory(ct, v.recNo, v.record, edited, v.day);
+        ASSERT_EQ(out.status, CorrectionStatus::Done) << out.message;
+    };
+    struct Case {
+        long long atDelivery;  // the completion dialog's receivable
+        long long balance;     // TBM10 afterwards
+    };
+    int n = 0;
+    for (const Case& k : {Case{4000, 4000}, Case{6000, 6000}, Case{0, 0}}) {
+        SCOPED_TRACE(k.atDelivery);
+        const std::string number = addOrder(++n, c, 12000, "김기사");
+        enterInHistory(number, 4000);
+        EXPECT_EQ(customer(c).TBM10, 4000);
+        ProgressTables pc(data_, kDay);
+        ASSERT_TRUE(deliverOrder(pc, {{number}, "김기사", true, "2024.01.05", "10:20", k.atDelivery})
+                        .done());
+        EXPECT_EQ(history(number)->TSH09, k.atDelivery);
+        EXPECT_EQ(customer(c).TBM10, k.balance);
+        EXPECT_EQ(customer(c).TBM10, owedByHistory());
+        ASSERT_TRUE(cancelDelivery(pc, {{number}, "김기사"}).done());
+        EXPECT_EQ(customer(c).TBM10, 0);
+    }
+
+    // Cancelled before delivery: the receivable leaves with its history
+    // record, and comes back with the order received again.
+    const std::string number = addOrder(++n, c, 9000, "김기사");
+    enterInHistory(number, 3000);
+    ProgressTables pc(data_, kDay);
+    ASSERT_TRUE(cancelOrder(pc, {{number}, "김기사"}).done());
+    EXPECT_FALSE(history(number));
+    EXPECT_EQ(customer(c).TBM10, 0);
+    ASSERT_TRUE(receiveAgain(pc, {{number}}).done());
+    EXPECT_EQ(history(number)->TSH09, 3000);
+    EXPECT_EQ(customer(c).TBM10, 3000);
+    EXPECT_EQ(customer(c).TBM10, owedByHistory());
 }
 
 TEST_F(ProgressOnDisk, EachDriverStartsANewDayOnceAndAnOvernightPcRollsToo) {
@@ -756,5 +818,6 @@ TEST_F(ProgressOnDisk, TwoProcessesDispatchingCompletingAndCancellingTheSameOrde
             EXPECT_TRUE(seq.insert(o.TSD88).second) << o.TSD00;
         }
 }
+
 
 }  // namespace
