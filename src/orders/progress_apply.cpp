@@ -264,9 +264,13 @@ ProgressResult runAction(ProgressTables& t, const OrderRef& ref, const Needs& n,
         storeDriverRun(*v, d);
     }
 
-    locks.release();
+    // Every change reaches its file before the first lock is given back: a
+    // recount that waits for the customer's lock must find the history as
+    // the balance counts it.
     for (Table* x : {day, h, c, v})
         if (x) x->commit();
+    if (t.beforeRelease) t.beforeRelease();
+    locks.release();
     if (newDay) markDriversDay(*v, today);
     return out;
 }

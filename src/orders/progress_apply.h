@@ -1,6 +1,8 @@
 // Carrying out an order's progress on the shared tables: lock the order,
 // read it again, lock and read its history record, customer and drivers,
-// let the plan of progress.h decide, write what it returns, unlock, commit.
+// let the plan of progress.h decide, write what it returns, commit, unlock:
+// every change is in its file before any of the action's locks is given
+// back, so whoever waited for one of them reads what the action wrote.
 // The order's lock is held until every record of the action is written, so
 // two PCs acting on one order at once apply one action after the other, the
 // second against what the first wrote.
@@ -17,6 +19,7 @@
 #include "store/keep_place.h"
 #include "store/table.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +39,9 @@ public:
     store::Table* customers = nullptr;  // TBM.DBF
     store::Table* history = nullptr;    // TSH.DBF
     store::Table* drivers = nullptr;    // TBD.DBF
+    // For tests: called once an action's writes are committed, before its
+    // locks are given back.
+    std::function<void()> beforeRelease;
 
     store::Table& dayTable();
     store::Table& customerTable();

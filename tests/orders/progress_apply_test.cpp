@@ -338,6 +338,36 @@ TEST_F(ProgressOnDisk, ReceivableEnteredInTheHistoryBeforeDeliveryIsCountedOnce)
     EXPECT_EQ(customer(c).TBM10, owedByHistory());
 }
 
+// The moment an action gives its first lock back, another PC waiting for it
+// (a recount waits for the customer's) reads every change the action made.
+TEST_F(ProgressOnDisk, EveryChangeIsInItsFileBeforeTheActionGivesALockBack) {
+    ScopedClock clock(kNow);
+    addDriver("김기사");
+    const std::string c = addCustomer("7", 1, 12000);
+    const std::string n = addOrder(1, c, 12000, "김기사");
+    ProgressTables pc(data_, kDay);
+    int looked = 0;
+    long long expectOwed = 0;
+    pc.beforeRelease = [&] {
+        ++looked;
+        Table tsh, tbm, day;  // another PC's handles
+        openTable(tsh, TableId::OrderHistory, data_, false);
+        openTable(tbm, TableId::Customers, data_, false);
+        openDay(day, data_, false, kDay);
+        EXPECT_EQ(outstandingTotal(tsh, c), expectOwed);
+        ASSERT_TRUE(findCustomer(tbm, c));
+        EXPECT_EQ(tbm.getInteger("TBM10"), expectOwed);
+        day.setOrder("TSD00");
+        ASSERT_TRUE(day.seekExact(n));
+        EXPECT_EQ(day.getInteger("TSD39"), expectOwed);
+    };
+    expectOwed = 5000;
+    ASSERT_TRUE(deliverOrder(pc, {{n}, "김기사", true, "2024.01.05", "10:20", 5000}).done());
+    expectOwed = 0;
+    ASSERT_TRUE(cancelDelivery(pc, {{n}, "김기사"}).done());
+    EXPECT_EQ(looked, 2);
+}
+
 TEST_F(ProgressOnDisk, EachDriverStartsANewDayOnceAndAnOvernightPcRollsToo) {
     addDriver("김기사", "2024.01.04", 9, 99000);
     addDriver("이기사", "2024.01.05", 4, 40000);
