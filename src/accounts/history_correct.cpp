@@ -11,6 +11,7 @@
 #include "store/record_writes.h"
 #include "store/text.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -149,7 +150,7 @@ const char* tableLabel(const std::string& name) {
     if (name == "history") return "거래내역(TSH)";
     if (name == "day") return "일별접수 자료";
     if (name == "driver") return "배달자 자료(TBD)";
-    return "고객의 미수금(TBM10)";
+    return "고객의 미수금과 누적금액(TBM10, TBM05)";
 }
 
 }  // namespace
@@ -226,6 +227,9 @@ CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRe
         const long long before = outstanding(stored);
         const long long after = receivableOf(edited.TSH09, edited.TSH11);
         out.balanceDelta = after - before;
+        // The customer's accumulated amount and the driver's day total
+        // counted the old fare: both move by the difference.
+        out.fareDelta = edited.TSH07 - stored.TSH07;
 
         RecordWrite historyWrite = recordWrite("history", &tsh, recNo);
         for (auto [f, v] : {std::pair{"TSH16", &edited.TSH16}, {"TSH17", &edited.TSH17},
@@ -255,7 +259,7 @@ CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRe
             writes.push_back(dayWrite);
         }
 
-        if (out.balanceDelta != 0) {
+        if (out.balanceDelta != 0 || out.fareDelta != 0) {
             openTable(customers, TableId::Customers, t.dataFolder, t.fullCommit);
             const std::string key = customerKey(stored.TSH03);
             int r = 0;
@@ -267,7 +271,10 @@ CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRe
             }
             if (r) {
                 RecordWrite w = recordWrite("customer", &customers, r);
-                w.num("TBM10", customers.getInteger("TBM10") + out.balanceDelta);
+                if (out.balanceDelta != 0)
+                    w.num("TBM10", customers.getInteger("TBM10") + out.balanceDelta);
+                if (out.fareDelta != 0)
+                    w.num("TBM05", std::max(0LL, customers.getInteger("TBM05") + out.fareDelta));
                 writes.push_back(w);
             } else {
                 customerMissing = true;
@@ -289,17 +296,21 @@ CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRe
                     knownDriver = true;
                     // His counters belong to the day in TBD05: only a run of
                     // that day, not older than his current one, is written.
-                    if (dottedDay(d.TBD05) == trim(stored.TSH01) &&
-                        trim(stored.TSH02) >= trim(d.TBD06)) {
-                        RecordWrite w = recordWrite("driver", &drivers, r);
+                    const bool hisDay = dottedDay(d.TBD05) == trim(stored.TSH01);
+                    RecordWrite w = recordWrite("driver", &drivers, r);
+                    if (hisDay && trim(stored.TSH02) >= trim(d.TBD06)) {
                         w.text("TBD06", trim(stored.TSH02));
                         w.text("TBD07", trim(edited.TSH18));
                         w.text("TBD08", trim(edited.TSH04));
                         w.text("TBD09", trim(edited.TSH19));
                         w.text("TBD10", trim(edited.TSH16));
                         w.text("TBD11", trim(edited.TSH17));
-                        writes.push_back(w);
                     }
+                    // The day total of the driver who had the order counted
+                    // its old fare when the order is of his day.
+                    if (hisDay && out.fareDelta != 0 && driver == trim(stored.TSH05))
+                        w.num("TBD14", std::max(0LL, d.TBD14 + out.fareDelta));
+                    if (!w.fields.empty()) writes.push_back(w);
                 }
             }
         }
@@ -357,7 +368,7 @@ CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRe
                       " )를 찾지 못해 일별접수 자료는 바꾸지 못했습니다.";
     if (customerMissing)
         out.message += std::string(out.message.empty() ? "" : "\r") + "고객번호 ( " + trim(asRead.TSH03) +
-                      " )의 고객자료가 없어서 미수금은 바꾸지 못했습니다.";
+                      " )의 고객자료가 없어서 미수금과 누적금액은 바꾸지 못했습니다.";
     return out;
 }
 

@@ -15,6 +15,10 @@
 //  - a write that fails after others were written has them written back as
 //    they were; only when even that fails does the outcome name, table by
 //    table, what holds the correction and what does not;
+//  - a corrected fare moves every counter that counted the old one by the
+//    difference: the customer's accumulated amount TBM05 and, for an order of
+//    the day his counters belong to, the day total TBD14 of the driver who
+//    has it (a later cancel then takes off exactly what is counted);
 //  - a correction never moves a driver to another day: his run is written
 //    only for an order of the day his counters belong to that is not older
 //    than his current run.
@@ -77,6 +81,7 @@ struct CorrectionOutcome {
     // What now holds the correction (Done: every part that applies).
     bool history = false, day = false, driver = false, customer = false;
     long long balanceDelta = 0;  // P - B (moved only when customer is true)
+    long long fareDelta = 0;     // new fare - old fare: TBM05 and the driver's day total TBD14
     std::string message;          // for the operator: empty only when all went through
 };
 
@@ -84,7 +89,7 @@ struct CorrectionOutcome {
 // TSH05, TSH09, TSH11, TSH18, TSH04, TSH19, TSH10) over history record
 // recNo, which the window read as `asRead`; the day file's order (found by
 // TSH00) gets the same values, TSD04 = TSH10, and `extras`; the driver named in TSH05 his
-// run; the customer TBM10 + P - B.
+// run; the customer TBM10 + P - B and TBM05 + the fare's change.
 CorrectionOutcome correctHistory(CorrectionTables& t, int recNo, const HistoryRecord& asRead,
                                  const HistoryRecord& edited, const DayExtras& extras);
 

@@ -338,6 +338,40 @@ TEST_F(ProgressOnDisk, ReceivableEnteredInTheHistoryBeforeDeliveryIsCountedOnce)
     EXPECT_EQ(customer(c).TBM10, owedByHistory());
 }
 
+// A fare corrected in the history moves what counted the old fare: the
+// customer's accumulated amount and the driver's day total; a later cancel
+// then takes off exactly what is counted.
+TEST_F(ProgressOnDisk, CorrectedFareMovesTheCustomersAmountAndTheDriversDayTotal) {
+    ScopedClock clock(kNow);
+    addDriver("김기사", "2024.01.05", 2, 20000);
+    const std::string c = addCustomer("7", 1, 10000);
+    const std::string n = addOrder(1, c, 10000);
+    ProgressTables pc(data_, kDay);
+    ASSERT_TRUE(dispatchOrder(pc, dispatch(n, "", "김기사")).done());
+    EXPECT_EQ(driver("김기사").TBD14, 30000);
+
+    for (const long long fare : {7000LL, 13000LL}) {
+        Table tsh;  // the history edit of another PC
+        openTable(tsh, TableId::OrderHistory, data_, false);
+        tsh.setOrder("TSH00");
+        ASSERT_TRUE(tsh.seekExact(n));
+        const HistoryEditView v = readHistoryEdit(tsh, tsh.recNo(), data_);
+        HistoryRecord edited = v.record;
+        edited.TSH07 = fare;
+        edited.TSH36 = fare;
+        CorrectionTables ct{&tsh, data_};
+        const CorrectionOutcome out = correctHistory(ct, v.recNo, v.record, edited, v.day);
+        ASSERT_EQ(out.status, CorrectionStatus::Done) << out.message;
+        EXPECT_EQ(customer(c).TBM05, fare);
+        EXPECT_EQ(driver("김기사").TBD14, 20000 + fare);
+        EXPECT_EQ(order(n).TSD10, fare);
+    }
+    ASSERT_TRUE(cancelOrder(pc, {{n}, "김기사"}).done());
+    EXPECT_EQ(customer(c).TBM05, 0);
+    EXPECT_EQ(driver("김기사").TBD14, 20000);
+    EXPECT_EQ(driver("김기사").TBD13, 2);
+}
+
 // The moment an action gives its first lock back, another PC waiting for it
 // (a recount waits for the customer's) reads every change the action made.
 TEST_F(ProgressOnDisk, EveryChangeIsInItsFileBeforeTheActionGivesALockBack) {
