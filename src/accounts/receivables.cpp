@@ -49,6 +49,13 @@ void forCustomerHistory(Table& tsh, const std::string& key, Visit visit) {
     tsh.clearScope();
 }
 
+void discardQuietly(Table& t) {
+    try {
+        t.discard();
+    } catch (...) {
+    }
+}
+
 bool sameCustomer(const Table& tbm, const std::string& key) {
     return !tbm.deleted() && customerKey(tbm.getString("SLM05")) == key;
 }
@@ -63,7 +70,8 @@ bool isPaymentDate(std::string_view s) {
 }
 
 PaymentOutcome enterPayment(Table& tsh, int historyRecNo, Table& tbm,
-                            std::string_view customerNumber, std::string_view paymentDate) {
+                            std::string_view customerNumber, std::string_view paymentDate,
+                            const std::function<void(const std::string&)>& beforeWrite) {
     PaymentOutcome out;
     const std::string date = trim(paymentDate);
     if (!isPaymentDate(date)) {
@@ -112,31 +120,68 @@ PaymentOutcome enterPayment(Table& tsh, int historyRecNo, Table& tbm,
         return out;
     }
 
-    // Both locks held: the history first, then the customer's balance.
+    // Both locks held: the history first, then the customer's balance. The
+    // date is written and committed with the history's lock still held, so
+    // it can be taken back when the balance cannot be written.
     long long balance = 0;
+    std::string dateBefore;
+    auto dropAll = [&] {
+        if (customerRec) unlockQuietly(tbm, customerRec);
+        unlockQuietly(tsh, historyRecNo);
+    };
     try {
         if (customerRec) {
             tbm.go(customerRec);  // read and written on the customer's record, wherever a seek left the handle
             balance = tbm.getInteger("TBM10") - owed;
             checkFits(tbm, "TBM10", balance);
         }
-        writeLocked(tsh, historyRecNo, [&] { replaceCut(tsh, "TSH11", date); });
+        tsh.go(historyRecNo);
+        dateBefore = tsh.getString("TSH11");
+        if (beforeWrite) beforeWrite("history");
+        replaceCut(tsh, "TSH11", date);
+        tsh.commit();
     } catch (...) {
-        if (customerRec) unlockQuietly(tbm, customerRec);
-        if (tsh.isLocked(historyRecNo)) unlockQuietly(tsh, historyRecNo);
+        discardQuietly(tsh);
+        dropAll();
         throw;
     }
     out.amount = owed;
     if (!customerRec) {
+        tsh.unlock(historyRecNo);
         out.status = PaymentStatus::CustomerMissing;
         out.message = "고객번호 ( " + trim(customerNumber) +
                       " )의 고객자료가 없어서 입금일자만 저장하고 미수금은 바꾸지 못했습니다.";
         return out;
     }
-    writeLocked(tbm, customerRec, [&] {
+    try {
+        if (beforeWrite) beforeWrite("customer");
         tbm.go(customerRec);
         tbm.replaceInteger("TBM10", balance);
-    });
+        tbm.commit();
+    } catch (const std::exception& e) {
+        discardQuietly(tbm);
+        bool takenBack = false;
+        try {
+            tsh.go(historyRecNo);
+            replaceCut(tsh, "TSH11", dateBefore);
+            tsh.commit();
+            takenBack = true;
+        } catch (...) {
+            discardQuietly(tsh);
+        }
+        dropAll();
+        out.status = PaymentStatus::Failed;
+        out.amount = 0;
+        out.dateWritten = !takenBack;
+        out.message = std::string("미수금(TBM10)을 저장하지 못했습니다: ") + e.what();
+        out.message += takenBack
+                           ? "\r입금일자도 저장하지 않았습니다. 아무것도 바뀌지 않았으니 다시 입금처리하십시오."
+                           : "\r입금일자는 저장되었지만 미수금은 바뀌지 않았습니다.\r미수내역의 "
+                             "\"미수총액\"으로 고객의 미수금을 맞추십시오.";
+        return out;
+    }
+    tbm.unlock(customerRec);
+    tsh.unlock(historyRecNo);
     out.balance = balance;
     return out;
 }

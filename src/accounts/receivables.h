@@ -11,6 +11,8 @@
 
 #include "store/table.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,8 @@ enum class PaymentStatus {
     AlreadyPaid,      // another PC paid it (or its amount is 0): nothing written
     Gone,             // the record was deleted or belongs to another customer
     CustomerMissing,  // the date is written; no customer, no balance to move
+    Failed,           // the balance could not be written: the date was taken
+                      // back (dateWritten says when even that failed)
 };
 
 struct PaymentOutcome {
@@ -34,14 +38,20 @@ struct PaymentOutcome {
     long long amount = 0;   // what the record owed (0 unless written)
     long long balance = 0;  // the customer's balance afterwards (Paid only)
     std::string message;    // for the operator, empty when Paid
+    bool dateWritten = false;  // Failed: the date stayed although the balance did not move
 };
 
 // Enters paymentDate as the payment date of history record historyRecNo of
 // the customer customerNumber and lowers the customer's balance by what the
-// record owed. Lock failures and write errors throw store::EngineError with
-// nothing written; a balance that would not fit TBM10 is refused the same way.
+// record owed. Lock failures and a failed write of the date throw
+// store::EngineError with nothing written; a balance that would not fit
+// TBM10 is refused the same way. When the balance cannot be written once the
+// date is, the date is taken back and the outcome is Failed with a message
+// saying what was and was not written. beforeWrite ("history", "customer")
+// is for tests: a throw counts as that write failing.
 PaymentOutcome enterPayment(store::Table& tsh, int historyRecNo, store::Table& tbm,
-                            std::string_view customerNumber, std::string_view paymentDate);
+                            std::string_view customerNumber, std::string_view paymentDate,
+                            const std::function<void(const std::string&)>& beforeWrite = {});
 
 // The customer's history records that are outstanding, in the order of the
 // history's customer tag (order date and time).

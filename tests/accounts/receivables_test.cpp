@@ -1,6 +1,7 @@
 #include "accounts/receivables.h"
 
 #include "customers/customer_table.h"
+#include "customers/guest_book.h"
 #include "customers/receivable.h"
 #include "store/openers.h"
 #include "store/record_writes.h"
@@ -236,6 +237,30 @@ TEST_F(ReceivablesTest, ABalanceThatWouldNotFitIsRefusedBeforeTheDate) {
     EXPECT_EQ(paidOn(r), "");
     EXPECT_FALSE(tsh_.isLocked(r));
     EXPECT_EQ(balance(), -99999999998LL);
+}
+
+// The balance cannot be written once the date is: the date is taken back,
+// the operator is told that nothing changed, and a retry pays once.
+TEST_F(ReceivablesTest, ABalanceWriteFailingTakesThePaymentDateBackSoARetryPays) {
+    const int r = addHistory("A1", "2024.01.02", 7000);
+    setBalance(7000);
+    const auto failing = [](const std::string& table) {
+        if (table == "customer") throw qd::store::EngineError("disk full");
+    };
+    auto p = qd::enterPayment(tsh_, r, tbm_, number_, "2024.02.01", failing);
+    EXPECT_EQ(p.status, PaymentStatus::Failed);
+    EXPECT_FALSE(p.dateWritten);
+    EXPECT_NE(p.message.find("disk full"), std::string::npos) << p.message;
+    EXPECT_NE(p.message.find("입금일자도 저장하지 않았습니다"), std::string::npos) << p.message;
+    EXPECT_EQ(paidOn(r), "");
+    EXPECT_EQ(balance(), 7000);
+    EXPECT_FALSE(tsh_.isLocked(r));
+    EXPECT_EQ(qd::outstandingTotal(tsh_, number_), 7000);
+
+    p = qd::enterPayment(tsh_, r, tbm_, number_, "2024.02.01");
+    EXPECT_EQ(p.status, PaymentStatus::Paid) << p.message;
+    EXPECT_EQ(paidOn(r), "2024.02.01");
+    EXPECT_EQ(balance(), 0);
 }
 
 TEST_F(ReceivablesTest, RecountWritesTheHistorysSumAndLogsOnlyACorrection) {

@@ -118,7 +118,9 @@ void TFormTSMisuIn::save() {
         return;
     }
     if (!outcome_.message.empty()) qd::ui::inform(q(outcome_.message), this);
-    if (outcome_.status == PaymentStatus::BadDate) {
+    // Nothing written: the operator may try again from here.
+    if (outcome_.status == PaymentStatus::BadDate ||
+        (outcome_.status == PaymentStatus::Failed && !outcome_.dateWritten)) {
         EditTSH11->setFocus();
         EditTSH11->selectAll();
         return;
