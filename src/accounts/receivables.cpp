@@ -2,9 +2,11 @@
 
 #include "customers/customer.h"
 #include "customers/customer_table.h"
+#include "customers/guest_book.h"
 #include "customers/receivable.h"
 #include "store/changelog.h"
 #include "store/dates.h"
+#include "store/numbers.h"
 #include "store/keep_table.h"
 #include "store/record_writes.h"
 #include "store/text.h"
@@ -203,7 +205,61 @@ long long outstandingTotal(Table& tsh, std::string_view customerNumber) {
     return total;
 }
 
-BalanceRecount recountBalance(Table& tsh, Table& tbm, Table& log, std::string_view customerNumber) {
+long long balanceAdjustments(Table& log, std::string_view customerNumber) {
+    const std::string key = customerKey(customerNumber);
+    KeepTable keep(log);
+    log.setOrder("SLEVENT05");
+    long long sum = 0;
+    for (bool ok = log.seek(key); ok && !log.eof(); log.skip(1)) {
+        if (log.getString("SLEVENT05") != key) break;
+        if (log.deleted() || log.getTrimmed("SLEVENT03") != "TBM" ||
+            log.getTrimmed("SLEVENT04") != kLogCorrected)
+            continue;
+        const std::string after = log.getTrimmed("SLEVENT06");
+        if (after.size() < 4 || after.compare(0, 2, "10") != 0 || (after[2] != '+' && after[2] != '-'))
+            continue;
+        const std::string digits = after.substr(3);
+        if (digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long long v = std::stoll(digits);
+        sum += after[2] == '+' ? v : -v;
+    }
+    return sum;
+}
+
+namespace {
+
+// Reads the balance and what it should hold; the customer is current.
+void readRecount(Table& tsh, Table& tbm, Table& log, const std::string& key, BalanceRecount& out) {
+    out.found = true;
+    out.before = tbm.getInteger("TBM10");
+    out.owed = outstandingTotal(tsh, key);
+    out.adjusted = balanceAdjustments(log, key);
+    out.after = out.owed + out.adjusted;
+}
+
+std::string won(long long v) { return trim(formatPicture(std::to_string(v), "9,999,999,999")); }
+
+}  // namespace
+
+BalanceRecount previewRecount(Table& tsh, Table& tbm, Table& log, std::string_view customerNumber) {
+    BalanceRecount out;
+    const std::string key = customerKey(customerNumber);
+    KeepTable keepCustomers(tbm);
+    if (!findCustomer(tbm, key)) return out;
+    readRecount(tsh, tbm, log, key, out);
+    return out;
+}
+
+std::string recountQuestion(const BalanceRecount& p) {
+    std::string text = "고객정보의 미수금: " + won(p.before) + "\r거래내역의 미수총액: " + won(p.owed);
+    if (p.adjusted != 0)
+        text += "\r관리자 보정: " + won(p.adjusted) + "\r보정을 더한 미수금: " + won(p.after);
+    text += "\r\r고객정보의 미수금을 " + won(p.after) + " (으)로 바꾸겠습니까 ?";
+    return text;
+}
+
+BalanceRecount recountBalance(Table& tsh, Table& tbm, Table& log, std::string_view customerNumber,
+                              std::optional<long long> asked) {
     BalanceRecount out;
     const std::string key = customerKey(customerNumber);
     KeepTable keepCustomers(tbm);
@@ -215,15 +271,15 @@ BalanceRecount recountBalance(Table& tsh, Table& tbm, Table& log, std::string_vi
             tbm.unlock(r);
             return out;
         }
-        out.found = true;
-        out.before = tbm.getInteger("TBM10");
-        out.after = outstandingTotal(tsh, key);
+        readRecount(tsh, tbm, log, key, out);
+        tbm.go(r);
         if (out.after != out.before) checkFits(tbm, "TBM10", out.after);
     } catch (...) {
         unlockQuietly(tbm, r);
         throw;
     }
-    if (out.after == out.before) {
+    if (out.after == out.before || (asked && *asked != out.before)) {
+        out.stale = out.after != out.before;
         tbm.unlock(r);
         return out;
     }

@@ -63,18 +63,40 @@ long long outstandingTotal(store::Table& tsh, std::string_view customerNumber);
 // balance (key before: the customer number, key after: the new balance).
 inline constexpr std::string_view kLogBalanceRecounted = "미수";
 
+// The sum of a supervisor's logged corrections of the customer's balance:
+// the change log's "보정" lines of TBM10 (key before the customer number, key
+// after "10+n" or "10-n", as customers/guest_book.h's correctCounters writes
+// them). They are documented adjustments beside the history: a credit given
+// on the supervisor's word stays through every recount.
+long long balanceAdjustments(store::Table& log, std::string_view customerNumber);
+
 struct BalanceRecount {
     bool found = false;      // false: no such customer, nothing written
     long long before = 0;    // TBM10 as it was
-    long long after = 0;     // the sum of the history
+    long long after = 0;     // what it should hold: owed + adjusted
+    long long owed = 0;      // what the history owes
+    long long adjusted = 0;  // the supervisor's logged adjustments
     bool corrected = false;  // TBM10 was written
+    bool stale = false;      // TBM10 was no longer the balance asked about: nothing written
     std::string notice;      // a log failure, for the operator
 };
 
-// "미수총액": sums the customer's outstanding history under the customer's
-// lock and writes it into TBM10 when it differs, logging the correction.
-BalanceRecount recountBalance(store::Table& tsh, store::Table& tbm, store::Table& log,
+// What "미수총액" would write, read without writing (the question shows it).
+BalanceRecount previewRecount(store::Table& tsh, store::Table& tbm, store::Table& log,
                               std::string_view customerNumber);
+
+// "미수총액": under the customer's lock, sums what the history owes and the
+// supervisor's adjustments and writes that into TBM10 when it differs,
+// logging the correction. asked: the balance the operator was shown and
+// agreed to replace; when TBM10 holds another value by then, nothing is
+// written (stale) and the operator is asked again. The window offers it to
+// the supervisor only.
+BalanceRecount recountBalance(store::Table& tsh, store::Table& tbm, store::Table& log,
+                              std::string_view customerNumber,
+                              std::optional<long long> asked = std::nullopt);
+
+// The question before a recount replaces a balance, with both figures.
+std::string recountQuestion(const BalanceRecount& preview);
 
 // A range chosen in the range dialog.
 struct DateRange {

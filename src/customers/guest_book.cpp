@@ -174,17 +174,25 @@ Customer correctCounters(store::Table& tbm, std::string_view number, const Count
         }
         for (const Step& s : steps)
             if (s.delta) tbm.replaceInteger(s.field, tbm.getInteger(s.field) + s.delta);
-    });
+        tbm.commit();
+    } catch (...) {
+        abandonLocked(tbm, r);
+        throw;
+    }
     const Customer after = loadCustomer(tbm);
-    // The counters are moved: a failing log is told, never thrown, or the
-    // operator would correct them a second time.
+    // The log lines are written before the record is given back: a recount
+    // of the balance (which takes the record's lock) finds the credit and its
+    // line together. The counters are moved: a failing log is told, never
+    // thrown, or the operator would correct them a second time.
     try {
         if (log)
-            for (const std::string& text : logTexts) appendChangeLog(*log, "TBM", "보정", key, text);
+            for (const std::string& text : logTexts)
+                appendChangeLog(*log, "TBM", kLogCorrected, key, text);
     } catch (const std::exception& e) {
         if (logMissing)
             *logMissing = "보정은 저장되었지만 변경 기록을 남기지 못했습니다: " + std::string(e.what());
     }
+    unlockQuietly(tbm, r);
     return after;
 }
 

@@ -89,6 +89,10 @@ struct CounterDelta {
 // The delta that moves the values the supervisor saw to the values typed.
 CounterDelta counterDelta(const Customer& seen, const Customer& typed);
 
+// The change log's action of a supervisor's correction of a counter (key
+// before: the number, key after: counterLogText).
+inline constexpr std::string_view kLogCorrected = "보정";
+
 // The change-log entry of one corrected counter: the key-after text, e.g.
 // "05-15000" (field number, then the signed delta). Throws CustomerError
 // when the delta is too long for the log (more than 10 columns).

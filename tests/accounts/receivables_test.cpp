@@ -283,6 +283,50 @@ TEST_F(ReceivablesTest, RecountWritesTheHistorysSumAndLogsOnlyACorrection) {
     EXPECT_FALSE(qd::recountBalance(tsh_, tbm_, log_, "12345").found);
 }
 
+// A supervisor's credit (the customer window's logged correction, made on
+// another handle) is an adjustment the recount keeps; a recount replaces
+// only the balance the operator was shown.
+TEST_F(ReceivablesTest, RecountKeepsTheSupervisorsLoggedCreditAndReplacesOnlyTheBalanceShown) {
+    addHistory("A1", "2024.01.02", 10000);
+    setBalance(10000);
+    {
+        Table tbm, log;  // the supervisor's PC
+        qd::openTable(tbm, TableId::Customers, office_.data(), false);
+        qd::openTable(log, TableId::ChangeLog, office_.data(), false);
+        qd::correctCounters(tbm, number_, {0, 0, -3000, 0}, &log);
+        qd::correctCounters(tbm, number_, {0, 500, 0, 0}, &log);  // not the balance
+    }
+    EXPECT_EQ(balance(), 7000);
+    EXPECT_EQ(qd::balanceAdjustments(log_, number_), -3000);
+    EXPECT_EQ(qd::balanceAdjustments(log_, "78"), 0);
+
+    auto r = qd::recountBalance(tsh_, tbm_, log_, number_);
+    EXPECT_FALSE(r.corrected) << "the credit is not erased";
+    EXPECT_EQ(r.owed, 10000);
+    EXPECT_EQ(r.adjusted, -3000);
+    EXPECT_EQ(balance(), 7000);
+
+    // A balance gone wrong: the question shows both figures; the answer
+    // applies only to the balance it was given for.
+    setBalance(99000);
+    const qd::BalanceRecount seen = qd::previewRecount(tsh_, tbm_, log_, number_);
+    EXPECT_EQ(seen.before, 99000);
+    EXPECT_EQ(seen.after, 7000);
+    EXPECT_EQ(balance(), 99000) << "a preview writes nothing";
+    const std::string question = qd::recountQuestion(seen);
+    for (const char* part : {"고객정보의 미수금: 99,000", "거래내역의 미수총액: 10,000",
+                             "관리자 보정: -3,000", "7,000 (으)로 바꾸겠습니까"})
+        EXPECT_NE(question.find(part), std::string::npos) << part << "\n" << question;
+    setBalance(98000);  // another PC moved it meanwhile
+    r = qd::recountBalance(tsh_, tbm_, log_, number_, seen.before);
+    EXPECT_TRUE(r.stale);
+    EXPECT_FALSE(r.corrected);
+    EXPECT_EQ(balance(), 98000);
+    r = qd::recountBalance(tsh_, tbm_, log_, number_, 98000);
+    EXPECT_TRUE(r.corrected);
+    EXPECT_EQ(balance(), 7000);
+}
+
 TEST_F(ReceivablesTest, RangeConditionsBindTheirDates) {
     addHistory("A1", "2024.01.31", 1000);
     addHistory("A2", "2024.02.01", 1000);

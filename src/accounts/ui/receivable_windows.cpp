@@ -147,6 +147,9 @@ TFormTSMisuOne::TFormTSMisuOne(std::string name, std::string number, HistoryCont
     ActionRecount = new QAction(QStringLiteral("&1. 미수총액 - 현재의 미수총액을 고객정보에 반영합니다."), Grid);
     ActionRecount->setObjectName("ActionRecount");
     connect(ActionRecount, &QAction::triggered, this, &TFormTSMisuOne::recount);
+    // Replacing a balance undoes whatever made it differ: the supervisor's to decide.
+    ActionRecount->setEnabled(allowed(ctx_, Right::Sup));
+    ActionRecount->setToolTip(QStringLiteral("관리자만 미수금을 바꿀 수 있습니다."));
     Grid->insertAction(font, ActionRecount);
 
     auto* top = new QHBoxLayout;
@@ -259,9 +262,18 @@ void TFormTSMisuOne::settings() {
 }
 
 void TFormTSMisuOne::recount() {
+    if (!allowed(ctx_, Right::Sup)) return;
     try {
-        const BalanceRecount r = recountBalance(tsh_, tbm_, log_, number_);
-        if (!r.found) return qd::ui::inform(QStringLiteral("고객자료가 없습니다."), this);
+        const BalanceRecount seen = previewRecount(tsh_, tbm_, log_, number_);
+        if (!seen.found) return qd::ui::inform(QStringLiteral("고객자료가 없습니다."), this);
+        if (seen.after != seen.before && !qd::ui::ask(q(recountQuestion(seen)), this)) return;
+        const BalanceRecount r = recountBalance(tsh_, tbm_, log_, number_, seen.before);
+        if (r.stale) {
+            qd::ui::inform(QStringLiteral("그 사이에 다른 곳에서 미수금이 바뀌어 바꾸지 않았습니다.\r"
+                                          "다시 작업하십시오."),
+                           this);
+            return reload();
+        }
         QString text = r.corrected
                            ? q("고객의 미수금을 " + trim(formatPicture(std::to_string(r.before), "9,999,999,999")) +
                                " 에서 " + trim(formatPicture(std::to_string(r.after), "9,999,999,999")) +
