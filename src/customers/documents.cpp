@@ -199,6 +199,74 @@ int saveDocuments(store::Table& sldoc, std::string_view customerNumber,
     return static_cast<int>(kept.size());
 }
 
+DocumentsSaved saveDocumentChanges(store::Table& sldoc, std::string_view customerNumber,
+                                   const std::vector<DocumentRow>& loaded,
+                                   const std::vector<DocumentRow>& edited) {
+    requireCustomerNumber(customerNumber);
+    const std::string key = anniversaryOwnerKey(customerNumber);
+    auto files = [](const std::vector<DocumentRow>& rows) {
+        std::vector<DocumentRow> out;
+        for (const DocumentRow& r : rows)
+            if (!isBlank(r.file)) out.push_back({trim(r.description), trim(r.file)});
+        return out;
+    };
+    const std::vector<DocumentRow> before = files(loaded), after = files(edited);
+    auto find = [](const std::vector<DocumentRow>& rows, const std::string& file) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].file == file) return static_cast<int>(i);
+        return -1;
+    };
+    DocumentsSaved out;
+    writeOwnedRecord(sldoc, [&] { return seekOwner(sldoc, key); }, [&] {
+        // The list as stored now (a new record is blank).
+        std::vector<DocumentRow> list;
+        for (int n = 1; n <= kDocumentRows; ++n) {
+            DocumentRow r{trim(sldoc.getString(descField(n))), trim(sldoc.getString(fileField(n)))};
+            if (!r.file.empty()) list.push_back(r);
+        }
+        out.notAdded.clear();
+        for (const DocumentRow& r : before)
+            if (find(after, r.file) < 0) {
+                const int at = find(list, r.file);
+                if (at >= 0) list.erase(list.begin() + at);
+            }
+        for (const DocumentRow& r : after) {
+            const int was = find(before, r.file);
+            const int at = find(list, r.file);
+            if (was >= 0) {
+                // Kept here: only a description changed here is written.
+                if (at >= 0 && before[static_cast<std::size_t>(was)].description != r.description)
+                    list[static_cast<std::size_t>(at)].description = r.description;
+                continue;
+            }
+            if (at >= 0) {
+                list[static_cast<std::size_t>(at)].description = r.description;
+            } else if (static_cast<int>(list.size()) < kDocumentRows) {
+                list.push_back(r);
+            } else {
+                out.notAdded.push_back(r.file);
+            }
+        }
+        replaceCut(sldoc, "SLDOC01", key);
+        for (int n = 1; n <= kDocumentRows; ++n) {
+            const bool has = n <= static_cast<int>(list.size());
+            replaceCut(sldoc, descField(n), has ? list[n - 1].description : "");
+            replaceCut(sldoc, fileField(n), has ? list[n - 1].file : "");
+        }
+        sldoc.replaceInteger("SLDOC02", static_cast<long long>(list.size()));
+        out.count = static_cast<int>(list.size());
+    });
+    return out;
+}
+
+std::string documentsNotAddedText(const std::vector<std::string>& files) {
+    std::string text = "문서는 " + std::to_string(kDocumentRows) +
+                       "개까지 저장됩니다. 다른 PC에서 문서를 먼저 추가하여\r다음 문서는 목록에 넣지 "
+                       "못했습니다 (파일은 문서 폴더에 있습니다):";
+    for (const std::string& f : files) text += "\r - " + f;
+    return text;
+}
+
 std::string documentPrefix(std::string_view customerName) {
     std::string out;
     for (char c : customerName) {

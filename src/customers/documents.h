@@ -53,6 +53,24 @@ std::vector<DocumentRow> loadDocuments(store::Table& sldoc, std::string_view cus
 // clears the rest; SLDOC02 = their count, which is returned.
 int saveDocuments(store::Table& sldoc, std::string_view customerNumber,
                   const std::vector<DocumentRow>& rows);
+// What a documents window changed against the rows it loaded, laid onto the
+// list as stored now, under the owner record's lock (read again): a document
+// removed here (its file name gone from the rows) leaves the stored list, a
+// document added here joins its end, a description changed here is written
+// to the stored row of that file; documents another PC added or removed
+// meanwhile stay as that PC left them. Rows are matched by file name. A
+// document that finds the list full (nine) is not added and named in
+// notAdded.
+struct DocumentsSaved {
+    int count = 0;                      // SLDOC02 afterwards
+    std::vector<std::string> notAdded;  // file names left out: the list was full
+};
+DocumentsSaved saveDocumentChanges(store::Table& sldoc, std::string_view customerNumber,
+                                   const std::vector<DocumentRow>& loaded,
+                                   const std::vector<DocumentRow>& edited);
+// What the window says about documents left out of a full list.
+std::string documentsNotAddedText(const std::vector<std::string>& files);
+
 // The number of documents stored for the customer (SLDOC02; 0 without a record).
 int documentCount(store::Table& sldoc, std::string_view customerNumber);
 

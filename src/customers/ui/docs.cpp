@@ -181,6 +181,7 @@ bool TFormSLDoc::start() {
     try {
         openTable(sldoc_, TableId::Documents, place_.dataFolder, true);
         const std::vector<DocumentRow> rows = loadDocuments(sldoc_, customer_.number);
+        loaded_ = rows;
         for (int i = 0; i < kDocumentRows; ++i) {
             EditDesc[i]->setText(q(rows[i].description));
             EditFile[i]->setText(q(rows[i].file));
@@ -290,7 +291,10 @@ void TFormSLDoc::save() {
         rows[i].file = trim(s(EditFile[i]->text()));
     }
     try {
-        documents_ = saveDocuments(sldoc_, customer_.number, rows);
+        // What changed here, onto the list as another PC may have left it.
+        const DocumentsSaved saved = saveDocumentChanges(sldoc_, customer_.number, loaded_, rows);
+        documents_ = saved.count;
+        if (!saved.notAdded.empty()) qd::ui::inform(q(documentsNotAddedText(saved.notAdded)), this);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
         return;

@@ -83,6 +83,7 @@ private:
     std::string programLog_, dataLog_, folder_;
     store::Table sldoc_;
     int documents_ = 0;
+    std::vector<DocumentRow> loaded_;  // the rows as read at start: a save writes what changed
 };
 
 }  // namespace qd::customers::ui

@@ -122,6 +122,53 @@ TEST_F(DocWindow, attachingAsksBeforeReplacingAndSavingStoresTheRowsInOrder) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/가나다_폴더.hwp"));
 }
 
+// Two PCs with the customer's documents open at once: each save adds and
+// removes its own rows on the list as stored, so neither drops the other's.
+TEST_F(DocWindow, twoPcsAttachingAndRemovingKeepEachOthersRows) {
+    {
+        qd::store::Table t;
+        qd::openTable(t, qd::TableId::Documents, office.data(), true);
+        qd::saveDocuments(t, "3", {{"옛 문서", "가나다_옛.hwp"}, {"견적", "가나다_견적.xls"}});
+    }
+    auto a = open();
+    auto b = open();
+    a->attachFile(3, QString::fromStdString(chosen("계약서.hwp", "A")));
+    a->clearRow(1);  // PC A removes the old document
+    a->save();
+    b->attachFile(3, QString::fromStdString(chosen("도면.pdf", "B")));
+    b->EditDesc[1]->setText(QStringLiteral("견적서"));  // PC B renames the estimate
+    b->save();
+    EXPECT_EQ(b->documents(), 3);
+
+    qd::store::Table t;
+    qd::openTable(t, qd::TableId::Documents, office.data(), false);
+    std::vector<std::string> stored;
+    for (const qd::DocumentRow& r : qd::loadDocuments(t, "3"))
+        if (!r.file.empty()) stored.push_back(r.description + "|" + r.file);
+    EXPECT_EQ(stored, (std::vector<std::string>{"견적서|가나다_견적.xls", "계약서|가나다_계약서.hwp",
+                                                "도면|가나다_도면.pdf"}));
+    EXPECT_EQ(qd::documentCount(t, "3"), 3);
+
+    // A list filled meanwhile by the other PC: the row that does not fit is told.
+    auto c = open();
+    {
+        qd::store::Table other;
+        qd::openTable(other, qd::TableId::Documents, office.data(), false);
+        std::vector<qd::DocumentRow> rows = qd::loadDocuments(other, "3");
+        for (int i = 3; i < qd::kDocumentRows; ++i) rows[i] = {"", "남" + std::to_string(i) + ".txt"};
+        qd::saveDocuments(other, "3", rows);
+    }
+    c->attachFile(4, QString::fromStdString(chosen("열번째.txt", "C")));
+    QString told;
+    onModal([&told](QWidget* m) {
+        told = labelsOf(m);
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    c->save();
+    EXPECT_TRUE(told.contains(QStringLiteral("가나다_열번째.txt"))) << told.toStdString();
+    EXPECT_EQ(qd::documentCount(t, "3"), qd::kDocumentRows);
+}
+
 TEST_F(DocWindow, theFolderSettingProposesTheDataFoldersDocrunAndIsReadAgain) {
     auto w = open();
     EXPECT_TRUE(w->ButtonSettings->isEnabled());  // passwords off: every right
