@@ -5,6 +5,7 @@
 #include "store/codec.h"
 #include "store/folders.h"
 #include "store/keep_table.h"
+#include "store/numbers.h"
 #include "store/openers.h"
 #include "store/text.h"
 
@@ -130,23 +131,28 @@ bool duplicateCheckWanted(std::string_view field, std::string_view text) {
     return false;
 }
 
-std::vector<ReceivedCall> receivedCalls(const std::string& dataFolder, std::string_view number,
-                                        std::string_view kind, int limit) {
-    std::vector<ReceivedCall> calls;
+ReceivedCalls receivedCalls(const std::string& dataFolder, std::string_view number,
+                            std::string_view kind, int limit) {
+    ReceivedCalls out;
     const std::string key = customerKey(number);
-    if (trim(key).empty()) return calls;
-    for (TableId id : {TableId::OldCallLog, TableId::CallLog}) {
-        if (static_cast<int>(calls.size()) >= limit) break;
+    if (trim(key).empty()) return out;
+    // Newest first: the current log from its end, then the older one.
+    for (TableId id : {TableId::CallLog, TableId::OldCallLog}) {
+        if (out.olderLeft) break;
         if (!std::filesystem::exists(tablePath(tableDef(id), dataFolder))) continue;
         store::Table t;
         openTable(t, id, dataFolder, false);
         t.setOrder("CIDSERI");
         t.setScope(key, key);
         t.setFilter("CIDMODE = ?", {std::string(kind)});
-        for (t.goTop(); !t.eof() && static_cast<int>(calls.size()) < limit; t.skip(1)) {
+        for (t.goBottom(); !t.eof() && !t.bof(); t.skip(-1)) {
             // The tag holds the number and the date and time: the scope's
             // compare over 10 characters is the whole number.
             if (customerKey(t.getString("CIDSERI")) != key) continue;
+            if (static_cast<int>(out.calls.size()) >= limit) {
+                out.olderLeft = true;
+                break;
+            }
             ReceivedCall c;
             c.date = t.getTrimmed("CIDDATE");
             c.time = t.getTrimmed("CIDTIME");
@@ -155,16 +161,21 @@ std::vector<ReceivedCall> receivedCalls(const std::string& dataFolder, std::stri
             c.name = t.getTrimmed("CIDNAME");
             c.address = t.getTrimmed("CIDADDR");
             c.busy = trim(t.getString("CIDBUFF")) == "B";
-            calls.push_back(std::move(c));
+            out.calls.push_back(std::move(c));
         }
     }
-    return calls;
+    return out;
+}
+
+std::string olderCallsNotShownText(int shown) {
+    return "최근 " + trim(formatPicture(std::to_string(shown), "999,999")) +
+           "건만 보입니다. 그 이전의 수신내역은 보이지 않습니다.";
 }
 
 std::string receivedCallsExportPath(const std::string& programFolder, std::string_view number) {
     std::string folder = programFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + "DOC/NORVEX-수신내역-" + fileNumber(number) + ".XLS";
+    return folder + "DOC/NORVEX-수신내역-" + fileNumber(number) + ".xlsx";
 }
 
 }  // namespace qd

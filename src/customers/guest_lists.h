@@ -72,17 +72,25 @@ struct ReceivedCall {
 
 inline constexpr int kReceivedCallsMax = 3000;
 
-// The calls of one customer (CIDSERI = the number right-aligned in 10,
-// CIDMODE = kind), first from the older call log SLCID.DBF, then from
-// SLCIDT.DBF, each in date and time order, at most `limit` in all. A call
-// log that is not in the data folder adds nothing.
-std::vector<ReceivedCall> receivedCalls(const std::string& dataFolder, std::string_view number,
-                                        std::string_view kind = "P",
-                                        int limit = kReceivedCallsMax);
+struct ReceivedCalls {
+    std::vector<ReceivedCall> calls;  // newest first
+    bool olderLeft = false;           // the customer has older calls than these
+};
+
+// The newest calls of one customer (CIDSERI = the number right-aligned in
+// 10, CIDMODE = kind), newest first: the current call log SLCIDT.DBF, then
+// the older SLCID.DBF, at most `limit` in all; olderLeft says that older
+// calls were left out. A call log that is not in the data folder adds
+// nothing.
+ReceivedCalls receivedCalls(const std::string& dataFolder, std::string_view number,
+                            std::string_view kind = "P", int limit = kReceivedCallsMax);
+
+// What the list says when older calls are left out.
+std::string olderCallsNotShownText(int shown);
 
 // The export file of the list: programFolder + "DOC/NORVEX-수신내역-" +
-// number trimmed + ".XLS". Throws CustomerError for a number that cannot
-// name a file.
+// number trimmed + ".xlsx" (the export writes a workbook). Throws
+// CustomerError for a number that cannot name a file.
 std::string receivedCallsExportPath(const std::string& programFolder, std::string_view number);
 
 }  // namespace qd

@@ -141,7 +141,7 @@ protected:
     qdtest::Office office_;
 };
 
-TEST_F(ReceivedCallsTest, OlderLogFirstEachInTimeOrderOnlyThisCustomerAndKind) {
+TEST_F(ReceivedCallsTest, NewestFirstAcrossBothLogsOnlyThisCustomerAndKind) {
     call(TableId::CallLog, "12", "2026.02.01", "09:30", "P", "B");
     call(TableId::CallLog, "12", "2026.01.31", "18:00");
     call(TableId::CallLog, "120", "2026.02.01", "10:00");
@@ -149,23 +149,44 @@ TEST_F(ReceivedCallsTest, OlderLogFirstEachInTimeOrderOnlyThisCustomerAndKind) {
     call(TableId::CallLog, "12", "2026.02.01", "11:00", "C");
     call(TableId::CallLog, "", "2026.02.01", "11:30");
     call(TableId::OldCallLog, "12", "2025.12.24", "08:00");
+    call(TableId::OldCallLog, "12", "2025.11.02", "07:00");
 
-    const auto calls = qd::receivedCalls(office_.data(), "12");
+    const qd::ReceivedCalls all = qd::receivedCalls(office_.data(), "12");
     std::vector<std::string> when;
-    for (const auto& c : calls) when.push_back(c.date + " " + c.time);
-    EXPECT_EQ(when, (std::vector<std::string>{"2025.12.24 08:00", "2026.01.31 18:00",
-                                              "2026.02.01 09:30"}));
-    EXPECT_TRUE(calls[2].busy);
-    EXPECT_FALSE(calls[1].busy);
-    EXPECT_EQ(qd::receivedCalls(office_.data(), "12", "C").size(), 1u);
-    EXPECT_EQ(qd::receivedCalls(office_.data(), "12", "P", 2).size(), 2u);
-    EXPECT_TRUE(qd::receivedCalls(office_.data(), "  ").empty());
+    for (const auto& c : all.calls) when.push_back(c.date + " " + c.time);
+    EXPECT_EQ(when, (std::vector<std::string>{"2026.02.01 09:30", "2026.01.31 18:00",
+                                              "2025.12.24 08:00", "2025.11.02 07:00"}));
+    EXPECT_FALSE(all.olderLeft);
+    EXPECT_TRUE(all.calls[0].busy);
+    EXPECT_FALSE(all.calls[1].busy);
+    EXPECT_EQ(qd::receivedCalls(office_.data(), "12", "C").calls.size(), 1u);
+    EXPECT_TRUE(qd::receivedCalls(office_.data(), "  ").calls.empty());
+
+    // A busy caller: the newest calls are kept and the older ones told.
+    struct Case {
+        int limit;
+        std::vector<std::string> kept;
+        bool olderLeft;
+    };
+    for (const Case& k : {Case{1, {"2026.02.01"}, true},
+                          Case{3, {"2026.02.01", "2026.01.31", "2025.12.24"}, true},
+                          Case{4, {"2026.02.01", "2026.01.31", "2025.12.24", "2025.11.02"}, false}}) {
+        SCOPED_TRACE(k.limit);
+        const qd::ReceivedCalls some = qd::receivedCalls(office_.data(), "12", "P", k.limit);
+        std::vector<std::string> days;
+        for (const auto& c : some.calls) days.push_back(c.date);
+        EXPECT_EQ(days, k.kept);
+        EXPECT_EQ(some.olderLeft, k.olderLeft);
+    }
+    EXPECT_EQ(qd::olderCallsNotShownText(3000),
+              "최근 3,000건만 보입니다. 그 이전의 수신내역은 보이지 않습니다.");
 
     // A data folder without the older log still lists the current one.
     fs::remove(qd::tablePath(qd::tableDef(TableId::OldCallLog), office_.data()));
-    EXPECT_EQ(qd::receivedCalls(office_.data(), "12").size(), 2u);
+    EXPECT_EQ(qd::receivedCalls(office_.data(), "12").calls.size(), 2u);
 
-    EXPECT_EQ(qd::receivedCallsExportPath("/p/", "        12"), "/p/DOC/NORVEX-수신내역-12.XLS");
+    // The export writes a workbook, and its name says so.
+    EXPECT_EQ(qd::receivedCallsExportPath("/p/", "        12"), "/p/DOC/NORVEX-수신내역-12.xlsx");
     EXPECT_THROW(qd::receivedCallsExportPath("/p/", "../1"), qd::CustomerError);
 }
 

@@ -273,12 +273,19 @@ TFormSLTel::TFormSLTel(const GuestPlace& place, const std::string& number, const
     connect(xls, &QPushButton::clicked, this, [this] { exportRows(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    std::vector<ReceivedCall> calls;
+    ReceivedCalls found;
     try {
-        calls = receivedCalls(place_.dataFolder, number, kind);
+        found = receivedCalls(place_.dataFolder, number, kind);
     } catch (const std::exception& e) {
         qd::ui::inform(q(e.what()), this);
     }
+    const std::vector<ReceivedCall>& calls = found.calls;
+    // A busy caller's oldest calls are left out, and the list says so.
+    LabelOlder = new QLabel(q(olderCallsNotShownText(static_cast<int>(calls.size()))), this);
+    LabelOlder->setObjectName("LabelOlder");
+    LabelOlder->setStyleSheet(QStringLiteral("color: red;"));
+    LabelOlder->setVisible(found.olderLeft);
+    buttons->insertWidget(0, LabelOlder);
     GridTel->setRowCount(static_cast<int>(calls.size()));
     for (int r = 0; r < static_cast<int>(calls.size()); ++r) {
         const ReceivedCall& c = calls[static_cast<std::size_t>(r)];
@@ -292,7 +299,7 @@ TFormSLTel::TFormSLTel(const GuestPlace& place, const std::string& number, const
         }
     }
     if (!calls.empty()) {
-        GridTel->selectRow(static_cast<int>(calls.size()) - 1);
+        GridTel->selectRow(0);  // the newest call
         GridTel->setFocus();
     }
     exportTo = [](QWidget* parent, std::vector<std::vector<std::string>> rows,

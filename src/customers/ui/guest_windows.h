@@ -220,6 +220,7 @@ public:
         exportTo;
 
     QTableWidget* GridTel = nullptr;
+    QLabel* LabelOlder = nullptr;  // shown when older calls are left out
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -482,10 +482,13 @@ TEST_F(GuestWindowTest, ReceivedCallsListedAndExportedToTheCustomersFile) {
     }
     TFormSLTel w(place(), "        12");
     ASSERT_EQ(w.rows(), 2);
-    EXPECT_EQ(w.GridTel->item(1, 0)->text(), QStringLiteral("   2"));
-    EXPECT_EQ(w.GridTel->item(1, 1)->text(), QStringLiteral("2026.03.02 10:30"));
-    EXPECT_EQ(w.GridTel->item(1, 2)->background().color(), QColor(255, 255, 0));
-    EXPECT_EQ(w.GridTel->currentRow(), 1);
+    // Newest first, and the newest selected.
+    EXPECT_EQ(w.GridTel->item(0, 0)->text(), QStringLiteral("   1"));
+    EXPECT_EQ(w.GridTel->item(0, 1)->text(), QStringLiteral("2026.03.02 10:30"));
+    EXPECT_EQ(w.GridTel->item(0, 2)->background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(w.GridTel->item(1, 1)->text(), QStringLiteral("2026.03.02 09:00"));
+    EXPECT_EQ(w.GridTel->currentRow(), 0);
+    EXPECT_TRUE(w.LabelOlder->isHidden()) << "every call is listed";
     std::string file;
     std::vector<std::vector<std::string>> rows;
     w.exportTo = [&](QWidget*, std::vector<std::vector<std::string>> r, const std::string& f) {
@@ -493,7 +496,7 @@ TEST_F(GuestWindowTest, ReceivedCallsListedAndExportedToTheCustomersFile) {
         file = f;
     };
     QTest::keyClick(&w, Qt::Key_F5);
-    EXPECT_EQ(file, office_.prog() + "DOC/NORVEX-수신내역-12.XLS");
+    EXPECT_EQ(file, office_.prog() + "DOC/NORVEX-수신내역-12.xlsx");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][1], "수신일시");
     w.grab().save("/tmp/cust_guesttel.png");
