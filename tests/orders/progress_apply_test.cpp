@@ -300,7 +300,9 @@ TEST_F(ProgressOnDisk, ReceivableEnteredInTheHistoryBeforeDeliveryIsCountedOnce)
         const HistoryEditView v = readHistoryEdit(tsh, tsh.recNo(), data_);
         HistoryRecord edited = v.record;
         edited.TSH09 = owed;
-        CorrectionTables ct{&tsh, data_};
+        CorrectionTables ct;
+        ct.history = &tsh;
+        ct.dataFolder = data_;
         const CorrectionOutcome out = correctHistory(ct, v.recNo, v.record, edited, v.day);
         ASSERT_EQ(out.status, CorrectionStatus::Done) << out.message;
     };
@@ -359,7 +361,9 @@ TEST_F(ProgressOnDisk, CorrectedFareMovesTheCustomersAmountAndTheDriversDayTotal
         HistoryRecord edited = v.record;
         edited.TSH07 = fare;
         edited.TSH36 = fare;
-        CorrectionTables ct{&tsh, data_};
+        CorrectionTables ct;
+        ct.history = &tsh;
+        ct.dataFolder = data_;
         const CorrectionOutcome out = correctHistory(ct, v.recNo, v.record, edited, v.day);
         ASSERT_EQ(out.status, CorrectionStatus::Done) << out.message;
         EXPECT_EQ(customer(c).TBM05, fare);
@@ -883,5 +887,224 @@ TEST_F(ProgressOnDisk, TwoProcessesDispatchingCompletingAndCancellingTheSameOrde
         }
 }
 
+
+// ---- money under several PCs ----
+
+namespace money {
+
+// Lists what a window would show: the day's orders.
+std::vector<OrderRecord> dayOrders(ProgressTables& t) {
+    std::vector<OrderRecord> list;
+    Table& day = t.dayTable();
+    day.setOrder("TSD00");
+    for (day.goTop(); !day.eof(); day.skip(1)) list.push_back(loadOrder(day));
+    return list;
+}
+
+// The daily window of one PC: deliveries with and without a receivable,
+// their cancelling, cancelled and received-again orders, dispatches.
+int dailyPc(const std::string& data, int pc, int actions) {
+    try {
+        ScopedClock clock(kNow);
+        std::mt19937 rnd(static_cast<unsigned>(pc * 104729));
+        const std::vector<std::string> drivers = {"김기사", "이기사"};
+        ProgressTables t(data, kDay);
+        std::vector<OrderRecord> list;
+        for (int i = 0; i < actions; ++i) {
+            if (i % 4 == 0) list = dayOrders(t);
+            const OrderRecord& o = list[rnd() % list.size()];
+            const OrderRef ref{o.TSD00};
+            const std::string seen = trim(o.TSD05);
+            try {
+                switch (rnd() % 8) {
+                    case 0: case 1: {
+                        const long long owed[] = {0, 3000, 5000};
+                        deliverOrder(t, {ref, seen, true, "2024.01.05", "10:41", owed[rnd() % 3]});
+                        break;
+                    }
+                    case 2: cancelDelivery(t, {ref, seen}); break;
+                    case 3: cancelOrder(t, {ref, seen}); break;
+                    case 4: receiveAgain(t, {ref}); break;
+                    default: {
+                        DispatchRequest q;
+                        q.order = ref;
+                        q.seenDriver = seen;
+                        q.mode = DispatchMode::Dialog;
+                        q.driver = drivers[rnd() % drivers.size()];
+                        dispatchOrder(t, q);
+                    }
+                }
+            } catch (const store::EngineError&) {
+                // A lock not had in time: nothing written; the operator tries again.
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "daily PC %d: %s\n", pc, e.what());
+        return 2;
+    }
+    return 0;
+}
+
+// The receivables and history windows of one PC: payments of outstanding
+// orders and corrections of receivables, payment dates and fares.
+int moneyPc(const std::string& data, int pc, const std::vector<std::string>& customers,
+            int actions, const std::string& report) {
+    int paid = 0, corrected = 0;
+    try {
+        ScopedClock clock(kNow);
+        std::mt19937 rnd(static_cast<unsigned>(pc * 7561));
+        Table tsh, tbm;
+        openTable(tsh, TableId::OrderHistory, data, false);
+        openTable(tbm, TableId::Customers, data, false);
+        for (int i = 0; i < actions; ++i) {
+            const std::string& c = customers[rnd() % customers.size()];
+            try {
+                if (rnd() % 3 == 0) {
+                    const std::vector<int> open = outstandingRecords(tsh, c);
+                    if (open.empty()) continue;
+                    const PaymentOutcome p =
+                        enterPayment(tsh, open[rnd() % open.size()], tbm, c, "2024.01.20");
+                    if (p.status == PaymentStatus::Failed) return 3;
+                    paid += p.status == PaymentStatus::Paid;
+                    continue;
+                }
+                // A history record of the customer, as the history window reads it.
+                std::vector<int> records;
+                tsh.setOrder("TSH03");
+                tsh.setScope(c, c);
+                for (tsh.goTop(); !tsh.eof(); tsh.skip(1)) records.push_back(tsh.recNo());
+                tsh.clearScope();
+                if (records.empty()) continue;
+                const HistoryEditView v = readHistoryEdit(tsh, records[rnd() % records.size()], data);
+                if (v.recNo == 0) continue;
+                HistoryRecord edited = v.record;
+                switch (rnd() % 3) {
+                    case 0: edited.TSH09 = 1000 * static_cast<long long>(rnd() % 6); break;
+                    case 1: edited.TSH11 = hasPaymentDate(edited.TSH11) ? "" : "2024.01.21"; break;
+                    default: edited.TSH07 = edited.TSH36 = 1000 * static_cast<long long>(5 + rnd() % 10);
+                }
+                CorrectionTables ct;
+                ct.history = &tsh;
+                ct.dataFolder = data;
+                const CorrectionOutcome out = correctHistory(ct, v.recNo, v.record, edited, v.day);
+                // A lock not had leaves nothing written; anything half-written is a fault.
+                if (out.status == CorrectionStatus::Failed &&
+                    (out.history || out.day || out.driver || out.customer))
+                    return 4;
+                if (out.status == CorrectionStatus::Invalid) return 5;
+                corrected += out.status == CorrectionStatus::Done;
+            } catch (const store::EngineError&) {
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "money PC %d: %s\n", pc, e.what());
+        return 2;
+    }
+    std::ofstream(report) << paid << ' ' << corrected << '\n';
+    return 0;
+}
+
+// "미수총액" pressed again and again on one PC.
+int recountPc(const std::string& data, const std::vector<std::string>& customers, int rounds) {
+    try {
+        Table tsh, tbm, log;
+        openTable(tsh, TableId::OrderHistory, data, false);
+        openTable(tbm, TableId::Customers, data, false);
+        openTable(log, TableId::ChangeLog, data, false);
+        for (int i = 0; i < rounds; ++i) {
+            try {
+                recountBalance(tsh, tbm, log, customers[static_cast<std::size_t>(i) % customers.size()]);
+            } catch (const store::EngineError&) {
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "recount PC: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace money
+
+// Several PCs pay, correct, deliver, cancel and recount the same customers
+// at once; afterwards every balance is what the history owes, every
+// accumulated amount the sum of the live orders' fares, and no recount ever
+// found a balance to correct.
+TEST_F(ProgressOnDisk, SeveralPcsPayingCorrectingDeliveringAndRecountingKeepTheMoneyInStep) {
+    for (const char* d : {"김기사", "이기사"}) addDriver(d);
+    std::vector<std::string> customers;
+    for (int i = 1; i <= 3; ++i) customers.push_back(addCustomer(std::to_string(i)));
+    constexpr int kOrders = 18;
+    std::map<std::string, std::pair<long long, long long>> figures;  // customer: count, amount
+    for (int i = 1; i <= kOrders; ++i) {
+        const std::string& c = customers[static_cast<std::size_t>(i % 3)];
+        addOrder(i, c, 1000 * (5 + i % 7));
+        figures[c].first += 1;
+        figures[c].second += 1000 * (5 + i % 7);
+    }
+    for (const auto& [c, f] : figures) {
+        Table t;
+        openTable(t, TableId::Customers, data_, false);
+        ASSERT_TRUE(findCustomer(t, c));
+        t.lock(t.recNo());
+        t.replaceInteger("TBM04", f.first);
+        t.replaceInteger("TBM05", f.second);
+        t.unlock(t.recNo());
+        t.commit();
+    }
+
+    const std::vector<std::function<int()>> pcs = {
+        [&] { return money::dailyPc(data_, 1, 150); },
+        [&] { return money::dailyPc(data_, 2, 150); },
+        [&] { return money::moneyPc(data_, 3, customers, 120, root_ + "/money3"); },
+        [&] { return money::moneyPc(data_, 4, customers, 120, root_ + "/money4"); },
+        [&] { return money::recountPc(data_, customers, 150); },
+    };
+    std::vector<pid_t> kids;
+    for (const auto& pc : pcs) {
+        const pid_t kid = fork();
+        ASSERT_GE(kid, 0);
+        if (kid == 0) _exit(pc());
+        kids.push_back(kid);
+    }
+    for (pid_t kid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(kid, &status, 0), kid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    std::map<std::string, long long> count, amount;
+    for (const OrderRecord& o : orders()) {
+        if (o.TSD47 == "D") continue;
+        count[o.TSD01] += 1;
+        amount[o.TSD01] += o.TSD10;
+    }
+    Table tsh, log;
+    openTable(tsh, TableId::OrderHistory, data_, false);
+    openTable(log, TableId::ChangeLog, data_, false);
+    for (const std::string& c : customers) {
+        SCOPED_TRACE(c);
+        const Customer cu = customer(c);
+        EXPECT_EQ(cu.TBM10, outstandingTotal(tsh, c));
+        EXPECT_EQ(cu.TBM05, amount[c]);
+        EXPECT_EQ(cu.TBM04, count[c]);
+    }
+    // The run did pay and correct (the money moved, not only stood still).
+    int paid = 0, corrected = 0;
+    for (const char* f : {"/money3", "/money4"}) {
+        int p = 0, k = 0;
+        std::ifstream(root_ + f) >> p >> k;
+        paid += p;
+        corrected += k;
+    }
+    EXPECT_GT(paid, 0);
+    EXPECT_GT(corrected, 0);
+    // No recount found a balance out of step at any moment.
+    log.setOrder(0);
+    for (log.goTop(); !log.eof(); log.skip(1))
+        EXPECT_NE(log.getTrimmed("SLEVENT04"), std::string(kLogBalanceRecounted))
+            << log.getTrimmed("SLEVENT05") << " -> " << log.getTrimmed("SLEVENT06");
+}
 
 }  // namespace
