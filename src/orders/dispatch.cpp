@@ -1,5 +1,6 @@
 #include "orders/dispatch.h"
 
+#include "orders/receivables.h"
 #include "store/ini.h"
 #include "store/numbers.h"
 #include "store/text.h"
@@ -48,6 +49,11 @@ long long boardAllowance(long long allowance, long long fare, const BoardDispatc
     if (allowance == 0 && s.percentOfFare && s.percent > 0) allowance = s.percent * fare / 100;
     if (allowance == 0 && s.lastAllowance) allowance = lastAllowance;
     return allowance;
+}
+
+bool isAllowancePayDate(std::string_view payDate) {
+    const std::string d = trim(payDate);
+    return d.empty() || isPaymentDate(d);
 }
 
 }  // namespace qd

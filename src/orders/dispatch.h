@@ -7,11 +7,17 @@
 #include "orders/settings.h"
 
 #include <string>
+#include <string_view>
 
 namespace qd {
 
 // "0" the driver pick list, "1" the dispatch dialog, anything else the board.
 DispatchMode dispatchMode(const TTSSet& set);
+
+// The allowance payment date of a dispatch: blank, or a day that exists.
+// The dispatch windows check it where it is typed; planDispatch refuses it.
+inline constexpr const char* kBadPayDateMessage = "수당지급일이 올바르지 않습니다";
+bool isAllowancePayDate(std::string_view payDate);
 
 // The daily window's dispatch dialog, TSTYPE.INI [TSDayBD].
 struct DispatchDialogSettings {

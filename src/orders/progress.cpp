@@ -3,6 +3,7 @@
 #include "orders/driver_runs.h"
 
 #include "customers/receivable.h"
+#include "orders/dispatch.h"
 #include "store/codec.h"
 #include "store/dates.h"
 #include "store/record_writes.h"
@@ -226,6 +227,11 @@ ProgressResult planDispatch(const ProgressRecords& r, const DispatchRequest& q,
                             const ProgressContext& c) {
     if (auto s = checkOrder(r, q.seenDriver)) return *s;
     const OrderRecord before = *r.order;
+    // A date typed here must be a real day; one the order already held is
+    // not this dispatch's to refuse.
+    if (q.mode != DispatchMode::PickList && !isAllowancePayDate(q.payDate) &&
+        trim(q.payDate) != trim(before.TSD09))
+        return refuse(kBadPayDateMessage);
     const std::string previous = trim(before.TSD05);
     const std::string next = trim(q.driver);
     const long long fare = before.TSD10;

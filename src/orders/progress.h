@@ -141,7 +141,10 @@ struct DispatchRequest {
     std::string memo;            // TSD46
     std::string sendMode = "1";  // TSD47: "1" confirmed, "2" text pending, "3" label pending
 };
-// Drivers to read: the order's driver and the chosen one.
+// Drivers to read: the order's driver and the chosen one. A payment date
+// typed (other than the order holds) that is not blank and no real day is
+// refused (dispatch.h kBadPayDateMessage), so no dispatch leaves one that
+// every later correction of the order refuses.
 ProgressResult planDispatch(const ProgressRecords& r, const DispatchRequest& q,
                             const ProgressContext& c);
 

@@ -1,6 +1,7 @@
 // The order transitions as plans over records: each case gives the records
 // as read under their locks and checks what is to be written.
 #include "orders/progress.h"
+#include "orders/dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,44 @@ TEST(Dispatch, StopsWhenTheOrderChangedSinceTheListWasRead) {
     EXPECT_NE(res.message.find("박기사"), std::string::npos);
     EXPECT_FALSE(res.order);
     EXPECT_TRUE(res.drivers.empty());
+}
+
+// A payment date that is no real day would make every later correction of
+// the order's history refuse it: refused at the dispatch, nothing written.
+TEST(Dispatch, AnAllowancePaymentDateMustBeARealDay) {
+    struct Case {
+        const char* payDate;
+        bool done;
+    };
+    for (const Case k : {Case{"2024.02.30", false}, Case{"2024.13.01", false}, Case{"20240201", false},
+                         Case{"2024.02.29", true}, Case{"", true}, Case{"   ", true}}) {
+        SCOPED_TRACE(k.payDate);
+        ProgressRecords r;
+        r.order = order();
+        DispatchRequest q;
+        q.order = {r.order->TSD00};
+        q.seenDriver = "";
+        q.mode = DispatchMode::Dialog;
+        q.driver = "김기사";
+        q.payDate = k.payDate;
+        const ProgressResult res = planDispatch(r, q, kToday);
+        EXPECT_EQ(res.done(), k.done);
+        if (!k.done) {
+            EXPECT_EQ(res.message, kBadPayDateMessage);
+            EXPECT_FALSE(res.order);
+        }
+    }
+    // A bad date the order already held is not this dispatch's to refuse.
+    ProgressRecords r;
+    r.order = order();
+    r.order->TSD09 = "2024.02.30";
+    DispatchRequest q;
+    q.order = {r.order->TSD00};
+    q.seenDriver = "";
+    q.mode = DispatchMode::Board;
+    q.driver = "김기사";
+    q.payDate = "2024.02.30";
+    EXPECT_TRUE(planDispatch(r, q, kToday).done());
 }
 
 TEST(Dispatch, ADriverOfAnEarlierDayStartsTodayBeforeHisCountersMove) {

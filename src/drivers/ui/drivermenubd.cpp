@@ -2,6 +2,7 @@
 
 #include "calendar/ui/calendar_window.h"
 #include "controls/ui/txedit.h"
+#include "orders/dispatch.h"
 #include "orders/settings.h"
 #include "store/folders.h"
 #include "store/ini.h"
@@ -195,6 +196,17 @@ void TFormTSDriverMenuBD::editSettings() {
 void TFormTSDriverMenuBD::pickPayDate() {
     if (EditTSD09->isReadOnly()) return;
     if (auto d = qd::ui::PickDate(this, s(EditTSD09->text()))) EditTSD09->setText(q(*d));
+}
+
+void TFormTSDriverMenuBD::accept() {
+    // Checked where it is typed: a date no correction of the order would take.
+    if (!EditTSD09->isReadOnly() && !isAllowancePayDate(form().payDate)) {
+        qd::ui::inform(QString::fromUtf8(kBadPayDateMessage), this);
+        EditTSD09->setFocus();
+        EditTSD09->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TFormTSDriverMenuBD::keyPressEvent(QKeyEvent* event) {

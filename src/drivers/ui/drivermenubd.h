@@ -51,6 +51,9 @@ public:
     QPushButton* BitBtnSave = nullptr;      // "저장[F12]"
     QPushButton* BitBtnCancel = nullptr;    // "취소[Esc]"
 
+    // "저장[F12]": refused while the payment date is no real day.
+    void accept() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "calendar/ui/calendar_window.h"
 #include "controls/ui/txedit.h"
+#include "orders/dispatch.h"
 #include "orders/progress.h"
 #include "orders/settings.h"
 #include "store/folders.h"
@@ -233,6 +234,17 @@ void TFormTSDayBD::showEvent(QShowEvent* event) {
     const bool hasDriver = !trim(order_.TSD05).empty();
     if (hasDriver ? settings_.pickWhenDriver : settings_.pickWhenNoDriver)
         QTimer::singleShot(0, this, [this] { pick({}); });
+}
+
+void TFormTSDayBD::accept() {
+    // Checked where it is typed: a date no correction of the order would take.
+    if (!isAllowancePayDate(payDate())) {
+        qd::ui::inform(QString::fromUtf8(kBadPayDateMessage), this);
+        xEditTSD09->setFocus();
+        xEditTSD09->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TFormTSDayBD::keyPressEvent(QKeyEvent* event) {

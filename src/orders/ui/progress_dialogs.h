@@ -78,6 +78,9 @@ public:
     QPushButton* BitBtnOK = nullptr;
     QPushButton* BitBtnCancel = nullptr;
 
+    // "확인[F12]": refused while the payment date is no real day.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

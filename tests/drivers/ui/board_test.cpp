@@ -611,6 +611,29 @@ TEST_F(Board, DispatchWindowSettingsLockTheAllowanceOrFillItFromTheFare) {
     EXPECT_EQ(readLastAllowance(programLog(prog_)), 1200) << "remembered on every close";
 }
 
+TEST_F(Board, DispatchWindowRefusesAPaymentDateThatIsNoDay) {
+    addDriver("김기사", "L");
+    const std::string n = saveOrder(12000);
+    const BoardDispatchForm form = loadBoardDispatch(
+        order(n), 1, driver("김기사"), readBoardDispatchSettings(prog_), 0);
+    TFormTSDriverMenuBD w(form, prog_);
+    w.show();
+    ASSERT_FALSE(w.EditTSD09->isReadOnly());
+    w.EditTSD09->setText("2024.02.30");
+    QString told;
+    onModal([&told](QWidget* m) {
+        told = labelsOf(m);
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    QTest::keyClick(&w, Qt::Key_F12);
+    EXPECT_TRUE(told.contains(QStringLiteral("수당지급일이 올바르지 않습니다"))) << told.toStdString();
+    EXPECT_TRUE(w.isVisible()) << "the window stays on the date";
+    EXPECT_EQ(w.result(), 0);
+    w.EditTSD09->setText("2024.02.29");
+    QTest::keyClick(&w, Qt::Key_F12);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
 // ---- the pick list ----
 
 TEST_F(Board, PickListFiltersOnTheStartTextAndHandsBackNameAndMobile) {
