@@ -6,6 +6,7 @@
 #include "store/numbers.h"
 #include "store/openers.h"
 #include "store/text.h"
+#include "store/ui/enter_button.h"
 #include "store/ui/messages.h"
 
 #include <QFormLayout>
@@ -57,6 +58,8 @@ TFormTSMisuIn::TFormTSMisuIn(store::Table& tsh, std::string customerNumber,
     BitBtnClose = new QPushButton(QStringLiteral("취소[Esc]"), this);
     BitBtnClose->setObjectName("BitBtnClose");
     for (QPushButton* b : {BitBtnDate, BitBtnSave, BitBtnClose}) b->setAutoDefault(false);
+    // Enter in the date moves to "저장[F12]"; Enter there saves.
+    qd::ui::pressOnEnter(BitBtnSave);
 
     if (recno_ > 0) {
         LabelTSH04->setText(q(tsh_.getTrimmed("TSH04")));

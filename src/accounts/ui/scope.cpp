@@ -2,6 +2,7 @@
 
 #include "store/dates.h"
 #include "store/folders.h"
+#include "store/ui/enter_button.h"
 #include "store/ui/messages.h"
 #include "store/ui/windowplace.h"
 
@@ -54,6 +55,8 @@ TFormTSScope::TFormTSScope(std::string programFolder, QWidget* parent)
     BitBtnCancel->setObjectName("BitBtnCancel");
     BitBtnOK->setAutoDefault(false);  // Enter in an edit moves on, never sets the range
     BitBtnCancel->setAutoDefault(false);
+    // Enter moves from the last edit to "설정[F12]"; Enter there sets the range.
+    qd::ui::pressOnEnter(BitBtnOK);
     RadioDay->setChecked(true);
 
     auto* grid = new QGridLayout;

@@ -85,6 +85,22 @@ TEST_F(PaymentEntry, ShowsTheOrderAndPaysItWithF12) {
     EXPECT_EQ(balance(), 2000000 - 1234500);
 }
 
+// Enter in the date moves to "저장[F12]"; the second Enter saves the payment.
+TEST_F(PaymentEntry, EnterEnterSavesThePayment) {
+    TFormTSMisuIn w(tsh_, number_, office_.prog(), office_.data());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.EditTSH11, Qt::Key_Return);
+    EXPECT_TRUE(w.BitBtnSave->hasFocus());
+    EXPECT_EQ(paidOn(), "") << "the first Enter only moves on";
+    QTest::keyClick(w.BitBtnSave, Qt::Key_Return);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(w.outcome().status, PaymentStatus::Paid);
+    EXPECT_EQ(paidOn(), "2024.02.10");
+    EXPECT_EQ(balance(), 2000000 - 1234500);
+}
+
 TEST_F(PaymentEntry, ABadDateIsToldAndTheWindowStays) {
     TFormTSMisuIn w(tsh_, number_, office_.prog(), office_.data());
     w.show();

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace qd::orders::ui {
@@ -72,6 +74,25 @@ TEST_F(RangeDialog, EnterGoesFromEditToEditAndTheChosenRangeComesBack) {
 
     qdtest::onModal([](QWidget* m) { QTest::keyClick(m, Qt::Key_Escape); });
     EXPECT_FALSE(askRange(office_.prog()));
+}
+
+// Enter on a field moves on; on "설정[F12]" it sets the range, so Enter,
+// Enter on the day's edit is enough.
+TEST_F(RangeDialog, EnterEnterSetsTheRange) {
+    qdtest::onModal([](QWidget* m) {
+        auto* w = static_cast<TFormTSScope*>(m);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->EditDay, Qt::Key_Return);
+        EXPECT_TRUE(w->BitBtnOK->hasFocus());
+        EXPECT_TRUE(w->isVisible()) << "the first Enter only moves on";
+        QTest::keyClick(w->BitBtnOK, Qt::Key_Return);
+        if (w->isVisible()) w->reject();  // what the old window did: nothing
+    });
+    const std::optional<DateRange> got = askRange(office_.prog());
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->kind, DateRange::Day);
+    EXPECT_EQ(got->from, "2024.02.10");
 }
 
 TEST_F(RangeDialog, AnUnusableRangeIsToldAndTheDialogStays) {
