@@ -1,6 +1,6 @@
 #include "orders/dispatch.h"
 
-#include "orders/receivables.h"
+#include "store/dates.h"
 #include "store/ini.h"
 #include "store/numbers.h"
 #include "store/text.h"
@@ -53,7 +53,14 @@ long long boardAllowance(long long allowance, long long fare, const BoardDispatc
 
 bool isAllowancePayDate(std::string_view payDate) {
     const std::string d = trim(payDate);
-    return d.empty() || isPaymentDate(d);
+    if (d.empty()) return true;
+    if (d.size() != 10 || d[4] != '.' || d[7] != '.') return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (d[i] < '0' || d[i] > '9') return false;
+    const int year = std::stoi(d.substr(0, 4)), month = std::stoi(d.substr(5, 2)),
+              day = std::stoi(d.substr(8, 2));
+    return year >= 1900 && year <= 2999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= daysInMonth(year, month);
 }
 
 }  // namespace qd

@@ -6,8 +6,8 @@
 #include "orders/driver_runs_apply.h"
 #include "orders/progress_texts.h"
 #include "orders/progress_apply.h"
-#include "orders/history_correct.h"
-#include "orders/receivables.h"
+#include "accounts/history_correct.h"
+#include "accounts/receivables.h"
 
 #include "customers/customer_table.h"
 #include "customers/receivable.h"
