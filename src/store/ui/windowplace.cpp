@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <optional>
+
 namespace qd::ui {
 
 namespace {
@@ -74,45 +76,76 @@ QSize shownSize(const QWidget* w) {
     return hint.isValid() ? hint.expandedTo(w->minimumSize()) : w->size();
 }
 
+// The frame a window gets when put at framePos with that inside and those
+// margins: wholly on a screen.
+QRect fittedFrame(const QWidget* w, QPoint framePos, QSize inside, const QMargins& m) {
+    const QRect frame(framePos, inside.grownBy(m));
+    return rectOf(fitOnScreen(areaOf(frame), screenAreas(true), resizable(w)));
+}
+
 // Puts the frame's top-left at framePos with the inside of the given size,
 // the whole frame on a screen; the frame's margins as expected now. designed:
-// the size is the one the window gets at show anyway (its layout's).
-void setFrame(QWidget* w, QPoint framePos, QSize inside, const QMargins& m, bool designed = false) {
-    const QRect frame(framePos, inside.grownBy(m));
-    const QRect fitted = rectOf(fitOnScreen(areaOf(frame), screenAreas(true), resizable(w)));
-    const QRect client = fitted.marginsRemoved(m);
-    if (client == w->geometry()) return;
+// the size is the one the window gets at show anyway (its layout's). Returns
+// the window's inside as placed.
+QRect setFrame(QWidget* w, QPoint framePos, QSize inside, const QMargins& m, bool designed = false) {
+    const QRect client = fittedFrame(w, framePos, inside, m).marginsRemoved(m);
+    if (client == w->geometry()) return client;
     // A window not sized by hand keeps getting its layout's size at show.
     const bool sized = w->testAttribute(Qt::WA_Resized);
     w->setGeometry(client);
     if (!sized && designed && client.size() == inside) w->setAttribute(Qt::WA_Resized, false);
+    return client;
 }
 
 // Checks a window's place when it is shown and again once the window manager
 // has framed it (the frame was only expected before): the frame's top-left
 // where it was meant to be, the whole frame on a screen. Then it goes.
+//
+// The frame may come late: a busy PC, or a window manager that starts after
+// the program (it then frames the windows already shown, leaving their
+// insides where they are and so moving their frames). So the keeper waits
+// for it as long as the window is shown, quickly at first and then at a
+// slow pace, and meanwhile the window's place is the one it was put at.
 class FramePlaceKeeper : public QObject {
 public:
-    FramePlaceKeeper(QWidget* window, QPoint framePos, QMargins expected)
-        : QObject(window), window_(window), framePos_(framePos), expected_(expected) {
-        setObjectName("FramePlaceKeeper");
-        timer_.setInterval(40);
+    static constexpr const char* kName = "FramePlaceKeeper";
+
+    FramePlaceKeeper(QWidget* window, QPoint framePos, QMargins expected, QRect placed)
+        : QObject(window), window_(window), framePos_(framePos), expected_(expected),
+          placed_(placed) {
+        setObjectName(kName);
         connect(&timer_, &QTimer::timeout, this, [this] { check(); });
         window->installEventFilter(this);
         if (window->isVisible()) shown();
     }
 
+    // While nothing else has moved the window: its frame where it was put,
+    // with the frame the window manager has given it if that came and is not
+    // checked yet, else with the expected one.
+    std::optional<QRect> pendingFrame() const {
+        if (window_->geometry() != placed_) return std::nullopt;
+        const QMargins known = knownMargins(window_);
+        return fittedFrame(window_, framePos_, window_->size(), known.isNull() ? expected_ : known);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Show && !timer_.isActive()) shown();
+        if (watched == window_) {
+            if (event->type() == QEvent::Show && !timer_.isActive()) shown();
+            if (event->type() == QEvent::Hide) timer_.stop();
+        }
         return false;
     }
 
 private:
+    static constexpr int kQuickMs = 40, kQuickTicks = 50, kSlowMs = 500;
+
     void shown() {
-        // Its size is final now: the whole frame on a screen.
-        setFrame(window_, framePos_, window_->size(), expected_);
+        // Its size is final at its first show: the whole frame on a screen.
+        if (!shownOnce_) placed_ = setFrame(window_, framePos_, window_->size(), expected_);
+        shownOnce_ = true;
         ticks_ = 0;
+        timer_.setInterval(kQuickMs);
         timer_.start();
         check();
     }
@@ -122,37 +155,51 @@ private:
             if (m != expected_) setFrame(window_, framePos_, window_->size(), m);
             return finish();
         }
-        // No window manager frames it (or none at all): it stays as placed.
-        if (++ticks_ > 50) finish();
+        // No frame yet (or no window manager at all): look again, slowly
+        // after the first moments.
+        if (++ticks_ == kQuickTicks) timer_.setInterval(kSlowMs);
     }
     void finish() {
         timer_.stop();
         window_->removeEventFilter(this);
+        setObjectName(QString());
         deleteLater();
     }
 
     QWidget* window_;
     QPoint framePos_;
     QMargins expected_;
+    QRect placed_;
     QTimer timer_;
     int ticks_ = 0;
+    bool shownOnce_ = false;
 };
+
+// The keeper still waiting for the window's frame, if any.
+const FramePlaceKeeper* keeperOf(const QWidget* window) {
+    for (QObject* child : window->children())
+        if (child->objectName() == QLatin1String(FramePlaceKeeper::kName))
+            return static_cast<const FramePlaceKeeper*>(child);
+    return nullptr;
+}
 
 void placeFrame(QWidget* window, QPoint framePos, QSize inside, bool designed) {
     for (QObject* old : window->children())
-        if (old->objectName() == QLatin1String("FramePlaceKeeper")) {
+        if (old->objectName() == QLatin1String(FramePlaceKeeper::kName)) {
             window->removeEventFilter(old);
             old->setObjectName(QString());
             old->deleteLater();
         }
     const QMargins m = expectedMargins(window);
-    setFrame(window, framePos, inside, m, designed);
-    new FramePlaceKeeper(window, framePos, m);
+    const QRect placed = setFrame(window, framePos, inside, m, designed);
+    new FramePlaceKeeper(window, framePos, m, placed);
 }
 
 }  // namespace
 
 QRect frameRect(const QWidget* window) {
+    if (const FramePlaceKeeper* keeper = keeperOf(window))
+        if (const std::optional<QRect> frame = keeper->pendingFrame()) return *frame;
     return window->geometry().marginsAdded(expectedMargins(window));
 }
 

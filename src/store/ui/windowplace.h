@@ -15,11 +15,11 @@ inline constexpr const char* kPositionFailureText =
     "화면크기 설정에 문제가 발생하였습니다 [ xReadPosition ]";
 
 // A saved place is the top-left corner of the window's frame (title bar and
-// border included, as the window manager draws it) and the size of its
-// inside. A window reopens with its frame exactly where it was left: under a
-// window manager the frame of a window not yet shown is not known, so it is
-// taken from another framed window of the program and checked once the
-// window manager has framed this one.
+// border included) and the size of its inside. A window reopens with its frame
+// exactly where it was left: the frame of a window not yet framed is taken
+// from another framed window of the program, and checked once the window
+// manager frames this one, however late (a busy PC, a window manager started
+// after the program); until then the window's place is the one it was put at.
 
 // Puts the window where it was last closed, kept on a screen; the size only
 // for windows that can be resized. The whole frame lies on the usable area of
