@@ -381,8 +381,14 @@ void TFormSLCallerAll::openCustomer() {
     if (custNo.empty() || !ctx_.host.OnOrderOpen) return;
     char padded[16];
     std::snprintf(padded, sizeof padded, "%10s", custNo.substr(0, 10).c_str());
-    ctx_.host.OnOrderOpen(model_->cellText(list, 1).substr(0, 10), model_->cellText(list, 2), padded,
-                          model_->cellText(list, 9), model_->cellText(list, 3), model_->cellText(list, 8));
+    const auto open = ctx_.host.OnOrderOpen;
+    const std::string date = model_->cellText(list, 1).substr(0, 10), phone = model_->cellText(list, 2),
+                      mode = model_->cellText(list, 9), line = model_->cellText(list, 3),
+                      serial = model_->cellText(list, 8);
+    // The order window is an ordinary window: it takes input only once this
+    // modal window is gone, so this one closes first.
+    accept();
+    open(date, phone, padded, mode, line, serial);
 }
 
 void TFormSLCallerAll::deleteCurrent() {

@@ -15,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -128,12 +130,6 @@ TEST_F(CallerHistoryWindows, HistoryListsBothLogsSearchesDeletesAndOpensTheCusto
     EXPECT_TRUE(told.contains(QStringLiteral("시작일자가 종료일자보다 늦습니다")));
     EXPECT_EQ(w.model()->rowCount(), 2);
 
-    // F3 on the found row opens the order for its customer.
-    w.setCurrentListRow(0);
-    QTest::keyClick(w.GridCID, Qt::Key_F3);
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0], "2024.03.05|010-9999-8888|       101|||c2024.03.0509:10010-9999");  // the serial cut to its field
-
     // F4 deletes the current call of the current log; the row stays, red.
     QTest::keyClick(w.GridCID, Qt::Key_F4);
     const int h = w.currentHistoryRow();
@@ -150,6 +146,48 @@ TEST_F(CallerHistoryWindows, HistoryListsBothLogsSearchesDeletesAndOpensTheCusto
     w.grab().save(QString::fromStdString(office_.root() + "/callerall.png"));
     qdtest::keepGrab(w, "cidhist_callerall.png");
     w.close();
+}
+
+TEST_F(CallerHistoryWindows, F3OpensTheCustomersOrderWindowReadyForInput) {
+    // The order window is an ordinary window: a modal window left up would
+    // keep every key and click from it.
+    QWidget order;
+    QLineEdit* field = new QLineEdit(&order);
+    bool historyShown = true;
+    QWidget* modalOverOrder = nullptr;
+    CallHistoryContext c = context();
+    const auto record = c.host.OnOrderOpen;
+    c.host.OnOrderOpen = [&](const std::string& date, const std::string& phone, const std::string& custNo,
+                             const std::string& mode, const std::string& line, const std::string& serial) {
+        record(date, phone, custNo, mode, line, serial);
+        order.show();
+        modalOverOrder = QApplication::activeModalWidget();
+        auto* history = qobject_cast<TFormSLCallerAll*>(modalOverOrder);
+        historyShown = history && history->isVisible();
+        // Whatever happened, the history window goes so that the test ends.
+        QTimer::singleShot(0, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        return true;
+    };
+    QTimer::singleShot(0, [] {
+        auto* w = qobject_cast<TFormSLCallerAll*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr) << "the history opens modally";
+        w->xEditName->setText(QStringLiteral("대한"));
+        w->search();
+        w->setCurrentListRow(0);
+        QTest::keyClick(w->GridCID, Qt::Key_F3);
+    });
+    openCallerAll(nullptr, c);
+    ASSERT_EQ(opened_.size(), 1u);
+    // The found row's order, for its customer (the serial cut to its field).
+    EXPECT_EQ(opened_[0], "2024.03.05|010-9999-8888|       101|||c2024.03.0509:10010-9999");
+    EXPECT_EQ(modalOverOrder, nullptr) << "the order window would take no input";
+    EXPECT_FALSE(historyShown);
+    EXPECT_TRUE(order.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::keyClicks(field, "ok");
+    EXPECT_EQ(field->text(), QStringLiteral("ok"));
 }
 
 TEST_F(CallerHistoryWindows, ExportWritesTheRowsShown) {
