@@ -21,7 +21,6 @@
 #include "print/ui/report_run.h"
 #include "store/folders.h"
 #include "store/initdata.h"
-#include "store/ui/login.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -335,22 +334,23 @@ int main(int argc, char* argv[]) {
     // program still starts when the window is cancelled, and says so).
     qd::shell::ui::offerDataFolder(folder);
     if (termination.requested()) return 0;
-    if (!qd::ui::signInAtStart(programLog, qd::dataLog(qd::dataFolderOf(folder)))) return 0;
-    if (termination.requested()) return 0;
 
     qd::shell::ui::ShellApp shellApp(folder);
     // The start-up runs inside the event loop, so that a stop request also
-    // ends the message windows it may show. Requests wait until it is through
-    // (a call needs the caller-ID window and the call log).
+    // ends the message windows it may show. Requests wait until calls are
+    // taken (a call needs the caller-ID window and the call log), not for
+    // what the start-up says or asks after that (the sign-in among it).
+    QObject::connect(&shellApp, &qd::shell::ui::ShellApp::takingCalls, [&] {
+        shell = &shellApp;
+        for (const auto& [r, ticket] : pending) handle(r, ticket);
+        pending.clear();
+    });
     QTimer::singleShot(0, &shellApp, [&] {
         if (termination.requested()) {
             QApplication::quit();
             return;
         }
         shellApp.start();
-        shell = &shellApp;
-        for (const auto& [r, ticket] : pending) handle(r, ticket);
-        pending.clear();
     });
     const int rc = QApplication::exec();
     shell = nullptr;

@@ -87,6 +87,8 @@ void stopWithoutQuestions(const std::string& programLog) {
     }
 }
 
+const char* const kSignInFirstText = "사용자 확인(아이디와 비밀번호) 후에 사용할 수 있습니다.";
+
 QString noTablesText(const std::string& dataFolder) {
     return QString::fromUtf8("자료 폴더에 테이블이 없습니다.\r") + QString::fromStdString(dataFolder) +
            QString::fromUtf8(
@@ -207,6 +209,7 @@ void ShellApp::start() {
     caller_->OnAwayNotice = [](const cid::AwayNotice& n) { sms::ui::OpenSmsWindow(awayRequest(n)); };
     // "  설정": this PC's caller-ID settings window.
     caller_->OpenSettings = [this](QWidget* parent) {
+        if (!mayOpen()) return false;
         return cid::ui::openCallerSettings(parent, {programFolder_, dataFolder_, nullptr});
     };
     // The yearly call volume's "보 고 서[F9]": the report through the print dialog.
@@ -229,6 +232,7 @@ void ShellApp::start() {
     // taskbar's minimised state (hidden in the notification area it stays so).
     // " 문자": the SMS window, filled with the caller, to compose.
     caller_->OnSmsRequest = [this](const cid::AwayNotice& n) {
+        if (!mayOpen()) return;
         sms::ui::OpenSmsWindow(awayRequest(n), caller_.get());
     };
     connect(caller_.get(), &cid::ui::TFormSLCallerMain::applicationRestoreRequested, main_.get(),
@@ -236,20 +240,34 @@ void ShellApp::start() {
                 if (main_->isVisible() && main_->isMinimized()) main_->bringForward();
             });
 
-    // At every start while it lasts: on a mount that keeps record locks on
-    // this PC, two PCs overwrite each other's work unseen.
-    if (const std::string unsafe = unsafeShareText(dataFolder_); !unsafe.empty())
-        qd::ui::inform(QString::fromStdString(unsafe), main_.get());
     started_ = tables_.open(dataFolder_, fullCommitOf(programFolder_));
     main_->setCallerEnabled(started_.callerOn());
-    switch (started_.outcome) {
-    case StartOutcome::Ready:
+    if (started_.outcome == StartOutcome::Ready) {
         // The report templates an office lacks; its own are never replaced.
         try {
             print::installTemplates(dataFolder_);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
+    }
+    if (started_.callerOn()) {
+        caller_->setCallTable(&tables_.callLog);
+        caller_->show();
+        caller_->StartSources(true);
+    }
+    // Without caller ID the window stays empty and receives nothing.
+    caller_->show();
+    createDayWindows();
+    updateMenu();
+    // A PC that starts unattended (after a power cut) records its calls:
+    // nothing below waits for an answer before this point.
+    emit takingCalls();
+    tellAtStart();
+}
+
+void ShellApp::tellAtStart() {
+    switch (started_.outcome) {
+    case StartOutcome::Ready:
         break;
     case StartOutcome::NoTables:
         qd::ui::inform(noTablesText(dataFolder_), main_.get());
@@ -261,16 +279,35 @@ void ShellApp::start() {
         qd::ui::inform(QString::fromStdString(started_.message), main_.get());
         break;
     }
-    if (started_.callerOn()) {
-        caller_->setCallTable(&tables_.callLog);
-        caller_->show();
-        caller_->StartSources(true);
+    if (stopping) return;
+    // At every start while it lasts: on a mount that keeps record locks on
+    // this PC, two PCs overwrite each other's work unseen.
+    if (const std::string unsafe = unsafeShareText(dataFolder_); !unsafe.empty())
+        qd::ui::inform(QString::fromStdString(unsafe), main_.get());
+    if (stopping) return;
+    signIn_ = qd::ui::signInAtStart(programLog(programFolder_), dataLog(dataFolder_), main_.get());
+    if (!signIn_) {
+        if (started_.outcome == StartOutcome::Ready) offerOrderDrafts();
+        return;
     }
-    // Without caller ID the window stays empty and receives nothing.
-    caller_->show();
-    createDayWindows();
     updateMenu();
-    if (started_.outcome == StartOutcome::Ready) offerOrderDrafts();
+    connect(signIn_.data(), &QDialog::finished, this, [this](int result) {
+        signIn_ = nullptr;
+        if (stopping) return;
+        // The operator chose not to sign in: the program ends.
+        if (result != QDialog::Accepted) {
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            return;
+        }
+        updateMenu();
+        if (started_.outcome == StartOutcome::Ready) offerOrderDrafts();
+    });
+}
+
+bool ShellApp::mayOpen() {
+    if (!signIn_) return true;
+    qd::ui::bringToFront(signIn_);
+    return false;
 }
 
 void ShellApp::offerOrderDrafts() {
@@ -460,11 +497,11 @@ void bringUp(QWidget* w) { qd::ui::bringToFront(w); }
 }  // namespace
 
 void ShellApp::showDailyWindow() {
-    if (daily_) bringUp(daily_.get());
+    if (daily_ && mayOpen()) bringUp(daily_.get());
 }
 
 void ShellApp::showDriverBoard() {
-    if (!board_) return;
+    if (!board_ || !mayOpen()) return;
     // The board takes the daily window's date when it is shown.
     if (board_->isVisible() && daily_ && board_->boardDate() != daily_->shownDate())
         board_->close();
@@ -504,7 +541,7 @@ void ShellApp::bindHost() {
     // new entry.
     host.OnConsult = [this](const std::string& custNo, const std::string& name,
                             const std::string& phone) {
-        if (!front_) return false;
+        if (!front_ || !mayOpen()) return false;
         bringUp(front_.get());
         front_->TakeCaller(custNo, name, phone);
         return true;
@@ -513,6 +550,7 @@ void ShellApp::bindHost() {
     // caller layout.
     host.OnLabelPrint = [this](int, const std::string& date, const std::string& time,
                                const std::string& phone, const std::string& custNo) {
+        if (!mayOpen()) return false;
         print::LabelFields f;
         f.fromCallerId = true;
         f.autoStart = true;
@@ -531,6 +569,7 @@ void ShellApp::bindHost() {
 bool ShellApp::openCallOrder(const std::string& serial, const std::string& line,
                              const std::string& phone, const std::string& custNo,
                              const std::string& date) {
+    if (!mayOpen()) return false;
     const bool wasOpen =
         orders::ui::findOrderWindow(orders::ui::callWindowName(serial)) != nullptr;
     orders::ui::TFormTSDayMenu* w =
@@ -582,6 +621,17 @@ void ShellApp::updateMenu() {
         setAvailable(main_->PopUpSmsSetup);
     else
         setNotAvailable(main_->PopUpSmsSetup, refusal);
+    // Before the operator has signed in only the caller-ID window opens.
+    if (signIn_) {
+        for (QAction* a : {main_->PopUpDaily, main_->PopUpBoard, main_->PopUpDrivers,
+                           main_->PopUpRoutes, main_->PopUpLists->menuAction(),
+                           main_->PopUpCustomers, main_->PopUpAgeing, main_->PopUpSettings,
+                           main_->PopUpUsers, main_->PopUpSmsSetup, main_->PopUpCallerSettings,
+                           main_->PopUpDataFolder})
+            setNotAvailable(a, QString::fromUtf8(kSignInFirstText));
+    } else {
+        for (QAction* a : {main_->PopUpCallerSettings, main_->PopUpDataFolder}) setAvailable(a);
+    }
 }
 
 void ShellApp::chooseDataFolder() {
@@ -599,7 +649,7 @@ void ShellApp::showCallerWindow() {
 }
 
 void ShellApp::openLatestCallOrder() {
-    if (!caller_) return;
+    if (!caller_ || !mayOpen()) return;
     const cid::LatestCall call = caller_->latestCall();
     const cid::CallerHost& host = caller_->host();
     try {

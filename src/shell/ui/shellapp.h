@@ -8,7 +8,10 @@
 #include "shell/startup.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include "store/ui/login.h"
 
 class QWidget;
 
@@ -54,15 +57,21 @@ public:
     const std::string& dataFolder() const { return dataFolder_; }
 
     // Shows the main window, creates the caller-ID window with the host
-    // operations, tells the operator when the data folder's mount cannot
-    // carry record locks to the other PCs (qd::unsafeShareText), opens the
-    // tables (telling the operator when the data folder
-    // holds no tables, a table cannot be opened or the call log is of an
-    // older layout) and, when caller ID can work, starts the caller-ID
-    // sources. The caller-ID window is shown either way. Then creates the
-    // daily order window and the driver board (both hidden) and binds them
-    // to each other and to the order windows.
+    // operations, opens the tables and, when caller ID can work, starts the
+    // caller-ID sources; the caller-ID window is shown either way. Creates
+    // the daily order window and the driver board (both hidden) and binds
+    // them to each other and to the order windows. From here on calls are
+    // taken (takingCalls). Only then is anything said or asked: that the
+    // data folder holds no tables, a table cannot be opened or the call log
+    // is of an older layout; that the data folder's mount cannot carry
+    // record locks to the other PCs (qd::unsafeShareText); where the rights
+    // come from (a notice) or the sign-in, which does not block the caller-ID
+    // window. Until the operator has signed in the windows that need rights
+    // do not open (the sign-in comes forward instead); a cancelled sign-in
+    // ends the program. Then the order drafts are offered.
     void start();
+    // True while the operator is asked to sign in.
+    bool awaitingSignIn() const { return !signIn_.isNull(); }
     // The order drafts kept when the program was last stopped with order
     // windows open: one question each; yes reopens the window filled with
     // the draft (first telling when the order was changed or removed
@@ -89,6 +98,9 @@ public slots:
     void openLatestCallOrder();
 
 signals:
+    // Call reception runs: calls are recorded and requests can be answered,
+    // whatever start() says or asks after.
+    void takingCalls();
     // The caller-ID window is to be shown: the main window's button, or a
     // later start of the program.
     void callerWindowRequested();
@@ -112,6 +124,11 @@ private:
                        const std::string& phone, const std::string& custNo,
                        const std::string& date);
     void writeCallList(const std::string& fileName);
+    // Says what start() found and settles the operator's rights.
+    void tellAtStart();
+    // True when a window that needs rights may open now; otherwise the
+    // sign-in comes forward.
+    bool mayOpen();
 
     std::string programFolder_;
     std::string dataFolder_;
@@ -125,6 +142,8 @@ private:
     std::unique_ptr<drivers::ui::TFormTSDriverMenu> board_;
     MainTables tables_;
     StartResult started_;
+    // The sign-in window while the operator has not signed in.
+    QPointer<qd::ui::TFormSLLogin> signIn_;
 };
 
 // The program is asked to stop (a signal): no questions. Each open order
@@ -132,6 +151,8 @@ private:
 // offers, then open message and sign-in windows are answered with cancel.
 void stopWithoutQuestions(const std::string& programLog);
 
+// Why a menu command is greyed before the operator has signed in.
+extern const char* const kSignInFirstText;
 // Text of the information window shown when the data folder holds no tables.
 QString noTablesText(const std::string& dataFolder);
 // Text shown when the call log has an older layout.

@@ -93,18 +93,33 @@ QString operatorsUnreadableText() {
         .arg(QString::fromLatin1(kOperatorStoreFile));
 }
 
-bool signInAtStart(const std::string& programLog, const std::string& dataLog, QWidget* parent) {
+namespace {
+
+// The information window shown without waiting for it: the program goes on
+// (it takes calls) while it is up; it is gone once closed.
+void notice(const QString& text, QWidget* parent) {
+    auto* w = new MessageWindow(MessageWindow::Kind::Information, text, parent);
+    w->setModal(false);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+}
+
+}  // namespace
+
+TFormSLLogin* signInAtStart(const std::string& programLog, const std::string& dataLog,
+                            QWidget* parent) {
     // Settles where this program's rights come from until it ends.
     switch (thisProgram().from(dataLog)) {
-        case RightsFrom::Everyone: return true;
-        case RightsFrom::ThisPc: inform(operatorsNotSetUpText(), parent); return true;
-        case RightsFrom::ThisPcStoreUnreadable:
-            inform(operatorsUnreadableText(), parent);
-            return true;
+        case RightsFrom::Everyone: return nullptr;
+        case RightsFrom::ThisPc: notice(operatorsNotSetUpText(), parent); return nullptr;
+        case RightsFrom::ThisPcStoreUnreadable: notice(operatorsUnreadableText(), parent); return nullptr;
         case RightsFrom::Operators: break;
     }
-    TFormSLLogin w(programLog, dataLog, parent);
-    return w.exec() == QDialog::Accepted;
+    auto* w = new TFormSLLogin(programLog, dataLog, parent);
+    w->setModal(false);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
 }
 
 }  // namespace qd::ui

@@ -34,10 +34,13 @@ QString operatorsNotSetUpText();
 // Said at start when the operator file cannot be read.
 QString operatorsUnreadableText();
 
-// At start: true when passwords are off, when rights come from this PC's
-// settings (after saying that operators can be set up, or that the operator
-// file cannot be read and must be repaired), or when the operator signed in. Only a sign-in that is asked for and cancelled gives false.
-bool signInAtStart(const std::string& programLog, const std::string& dataLog,
-                   QWidget* parent = nullptr);
+// At start, once the program takes calls; asks nothing that waits. Passwords
+// off: nothing. Rights from this PC's settings: a notice that operators can
+// be set up, or that the operator file cannot be read and must be repaired,
+// shown without waiting for it. Operators: the sign-in window, shown without
+// blocking any other window, is returned (it is gone once closed; accepted
+// means signed in).
+TFormSLLogin* signInAtStart(const std::string& programLog, const std::string& dataLog,
+                            QWidget* parent = nullptr);
 
 }  // namespace qd::ui

@@ -2,8 +2,12 @@
 // PC A's serial port, and a call rung from the command line, reach the call
 // log and PC B's list.
 #include "customers/customer_table.h"
+#include "store/folders.h"
 #include "store/ini.h"
 #include "store/openers.h"
+#include "store/rights.h"
+#include "store/winsettings.h"
+#include "support/operators.h"
 #include "support/pty_unit.h"
 #include "support/tempdir.h"
 
@@ -188,6 +192,60 @@ TEST_F(TwoPcs, UnitCallAndCommandLineCallReachTheCallLogAndTheOtherPc) {
     }
     EXPECT_EQ(a->state(), QProcess::Running);
     EXPECT_EQ(b->state(), QProcess::Running);
+}
+
+// Passwords on and nobody at the PCs: either no operator has a password yet
+// (the start gives a notice) or operators sign in (the start asks for it).
+// Nobody answers, yet each PC takes its unit's calls, calls rung at it and
+// the other PC's calls from the shared call log.
+TEST_F(TwoPcs, AnUnattendedStartTakesCallsWhileItsNoticeOrSignInWaits) {
+    const std::string dataLog = qd::dataLog(data);
+    std::filesystem::create_directories(dataLog);
+    qd::ini::writeValue(qd::settingsFile(dataLog, "SLUSER.INI"), "PASS", "PassNoUse", "N");
+    struct Case {
+        const char* name;
+        bool operators;
+        std::string unitNumber, lineA, lineB;
+    };
+    for (const Case& c : {Case{"no operator yet", false, "0311110001", "A1", "B1"},
+                          Case{"operators sign in", true, "0311110002", "A2", "B2"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.operators) {
+            qdtest::addSigningInSupervisor(dataLog, "boss", "pw");
+            ASSERT_TRUE(qd::signInRequired(dataLog));
+        }
+        Unit unit;
+        ASSERT_FALSE(unit.device().empty()) << "no pseudo-terminal";
+        qd::ini::writeValue(pcA + "LOG/SLCALLER.INI", "PORTS", "COM1", unit.device());
+        qd::ini::writeValue(pcA + "LOG/SLCALLER.INI", "SET", "CIDP1", "Y");
+        qd::ini::writeValue(pcA + "LOG/SLCALLER.INI", "SET", "CIDIS", "4");
+        startPc(pcA);
+        startPc(pcB);
+        const size_t before = callLog().size();
+
+        ASSERT_TRUE(unit.send("\x10" + c.unitNumber + "\x1F"));
+        EXPECT_TRUE(eventually([&] { return callLog().size() == before + 1; })) << "the unit's call";
+        Finished call = run({"--home", QString::fromStdString(pcA), "--call", "0299990001", "--line",
+                             QString::fromStdString(c.lineA)});
+        EXPECT_EQ(call.exitCode, 0) << call.err;
+        call = run({"--home", QString::fromStdString(pcB), "--call", "0299990002", "--line",
+                    QString::fromStdString(c.lineB)});
+        EXPECT_EQ(call.exitCode, 0) << call.err;
+        EXPECT_EQ(callLog().size(), before + 3);
+        // Each PC lists the other's call from the shared call log.
+        for (const auto& [pc, line] : {std::pair{pcA, c.lineB}, std::pair{pcB, c.lineA}}) {
+            std::string list;
+            EXPECT_TRUE(eventually([&] {
+                list = callsOf(pc);
+                return list.find("\t" + line + "\t") != std::string::npos;
+            })) << list;
+        }
+        for (auto& p : started) {
+            p->terminate();
+            EXPECT_TRUE(p->waitForFinished(30000));
+        }
+        started.clear();
+    }
 }
 
 TEST_F(TwoPcs, CallWithoutARunningProgramFailsAndStartsNothing) {

@@ -17,8 +17,11 @@
 #include "store/openers.h"
 #include "store/folders.h"
 #include "store/initdata.h"
+#include "store/rights.h"
 #include "store/ui/help.h"
+#include "store/ui/login.h"
 #include "support/modal.h"
+#include "support/operators.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
@@ -377,6 +380,80 @@ TEST(ShellApp, OperatorsWindowOpensFromTheMenuForASupervisorOnly) {
                                                                          << opened.toStdString();
     }
     shell.shutdown();
+}
+
+TEST(ShellApp, CallsAreTakenWhileTheStartTellsOrAsksSomething) {
+    // Passwords on. First nobody has one yet (a notice), then operators do
+    // (the sign-in): either way the program takes calls from the start and
+    // nothing modal waits for an answer; before the sign-in only the
+    // windows that need no rights open.
+    Office office(true);
+    const std::string dataLog = office.data + "LOG/";
+    qd::ini::writeValue(dataLog + "SLUSER.INI", "PASS", "PassNoUse", "N");
+    struct Case {
+        const char* name;
+        bool operators;
+    };
+    for (const Case c : {Case{"no operator yet", false}, Case{"operators sign in", true}}) {
+        SCOPED_TRACE(c.name);
+        qd::thisProgram() = qd::RightsSession{};
+        if (c.operators) {
+            qdtest::addSigningInSupervisor(dataLog, "boss", "pw");
+            ASSERT_TRUE(qd::signInRequired(dataLog));
+        }
+        ShellApp shell(office.home);
+        bool modalAtFirstCall = true;
+        int listed = -1, listedAfterCall = -1;
+        QObject::connect(&shell, &ShellApp::takingCalls, [&] {
+            modalAtFirstCall = QApplication::activeModalWidget() != nullptr;
+            listed = shell.callerWindow()->model()->size();
+            shell.handleRequest({"call", {"0311234567"}});
+            listedAfterCall = shell.callerWindow()->model()->size();
+        });
+        shell.start();
+        EXPECT_FALSE(modalAtFirstCall);
+        ASSERT_GE(listed, 0) << "call reception never started";
+        EXPECT_EQ(listedAfterCall, listed + 1) << "the call is recorded before anything is asked";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "start() waits for no answer";
+        EXPECT_EQ(shell.awaitingSignIn(), c.operators);
+        QWidget* notice = nullptr;
+        QWidget* signIn = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (w->objectName() == QStringLiteral("FormInform")) notice = w;
+            if (auto* login = qobject_cast<qd::ui::TFormSLLogin*>(w)) signIn = login;
+        }
+        EXPECT_EQ(notice != nullptr, !c.operators) << "the notice that operators can be set up";
+        EXPECT_EQ(signIn != nullptr, c.operators);
+        // A later call while the notice or the sign-in is up.
+        const auto reply = shell.handleRequest({"call", {"0299998888"}});
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply->ok) << reply->message;
+        EXPECT_EQ(shell.callerWindow()->model()->size(), listed + 2);
+
+        auto* login = qobject_cast<qd::ui::TFormSLLogin*>(signIn);
+        emit shell.mainWindow()->PopupMenu1->aboutToShow();
+        EXPECT_EQ(shell.mainWindow()->PopUpDaily->isEnabled(), !c.operators);
+        EXPECT_EQ(shell.mainWindow()->PopUpCaller->isEnabled(), true);
+        shell.handleRequest({"daily", {}});
+        EXPECT_EQ(shell.dailyWindow()->isVisible(), !c.operators) << "the daily window needs rights";
+        if (login) {
+            EXPECT_TRUE(login->isVisible()) << "the sign-in comes forward instead";
+            login->editId->setText("boss");
+            login->editPassword->setText("pw");
+            login->bitBtnOK->click();
+            QApplication::processEvents();
+            EXPECT_FALSE(shell.awaitingSignIn());
+            emit shell.mainWindow()->PopupMenu1->aboutToShow();
+            EXPECT_TRUE(shell.mainWindow()->PopUpDaily->isEnabled());
+            shell.handleRequest({"daily", {}});
+            EXPECT_TRUE(shell.dailyWindow()->isVisible());
+        }
+        if (notice) notice->close();
+        shell.shutdown();
+    }
+    qd::thisProgram() = qd::RightsSession{};
+    qd::signOut();
 }
 
 TEST(ShellApp, CallerSettingsFromTheMenuOrTheCallerWindowAreTakenOnOk) {

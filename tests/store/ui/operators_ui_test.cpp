@@ -5,10 +5,12 @@
 #include "store/ini.h"
 #include "support/modal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -39,15 +41,20 @@ protected:
         signOut();
         fs::remove_all(root);
     }
-    // The start when nobody signs in: it must go on; returns what it said.
+    // The start when nobody signs in: it goes on without waiting for an
+    // answer (no sign-in window, nothing modal); returns what the notice said.
     QString saidAtStart() {
-        auto said = std::make_shared<QString>();
-        qdtest::onModal([said](QWidget* w) {
-            *said = qdtest::labelsOf(w);
-            static_cast<QDialog*>(w)->accept();
-        });
-        EXPECT_TRUE(signInAtStart(programLog, dataLog)) << "the program starts without a sign-in";
-        return *said;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        EXPECT_EQ(signInAtStart(programLog, dataLog), nullptr) << "the program starts without a sign-in";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for an answer";
+        QString said;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible() && w->objectName() == QStringLiteral("FormInform")) {
+                EXPECT_FALSE(w->isModal());
+                said = qdtest::labelsOf(w);
+                w->close();
+            }
+        return said;
     }
     fs::path root;
     std::string programLog, dataLog;
@@ -133,6 +140,13 @@ TEST_F(OperatorsUi, LoginWindow) {
     ASSERT_EQ(saveOperator(dataLog, boss), OperatorChange::Ok);
     ASSERT_EQ(setPassword(dataLog, "boss", "비밀"), OperatorChange::Ok);
     ASSERT_EQ(usePasswords(dataLog, true), OperatorChange::Ok);
+
+    // At start the sign-in is asked without blocking anything.
+    QPointer<TFormSLLogin> atStart = signInAtStart(programLog, dataLog);
+    ASSERT_TRUE(atStart);
+    EXPECT_TRUE(atStart->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the other windows stay usable";
+    atStart->close();
 
     TFormSLLogin w(programLog, dataLog);
     EXPECT_EQ(w.windowTitle(), QStringLiteral(" 사용자 확인"));
