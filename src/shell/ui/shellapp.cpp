@@ -4,6 +4,7 @@
 #include "cid/ui/callerset.h"
 #include "cid/ui/callersum.h"
 #include "consult/ui/slfront.h"
+#include "controls/ui/txedit.h"
 #include "customers/ui/guestmain.h"
 #include "drivers/ui/board_host.h"
 #include "drivers/ui/driveredit.h"
@@ -13,6 +14,7 @@
 #include "export/ui/dbf2excel.h"
 #include "orders/dayfile.h"
 #include "orders/order_draft.h"
+#include "orders/order_form.h"
 #include "orders/save_order.h"
 #include "lists/list_master.h"
 #include "orders/ui/daymenu.h"
@@ -86,6 +88,9 @@ void stopWithoutQuestions(const std::string& programLog) {
             modal->close();
     }
 }
+
+const char* const kCustomerEntryBusyText =
+    "고객관리 창에서 입력 중인 고객이 있습니다.\r먼저 저장하거나 취소한 후에 다시 하십시오.";
 
 const char* const kSignInFirstText = "사용자 확인(아이디와 비밀번호) 후에 사용할 수 있습니다.";
 
@@ -536,7 +541,12 @@ void ShellApp::bindHost() {
                              const std::string& serial) {
         return openCallOrder(serial, line, phone, "", "");
     };
-    // OnOrderNewB stays empty: there is no second kind of new-customer entry.
+    // " 신규B": the second kind of new-customer entry registers the caller in
+    // the customer window, without an order: a new customer with the number
+    // as telephone or mobile (as the order window places a searched number).
+    host.OnOrderNewB = [this](const std::string& phone, const std::string&, const std::string&) {
+        return registerCaller(phone);
+    };
     // " 상담": the consultation log comes up with the caller for its next
     // new entry.
     host.OnConsult = [this](const std::string& custNo, const std::string& name,
@@ -582,6 +592,26 @@ bool ShellApp::openCallOrder(const std::string& serial, const std::string& line,
         connect(w, &orders::ui::TFormTSDayMenu::orderSaved, caller,
                 [caller, call] { caller->refreshCall(call); });
     }
+    return true;
+}
+
+bool ShellApp::registerCaller(const std::string& phone) {
+    if (!mayOpen()) return false;
+    QWidget* parent = caller_ ? static_cast<QWidget*>(caller_.get()) : main_.get();
+    if (!customers::ui::openCustomers(parent, {}, true)) {
+        qd::ui::inform(QString::fromUtf8(kCustomerEntryBusyText), parent);
+        return false;
+    }
+    customers::ui::TFormTSGuestMain* w = customers::ui::customerWindow();
+    if (!w) return false;
+    w->newCustomer();
+    // Refused (no right to add, the tables not open): the window said why.
+    if (w->mode() != GuestMode::New) return false;
+    const std::string number = trim(phone);
+    Customer placed;
+    if (!number.empty() && number[0] >= '0' && number[0] <= '9')
+        if (controls::TxEdit* e = w->edit(placeSearchText(placed, number)))
+            e->setText(QString::fromStdString(number));
     return true;
 }
 

@@ -124,6 +124,9 @@ private:
                        const std::string& phone, const std::string& custNo,
                        const std::string& date);
     void writeCallList(const std::string& fileName);
+    // " 신규B": the caller as a new customer in the customer window. False
+    // when that window cannot take him now (the operator was told).
+    bool registerCaller(const std::string& phone);
     // Says what start() found and settles the operator's rights.
     void tellAtStart();
     // True when a window that needs rights may open now; otherwise the
@@ -153,6 +156,8 @@ void stopWithoutQuestions(const std::string& programLog);
 
 // Why a menu command is greyed before the operator has signed in.
 extern const char* const kSignInFirstText;
+// Said when " 신규B" finds the customer window in the middle of an entry.
+extern const char* const kCustomerEntryBusyText;
 // Text of the information window shown when the data folder holds no tables.
 QString noTablesText(const std::string& dataFolder);
 // Text shown when the call log has an older layout.

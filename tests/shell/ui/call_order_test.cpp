@@ -10,6 +10,7 @@
 #include "cid/ui/callermain.h"
 #include "controls/ui/txedit.h"
 #include "customers/customer_table.h"
+#include "customers/ui/guestmain.h"
 #include "drivers/ui/drivermenu.h"
 #include "drivers/ui/drivermenubd.h"
 #include "export/sheet.h"
@@ -276,7 +277,8 @@ TEST_F(CallToOrder, CallerWindowCommandsReachTheHost) {
     ASSERT_TRUE(shell.startResult().callerOn()) << shell.startResult().message;
     qd::cid::ui::TFormSLCallerMain* caller = shell.callerWindow();
 
-    // Captions and hints, the same on both rows; 신규B is off without its slot.
+    // Captions and hints, the same on both rows; 신규B is on: the shell has
+    // a second new-customer entry.
     const std::vector<std::tuple<QPushButton*, QPushButton*, const char*, const char*>> buttons{
         {caller->AdvSmoothButton1New, caller->AdvSmoothButton2New, " 신규A[F2]", "신규고객(A)으로 새로 입력합니다."},
         {caller->AdvSmoothButton1Cop, caller->AdvSmoothButton2Cop, " 신규B[F3]", "신규고객(B)으로 새로 입력합니다."},
@@ -292,7 +294,8 @@ TEST_F(CallToOrder, CallerWindowCommandsReachTheHost) {
             EXPECT_EQ(b->toolTip(), QString::fromUtf8(hint));
         }
     }
-    EXPECT_FALSE(caller->AdvSmoothButton1Cop->isEnabled());
+    EXPECT_TRUE(caller->AdvSmoothButton1Cop->isEnabled());
+    EXPECT_TRUE(caller->AdvSmoothButton2Cop->isEnabled());
     EXPECT_TRUE(caller->AdvSmoothButton1New->isEnabled());
 
     std::vector<std::string> seen;
@@ -304,6 +307,10 @@ TEST_F(CallToOrder, CallerWindowCommandsReachTheHost) {
     };
     host.OnOrderNew = [&](const std::string& p, const std::string& l, const std::string& s) {
         seen.push_back("new|" + p + "|" + l + "|" + s);
+        return true;
+    };
+    host.OnOrderNewB = [&](const std::string& p, const std::string& l, const std::string& s) {
+        seen.push_back("newB|" + p + "|" + l + "|" + s);
         return true;
     };
 
@@ -324,7 +331,7 @@ TEST_F(CallToOrder, CallerWindowCommandsReachTheHost) {
     QTest::keyClick(caller->GridCID, Qt::Key_Return);
     QTest::keyClick(caller->GridCID, Qt::Key_F2);
     QTest::keyClick(caller->GridCID, Qt::Key_F5);
-    QTest::keyClick(caller->GridCID, Qt::Key_F3);  // disabled
+    QTest::keyClick(caller->GridCID, Qt::Key_F3);
     // A double click on the known caller's row opens his customer.
     QTableView* grid = caller->GridCID;
     const QRect cell = grid->visualRect(caller->model()->index(0, 2));
@@ -337,6 +344,7 @@ TEST_F(CallToOrder, CallerWindowCommandsReachTheHost) {
     const std::vector<std::string> want{
         "new|010-9876-5432|회선2|" + s2,
         "new|010-9876-5432|회선2|" + s2,
+        "newB|010-9876-5432|회선2|" + s2,
         "open||031 -123-4567|" + padded + "|P|회선1|" + s1,
         "open||031 -123-4567|" + padded + "|P|회선1|" + s1,
         "new|||",
@@ -359,6 +367,61 @@ TEST_F(CallToOrder, CallerWindowCommandsReachTheHost) {
     QTest::keyClick(caller->GridCID, Qt::Key_F5);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "open|2024.03.15|031 -123-4567|" + padded + "|P|회선1|" + s1);
+    shell.shutdown();
+}
+
+TEST_F(CallToOrder, NewBRegistersTheCallerAsACustomerAndCoponSendsUnknownCallersThere) {
+    // COPON: Enter on an unknown caller takes the second new-customer entry;
+    // ChkNB gives its button the office's own name.
+    qd::ini::writeValue(home + "LOG/SLCALLER.INI", "SET", "COPON", "Y");
+    qd::ini::writeValue(home + "LOG/SLCALLER.INI", "SET", "ChkNB", "Y");
+    qd::ini::writeValue(home + "LOG/SLCALLER.INI", "SET", "FLDNB", "등록B");
+    ShellApp shell(home);
+    shell.start();
+    ASSERT_TRUE(shell.startResult().callerOn()) << shell.startResult().message;
+    qd::cid::ui::TFormSLCallerMain* caller = shell.callerWindow();
+    EXPECT_TRUE(caller->AdvSmoothButton1Cop->isEnabled());
+    EXPECT_EQ(caller->AdvSmoothButton1Cop->text(), QString::fromUtf8(" 등록B[F3]"));
+
+    struct Case {
+        const char* number;
+        const char* field;  // where the number goes, as the order window places it
+        bool byEnter;
+    };
+    for (const Case& c : {Case{"01098765432", "SLM12", true}, Case{"0311112222", "SLM34", false}}) {
+        SCOPED_TRACE(c.number);
+        shell.handleRequest({"call", {c.number, "회선2"}});
+        const std::string serial = caller->latestCall().serial;
+        if (c.byEnter)
+            QTest::keyClick(caller->GridCID, Qt::Key_Return);
+        else
+            caller->AdvSmoothButton2Cop->click();
+        auto* guest = qd::customers::ui::customerWindow();
+        ASSERT_NE(guest, nullptr) << "the customer window opens";
+        EXPECT_TRUE(guest->isVisible());
+        EXPECT_EQ(guest->mode(), qd::GuestMode::New);
+        QString typed = guest->edit(c.field)->text();
+        typed.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+        EXPECT_EQ(typed, QString::fromLatin1(c.number));
+        EXPECT_EQ(qd::orders::ui::findOrderWindow(qd::orders::ui::callWindowName(serial)), nullptr)
+            << "no order window: the caller is registered, not taken as an order";
+        guest->cancelEntry(false);
+    }
+
+    // An entry under way in the customer window is not thrown away: told, nothing else.
+    auto* guest = qd::customers::ui::customerWindow();
+    guest->newCustomer();
+    guest->edit("SLM01")->setText(QStringLiteral("작성중"));
+    QString told;
+    qdtest::onModalMessage([&told](QWidget* w) {
+        told = qdtest::labelsOf(w);
+        w->close();
+    });
+    caller->AdvSmoothButton1Cop->click();
+    EXPECT_TRUE(told.contains(QStringLiteral("입력 중인 고객"))) << told.toStdString();
+    EXPECT_EQ(guest->edit("SLM01")->text(), QStringLiteral("작성중"));
+    guest->cancelEntry(false);
+    guest->close();
     shell.shutdown();
 }
 
