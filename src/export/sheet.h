@@ -21,11 +21,16 @@
 //    anything is allocated for it; beyond one the file is refused with a
 //    message naming the file and the limit, and the reading never takes much
 //    more memory than the limits allow, whatever the file holds;
-//  - failures throw SheetError with a text for the operator.
+//  - failures throw SheetError with a text for the operator;
+//  - a read given a ReadWatch looks at its stop flag between pieces of the
+//    file (64 KiB of text or an .xls row) and ends with SheetStopped once it
+//    is set; it tells progress from the reading thread as it goes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,6 +42,21 @@ namespace qd::sheet {
 class SheetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The read was stopped through its ReadWatch.
+class SheetStopped : public SheetError {
+public:
+    using SheetError::SheetError;
+};
+
+// Watching a read that may run long, from another thread: stop (when not
+// null) is read between pieces; progress (when set) is called on the reading
+// thread with how far the read is, in units of total (bytes or rows; total
+// may change once as the read passes from one part of a file to the next).
+struct ReadWatch {
+    const std::atomic<bool>* stop = nullptr;
+    std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 // Rows of one .xlsx sheet, and the data rows under a title row.
@@ -106,15 +126,18 @@ private:
 
 // By the name's ending (.xlsx, .xls, .csv, .txt; any letter case); other
 // endings are refused.
-SheetData readSheet(const std::string& path);
-SheetData readXlsx(const std::string& path);
-SheetData readXls(const std::string& path);
+SheetData readSheet(const std::string& path, const ReadWatch& watch = {});
+SheetData readXlsx(const std::string& path, const ReadWatch& watch = {});
+SheetData readXls(const std::string& path, const ReadWatch& watch = {});
 // Comma-separated text in UTF-8 (with or without a byte-order mark) or CP949,
 // told apart by whether the bytes are valid UTF-8; quoted cells may hold
 // commas, doubled quotes and line breaks.
-SheetData readCsv(const std::string& path);
+SheetData readCsv(const std::string& path, const ReadWatch& watch = {});
 // `file` names the source in messages.
-SheetData parseCsv(std::string bytes, const std::string& file = "");
+SheetData parseCsv(std::string bytes, const std::string& file = "", const ReadWatch& watch = {});
+
+// What a stopped read says about the file.
+std::string stoppedText(const std::string& file);
 
 // The shortest decimal text of a number read from a sheet.
 std::string numberText(double v);

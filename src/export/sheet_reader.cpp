@@ -54,11 +54,21 @@ std::string megabytes(std::uint64_t bytes) {
     throw SheetError((file.empty() ? std::string("이 파일") : file) + " 을(를) 읽을 수 없습니다: " + why);
 }
 
-// What one file has taken so far, held against the limits.
+// What one file has taken so far, held against the limits; and the watch
+// of the read, looked at between pieces.
 class Budget {
 public:
-    explicit Budget(std::string file) : file_(std::move(file)) {}
+    explicit Budget(std::string file, const ReadWatch* watch = nullptr) : file_(std::move(file)), watch_(watch) {}
     const std::string& file() const { return file_; }
+
+    // Between two pieces of the read: ends it when it was stopped, else tells
+    // how far it is.
+    void piece(std::size_t done, std::size_t total) const {
+        if (!watch_) return;
+        if (watch_->stop && watch_->stop->load(std::memory_order_relaxed))
+            throw SheetStopped(stoppedText(file_));
+        if (watch_->progress) watch_->progress(done, total);
+    }
 
     void row(long r) const {
         if (r < 0 || r >= kMaxSheetRows) refuse(file_, "행이 " + grouped(kMaxSheetRows) + "개를 넘습니다");
@@ -92,6 +102,7 @@ public:
 
 private:
     std::string file_;
+    const ReadWatch* watch_;
     std::size_t places_ = 0, text_ = 0;
     std::uint64_t expanded_ = 0;
 };
@@ -274,9 +285,10 @@ public:
         if (index < 0) throw SheetError("엑셀(xlsx) 파일에 " + name + " 이(가) 없습니다");
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(z_, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-            st.size > kMaxExpandedBytes)
-            budget_.expanded(st.size);
+        const bool sized = zip_stat_index(z_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+                           (st.valid & ZIP_STAT_SIZE);
+        if (sized && st.size > kMaxExpandedBytes) budget_.expanded(st.size);
+        const std::size_t total = sized ? static_cast<std::size_t>(st.size) : 0;
         zip_file_t* f = zip_fopen_index(z_, static_cast<zip_uint64_t>(index), 0);
         if (!f) throw SheetError("엑셀(xlsx) 파일의 " + name + " 을(를) 읽을 수 없습니다");
         struct Closer {
@@ -285,9 +297,13 @@ public:
         } closer{f};
         std::string buf(65536, '\0');
         zip_int64_t n;
+        std::size_t done = 0;
+        budget_.piece(done, total);
         while ((n = zip_fread(f, buf.data(), buf.size())) > 0) {
             budget_.expanded(static_cast<std::uint64_t>(n));
             feed(buf.data(), static_cast<std::size_t>(n));
+            done += static_cast<std::size_t>(n);
+            budget_.piece(done, total);
         }
         if (n < 0) throw SheetError("엑셀(xlsx) 파일의 " + name + " 이(가) 손상되었습니다");
     }
@@ -688,6 +704,10 @@ std::string decodeEscapes(std::string_view text) {
     return out;
 }
 
+std::string stoppedText(const std::string& file) {
+    return (file.empty() ? std::string("파일") : file) + " 을(를) 읽다가 중단했습니다";
+}
+
 std::string numberText(double v) {
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) {
         char buf[32];
@@ -702,8 +722,8 @@ std::string numberText(double v) {
     return buf;
 }
 
-SheetData readXlsx(const std::string& path) {
-    Budget budget(path);
+SheetData readXlsx(const std::string& path, const ReadWatch& watch) {
+    Budget budget(path, &watch);
     Zip zip(path, budget);
     SharedStrings shared(budget);
     if (zip.has("xl/sharedStrings.xml")) parseXml(zip, "xl/sharedStrings.xml", shared, path);
@@ -733,7 +753,7 @@ SheetData readXlsx(const std::string& path) {
     return out;
 }
 
-SheetData readXls(const std::string& path) {
+SheetData readXls(const std::string& path, const ReadWatch& watch) {
     fileSize(path);
     xlsClaims(path);
     const void* h = nullptr;
@@ -750,10 +770,11 @@ SheetData readXls(const std::string& path) {
     if (freexl_select_active_worksheet(h, 0) != FREEXL_OK ||
         freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
         throw SheetError("엑셀(xls) 파일의 첫 시트를 읽을 수 없습니다: " + path);
-    Budget budget(path);
+    Budget budget(path, &watch);
     budget.counts(rows, cols);
     SheetData out;
     for (unsigned int r = 0; r < rows; ++r) {
+        budget.piece(r, rows);
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) continue;
@@ -778,16 +799,18 @@ SheetData readXls(const std::string& path) {
             }
         }
     }
+    budget.piece(rows, rows);
     // Every row the sheet declares is a row here, blank ones too.
     if (out.rows.size() < rows) out.rows.resize(rows);
     tidy(out);
     return out;
 }
 
-SheetData parseCsv(std::string text, const std::string& file) {
+SheetData parseCsv(std::string text, const std::string& file, const ReadWatch& watch) {
+    Budget budget(file, &watch);
+    budget.piece(0, text.size());
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     else if (!validUtf8(text)) text = codec::fromCp949(text);
-    Budget budget(file);
     SheetData out;
     Row row;
     std::string cell;
@@ -810,7 +833,9 @@ SheetData parseCsv(std::string text, const std::string& file) {
         if (cell.size() >= kMaxCellTextBytes) Budget::cellText(file, cell.size() + 1);
         cell += c;
     };
+    constexpr std::size_t kPiece = 64u << 10;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i % kPiece == 0) budget.piece(i, text.size());
         char c = text[i];
         if (quoted) {
             if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') add('"'), ++i;
@@ -826,23 +851,24 @@ SheetData parseCsv(std::string text, const std::string& file) {
         else add(c);
     }
     if (any || !cell.empty() || !row.empty()) endRow();
+    budget.piece(text.size(), text.size());
     tidy(out);
     return out;
 }
 
-SheetData readCsv(const std::string& path) {
+SheetData readCsv(const std::string& path, const ReadWatch& watch) {
     fileSize(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SheetError("파일을 열 수 없습니다: " + path);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseCsv(std::move(bytes), path);
+    return parseCsv(std::move(bytes), path, watch);
 }
 
-SheetData readSheet(const std::string& path) {
+SheetData readSheet(const std::string& path, const ReadWatch& watch) {
     const std::string name = lower(path);
-    if (endsWith(name, ".xlsx")) return readXlsx(path);
-    if (endsWith(name, ".xls")) return readXls(path);
-    if (endsWith(name, ".csv") || endsWith(name, ".txt")) return readCsv(path);
+    if (endsWith(name, ".xlsx")) return readXlsx(path, watch);
+    if (endsWith(name, ".xls")) return readXls(path, watch);
+    if (endsWith(name, ".csv") || endsWith(name, ".txt")) return readCsv(path, watch);
     throw SheetError("읽을 수 없는 파일 형식입니다 (xlsx, xls, csv): " + path);
 }
 

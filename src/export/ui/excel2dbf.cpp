@@ -1,6 +1,7 @@
 #include "export/ui/excel2dbf.h"
 
 #include "export/export_job.h"
+#include "export/ui/sheet_read.h"
 #include "store/engine_messages.h"
 #include "store/table.h"
 #include "store/ui/messages.h"
@@ -190,7 +191,7 @@ bool TFormExcel2DBF::loadFile(const QString& path) {
     shown_.clear();
     replan();
     try {
-        sheet_ = readSheet(path.toStdString());
+        sheet_ = readSheetUnderProgress(path, this);
     } catch (const std::exception& e) {
         sheet_ = SheetData{};
         file_->setText(QStringLiteral("파일: 없음 (%1 을(를) 읽지 못했습니다)").arg(QFileInfo(path).fileName()));

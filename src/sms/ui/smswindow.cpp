@@ -1,5 +1,6 @@
 #include "sms/ui/smswindow.h"
 
+#include "export/ui/sheet_read.h"
 #include "sms/library.h"
 #include "sms/ui/smslog.h"
 #include "sms/ui/smsmessage.h"
@@ -509,7 +510,10 @@ void TFormSLSms::openPage(AccountPage page) {
 void TFormSLSms::loadRecipients(const QString& sheetPath) {
     sheet::SheetData data;
     try {
-        data = sheet::readSheet(s(sheetPath));
+        data = sheet::ui::readSheetUnderProgress(sheetPath, this);
+    } catch (const sheet::SheetStopped& e) {
+        qd::ui::inform(QString::fromUtf8(e.what()), this);
+        return;
     } catch (const std::exception& e) {
         qd::ui::inform(QString::fromUtf8(kSheetOpenFailed) + QStringLiteral("\r\r") + QString::fromUtf8(e.what()), this);
         return;

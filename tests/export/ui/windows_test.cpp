@@ -323,3 +323,55 @@ TEST(Excel2DBF, MergedCellsAreSaidToBeMerged) {
     EXPECT_TRUE(w.summary().contains("병합된 셀 1곳 (A1:A2)")) << w.summary().toStdString();
     w.reject();
 }
+
+// The sheet is read off the window thread under " 진행상태": the event loop
+// turns meanwhile; its stop leaves the window as after a file that could not
+// be read, and says so.
+TEST(Excel2DBF, TheSheetIsReadUnderTheProgressWindowWhoseStopLeavesNoRows) {
+    Folder f;
+    const std::string table = placesWithHospital(f);
+    const std::string good = f.dir.file("places.csv");
+    std::ofstream(good) << "시청,5000\n공항,12000\n";
+    const std::string big = f.dir.file("big.csv");
+    {
+        std::ofstream out(big, std::ios::binary);
+        for (int i = 0; i < 400000; ++i) out << "장소" << i << " 서울시 강남구 역삼동 어딘가," << 1000 + i << "\n";
+    }
+    qdtest::PlacesImporter imp(table);
+    TFormExcel2DBF w({" 엑셀포맷을 지원합니다.", &imp, f.dir.file("BACKUP")});
+    auto* file = w.findChild<QLabel*>("LabelFile");
+    ASSERT_NE(file, nullptr);
+
+    // A timer of the window thread ticks while the progress window is up.
+    int ticksDuringRead = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == "FormProgress")
+            ++ticksDuringRead;
+    });
+    ticker.start(0);
+    ASSERT_TRUE(w.loadFile(QString::fromStdString(good)));
+    EXPECT_GT(ticksDuringRead, 0);
+    ASSERT_EQ(w.plan().rows.size(), 2u);
+
+    ModalDriver d;
+    QString caption;
+    d.act = [&](QWidget* m) {
+        if (m->objectName() == "FormProgress") {
+            caption = m->findChild<QGroupBox*>()->title();
+            press(m, "BitBtnCancel");
+        }
+        yesThenOk(m);
+    };
+    EXPECT_FALSE(w.loadFile(QString::fromStdString(big)));
+    EXPECT_TRUE(caption.contains("big.csv")) << caption.toStdString();
+    ASSERT_EQ(d.seen.size(), 1);
+    EXPECT_TRUE(d.seen[0].contains("big.csv")) << d.seen[0].toStdString();
+    EXPECT_TRUE(d.seen[0].contains("중단")) << d.seen[0].toStdString();
+    EXPECT_TRUE(w.plan().rows.empty());
+    EXPECT_EQ(w.preview()->rowCount(), 0);
+    EXPECT_FALSE(w.findChild<QPushButton*>("BitBtnStore")->isEnabled());
+    EXPECT_TRUE(w.shownFile().isEmpty());
+    EXPECT_TRUE(file->text().contains("big.csv")) << file->text().toStdString();
+    w.reject();
+}

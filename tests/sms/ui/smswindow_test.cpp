@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace qd::sms::ui {
@@ -483,6 +484,38 @@ TEST_F(SmsWindowTest, TheKeptTextComesBackWholeAndRecipientsLoadFromASheet) {
     EXPECT_EQ(again.recipients().size(), 2u);  // a file that cannot be read changes nothing
     again.grab().save(QStringLiteral("/tmp/smsui_window.png"));
     again.close();
+}
+
+// A long number sheet is read under the progress window; its stop keeps the
+// list as it was and says the read was stopped.
+TEST_F(SmsWindowTest, ASheetReadStoppedUnderTheProgressWindowKeepsTheList) {
+    TFormSLSms w(port_);
+    w.show();
+    const std::string small = dir_.path() + "/two.csv", big = dir_.path() + "/big.csv";
+    std::ofstream(small) << "010-1111-2222,가\n010-3333-4444,나\n";
+    {
+        std::ofstream out(big, std::ios::binary);
+        for (int i = 0; i < 400000; ++i) out << "010-" << 1000 + i % 9000 << "-" << 1000 + i % 8999 << ",이름" << i << "\n";
+    }
+    answering([&] { w.loadRecipients(QString::fromStdString(small)); }, true, 0);
+    ASSERT_EQ(w.recipients().size(), 2u);
+
+    bool stopped = false;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (stopped || !m || m->objectName() != "FormProgress") return;
+        stopped = true;
+        QTest::keyClick(m, Qt::Key_F12);
+    });
+    stopper.start(0);
+    const QStringList said = answering([&] { w.loadRecipients(QString::fromStdString(big)); });
+    EXPECT_TRUE(stopped);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("중단"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("big.csv"))) << said[0].toStdString();
+    EXPECT_EQ(w.recipients().size(), 2u);
+    w.close();
 }
 
 TEST_F(SmsWindowTest, TheLibraryListsChoosesAndDeletes) {
