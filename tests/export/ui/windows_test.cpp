@@ -273,6 +273,18 @@ TEST(Excel2DBF, InitStoppedByAFailedWriteSaysTheTableWasPutBack) {
 
 }  // namespace
 
+// The import window after a file it could not load: no rows to store, and
+// the file line names that file, not the one shown before.
+void expectNothingLoaded(TFormExcel2DBF& w, const char* failed, const char* before) {
+    const QString file = w.findChild<QLabel*>("LabelFile")->text();
+    EXPECT_TRUE(w.plan().rows.empty());
+    EXPECT_EQ(w.preview()->rowCount(), 0);
+    EXPECT_FALSE(w.findChild<QPushButton*>("BitBtnStore")->isEnabled());
+    EXPECT_TRUE(w.shownFile().isEmpty());
+    EXPECT_TRUE(file.contains(failed)) << file.toStdString();
+    EXPECT_FALSE(file.contains(before)) << file.toStdString();
+}
+
 TEST(Excel2DBF, AFileThatCannotBeReadClearsThePreviousRowsAndTheWindowSaysWhichFileItShows) {
     Folder f;
     const std::string table = placesWithHospital(f);
@@ -297,12 +309,7 @@ TEST(Excel2DBF, AFileThatCannotBeReadClearsThePreviousRowsAndTheWindowSaysWhichF
         EXPECT_TRUE(d.seen[0].contains("broken.xlsx")) << d.seen[0].toStdString();
     }
     // Nothing of places.csv is left to be stored under the other file's name.
-    EXPECT_TRUE(w.plan().rows.empty());
-    EXPECT_EQ(w.preview()->rowCount(), 0);
-    EXPECT_FALSE(w.findChild<QPushButton*>("BitBtnStore")->isEnabled());
-    EXPECT_TRUE(w.shownFile().isEmpty());
-    EXPECT_TRUE(file->text().contains("broken.xlsx")) << file->text().toStdString();
-    EXPECT_FALSE(file->text().contains("places.csv")) << file->text().toStdString();
+    expectNothingLoaded(w, "broken.xlsx", "places.csv");
     w.reject();
 }
 
@@ -339,8 +346,6 @@ TEST(Excel2DBF, TheSheetIsReadUnderTheProgressWindowWhoseStopLeavesNoRows) {
     }
     qdtest::PlacesImporter imp(table);
     TFormExcel2DBF w({" 엑셀포맷을 지원합니다.", &imp, f.dir.file("BACKUP")});
-    auto* file = w.findChild<QLabel*>("LabelFile");
-    ASSERT_NE(file, nullptr);
 
     // A timer of the window thread ticks while the progress window is up.
     int ticksDuringRead = 0;
@@ -368,10 +373,6 @@ TEST(Excel2DBF, TheSheetIsReadUnderTheProgressWindowWhoseStopLeavesNoRows) {
     ASSERT_EQ(d.seen.size(), 1);
     EXPECT_TRUE(d.seen[0].contains("big.csv")) << d.seen[0].toStdString();
     EXPECT_TRUE(d.seen[0].contains("중단")) << d.seen[0].toStdString();
-    EXPECT_TRUE(w.plan().rows.empty());
-    EXPECT_EQ(w.preview()->rowCount(), 0);
-    EXPECT_FALSE(w.findChild<QPushButton*>("BitBtnStore")->isEnabled());
-    EXPECT_TRUE(w.shownFile().isEmpty());
-    EXPECT_TRUE(file->text().contains("big.csv")) << file->text().toStdString();
+    expectNothingLoaded(w, "big.csv", "places.csv");
     w.reject();
 }
