@@ -21,9 +21,6 @@ bool isBlank(const std::optional<std::string>& v) {
     return !v || trimBlanks(*v).empty();
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
