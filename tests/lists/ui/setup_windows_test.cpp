@@ -126,7 +126,7 @@ TEST_F(SetupWindows, RouteImportThroughTheSheetWindow) {
         ASSERT_TRUE(sheetWindow.loadFile(QString::fromStdString(csv)));
         summary = sheetWindow.summary();
         sheetWindow.chooseMode = [] { return sheet::ImportMode::Skip; };
-        onModal([](QWidget* m) { QTest::keyClick(m, Qt::Key_Return); });  // the closing report
+        qdtest::onModalMessage([](QWidget* m) { QTest::keyClick(m, Qt::Key_Return); });  // the closing report
         sheetWindow.storeRows();
     };
     QTest::keyClick(&w, Qt::Key_F9);
