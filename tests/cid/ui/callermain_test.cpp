@@ -527,7 +527,7 @@ TEST_F(CallerWindow, AwayNotificationWithoutASenderIsToldInTheLeftPane) {
     w.ringNumber("0311234567", "3번");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Phone, "010-9999-0000");
-    EXPECT_EQ(sent[0].Message, "대한상사/총무과");
+    EXPECT_EQ(sent[0].Message, "대한상사/총무과\n031-123-4567");  // the caller's number in the text
     EXPECT_FALSE(w.MemoCID_L->toPlainText().contains(line));
     // A call from a unit's memory is not live: no notice.
     w.unitCall(1, 1, "0311234567", "2024.01.02 09:15", "B");
