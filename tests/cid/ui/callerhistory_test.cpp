@@ -131,6 +131,7 @@ TEST_F(CallerHistoryWindows, HistoryListsBothLogsSearchesDeletesAndOpensTheCusto
     EXPECT_EQ(w.model()->rowCount(), 2);
 
     // F4 deletes the current call of the current log; the row stays, red.
+    w.setCurrentListRow(0);
     QTest::keyClick(w.GridCID, Qt::Key_F4);
     const int h = w.currentHistoryRow();
     EXPECT_TRUE(w.history().deleted(h));
@@ -164,10 +165,8 @@ TEST_F(CallerHistoryWindows, F3OpensTheCustomersOrderWindowReadyForInput) {
         modalOverOrder = QApplication::activeModalWidget();
         auto* history = qobject_cast<TFormSLCallerAll*>(modalOverOrder);
         historyShown = history && history->isVisible();
-        // Whatever happened, the history window goes so that the test ends.
-        QTimer::singleShot(0, [] {
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-        });
+        // A modal window left up goes, so that the test ends.
+        if (modalOverOrder) QTimer::singleShot(0, modalOverOrder, [m = modalOverOrder] { m->close(); });
         return true;
     };
     QTimer::singleShot(0, [] {
