@@ -119,13 +119,14 @@ public:
         if (window->isVisible()) shown();
     }
 
-    // While nothing else has moved the window: its frame where it was put,
-    // with the frame the window manager has given it if that came and is not
-    // checked yet, else with the expected one.
+    // While nothing else has moved the window (it may have been resized):
+    // its frame where it was put, with the frame the window manager has given
+    // it if that came and is not checked yet, else with the expected one.
     std::optional<QRect> pendingFrame() const {
-        if (window_->geometry() != placed_) return std::nullopt;
+        if (window_->geometry().topLeft() != placed_.topLeft()) return std::nullopt;
         const QMargins known = knownMargins(window_);
-        return fittedFrame(window_, framePos_, window_->size(), known.isNull() ? expected_ : known);
+        if (known.isNull() || known == expected_) return window_->geometry().marginsAdded(expected_);
+        return fittedFrame(window_, framePos_, window_->size(), known);
     }
 
 protected:
