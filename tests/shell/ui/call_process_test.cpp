@@ -221,6 +221,8 @@ TEST_F(TwoPcs, AnUnattendedStartTakesCallsWhileItsNoticeOrSignInWaits) {
         qd::ini::writeValue(pcA + "LOG/SLCALLER.INI", "SET", "CIDIS", "4");
         startPc(pcA);
         startPc(pcB);
+        // A program that waits for an answer before it takes calls answers no request either.
+        ASSERT_FALSE(HasFailure()) << "a program did not take requests while nobody answered it";
         const size_t before = callLog().size();
 
         ASSERT_TRUE(unit.send("\x10" + c.unitNumber + "\x1F"));
