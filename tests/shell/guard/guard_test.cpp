@@ -33,7 +33,8 @@ TEST(LastResort, AnEngineErrorFromATimerSlotIsShownAndTheLoopGoesOn) {
     QTimer::singleShot(50, [&] { laterRan = true; });
     QTimer::singleShot(400, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_TRUE(shown.contains("field SLM01 is 0 wide")) << shown.toStdString();
+    // The operator reads what happened in Korean (the engine's English goes to the log).
+    EXPECT_TRUE(shown.contains("자료 파일을 열 수 없습니다")) << shown.toStdString();
     EXPECT_TRUE(laterRan);
 }
 
