@@ -70,7 +70,6 @@ TEST(TFormMainDODorede, CaptionButtonAndIconMenu) {
 }
 
 TEST(ShellApp, MenuReachesEveryWindowAndGreysWhatIsNotThere) {
-    GTEST_SKIP() << "hangs on the merged windows: a window the menu opens waits for an answer; to be mended first";
     qdtest::TempDir dir;
     const std::string prog = dir.path() + "/";
     qd::initDataFolder(prog);
