@@ -43,7 +43,6 @@ using qd::shell::ui::ShellApp;
 using qdtest::onModal;
 
 TEST(CustomerLinks, DailyWindowF11ShowsTheOrdersCustomerAndRespectsAnEntry) {
-    GTEST_SKIP() << "hangs since the customer window's merge-on-save change: a window it opens waits for an answer; to be mended first";
     qdtest::TempDir dir;
     const std::string home = dir.file("home") + "/", data = dir.file("data") + "/";
     fs::create_directories(home + "LOG");
